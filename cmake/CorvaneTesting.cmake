@@ -1,0 +1,22 @@
+include(GoogleTest)
+
+# corvane_add_test(<name> SOURCES <files…> LIBS <targets…> [GUI])
+# One GoogleTest executable; every test case becomes a CTest test. With GUI the
+# executable gets a QApplication (offscreen platform), otherwise a QCoreApplication.
+function(corvane_add_test name)
+  cmake_parse_arguments(ARG "GUI;NOQT" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  corvane_target_defaults(${name})
+  if(ARG_NOQT)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  elseif(ARG_GUI)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvane_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvane_test_main_core)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CORVANE_TEST_BUILD_DIR=${CMAKE_BINARY_DIR}"
+               TIMEOUT 120)
+endfunction()

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Corvane needs to build, run and test, skipping those
+# already present. Usage: scripts/deps.sh [run|test]   (default: test, the full set)
+set -euo pipefail
+what=${1:-test}
+
+run_pkgs=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-websockets-dev qt6-svg-dev qcoro-qt6-dev
+  nlohmann-json3-dev libqrcodegencpp-dev libgl-dev
+  qt6-qpa-plugins fonts-jetbrains-mono
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+test_pkgs=(
+  clang libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix wine wine64
+  xvfb xauth libzbar-dev
+)
+
+pkgs=("${run_pkgs[@]}")
+if [ "$what" = test ]; then pkgs+=("${test_pkgs[@]}"); fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs the whole test suite:
+#   1. the phone-message fuzzer for 60 s (clang, libFuzzer + ASan/UBSan),
+#   2. the Win32 layer cross-compiled with MinGW-w64, its tests under Wine,
+#   3. the full suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+#   4. the full suite in the normal build (its CTest summary is the last line).
+# Set CORVANE_FUZZ_SECONDS to change the fuzzing time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh test
+
+export QT_QPA_PLATFORM=offscreen
+export WINEDEBUG=-all
+export WINEPREFIX="$PWD/build/wineprefix"
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+step() { printf '\n=== %s ===\n' "$*"; }
+
+step "fuzzing the phone-message decoder"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+corpus=build/fuzz/corpus
+mkdir -p "$corpus"
+build/fuzz/fuzz/fuzz_phone_message -max_total_time="${CORVANE_FUZZ_SECONDS:-60}" \
+  -print_final_stats=1 "$corpus" fuzz/corpus 2>&1 | tail -n 12
+
+step "Win32 layer (MinGW-w64, tests under Wine)"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw
+ctest --preset mingw
+
+step "AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan -j2
+
+step "normal build"
+cmake --preset dev >/dev/null
+cmake --build --preset dev
+ctest --preset dev -j2

@@ -1,0 +1,81 @@
+#include "pad_input.h"
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::array<std::string_view, 25> padInputNames = {
+    "a",    "b",      "x",      "y",       "lb",   "rb",   "lt",     "rt",     "du",
+    "dd",   "dl",     "dr",     "start",   "select", "home", "lsUp", "lsDown", "lsLeft",
+    "lsRight", "ls",  "rsUp",   "rsDown",  "rsLeft", "rsRight", "rs",
+};
+
+constexpr std::array<std::string_view, 3> outputModeNames = {"controller", "keyboard", "both"};
+
+// Strict thresholds; NaN compares false everywhere, so it activates nothing.
+bool above(double v, double t) { return v > t; }
+bool below(double v, double t) { return v < t; }
+
+} // namespace
+
+std::string_view padInputName(PadInput input)
+{
+    return padInputNames[static_cast<std::size_t>(input)];
+}
+
+std::optional<PadInput> padInputFromName(std::string_view name)
+{
+    for (std::size_t i = 0; i < padInputNames.size(); ++i)
+        if (padInputNames[i] == name)
+            return static_cast<PadInput>(i);
+    return std::nullopt;
+}
+
+bool isActive(PadInput input, const CorvaneState &s)
+{
+    switch (input) {
+    case PadInput::a: return s.a;
+    case PadInput::b: return s.b;
+    case PadInput::x: return s.x;
+    case PadInput::y: return s.y;
+    case PadInput::lb: return s.lb;
+    case PadInput::rb: return s.rb;
+    case PadInput::lt: return above(s.lt, 0.5);
+    case PadInput::rt: return above(s.rt, 0.5);
+    case PadInput::du: return s.du;
+    case PadInput::dd: return s.dd;
+    case PadInput::dl: return s.dl;
+    case PadInput::dr: return s.dr;
+    case PadInput::start: return s.start;
+    case PadInput::select: return s.select;
+    case PadInput::home: return s.home;
+    case PadInput::lsUp: return below(s.ly, -0.5);
+    case PadInput::lsDown: return above(s.ly, 0.5);
+    case PadInput::lsLeft: return below(s.lx, -0.5);
+    case PadInput::lsRight: return above(s.lx, 0.5);
+    case PadInput::ls: return s.ls;
+    case PadInput::rsUp: return below(s.ry, -0.5);
+    case PadInput::rsDown: return above(s.ry, 0.5);
+    case PadInput::rsLeft: return below(s.rx, -0.5);
+    case PadInput::rsRight: return above(s.rx, 0.5);
+    case PadInput::rs: return s.rs;
+    }
+    return false;
+}
+
+std::string_view outputModeName(OutputMode mode)
+{
+    return outputModeNames[static_cast<std::size_t>(mode)];
+}
+
+std::optional<OutputMode> outputModeFromName(std::string_view name)
+{
+    for (std::size_t i = 0; i < outputModeNames.size(); ++i)
+        if (outputModeNames[i] == name)
+            return static_cast<OutputMode>(i);
+    return std::nullopt;
+}
+
+} // namespace corvane

@@ -1,0 +1,22 @@
+// GoogleTest entry point with a Qt application object, so that tests can use the event
+// loop, QSignalSpy and the QTRY_* helpers.
+#include <gtest/gtest.h>
+
+#ifdef CORVANE_TEST_GUI
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
+int main(int argc, char **argv)
+{
+#ifdef CORVANE_TEST_GUI
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    TestApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
