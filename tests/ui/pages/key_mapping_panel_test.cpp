@@ -149,9 +149,14 @@ TEST_F(KeyMappingPanelTest, RepeatsAndReleasesNeverBind)
     EXPECT_EQ(service.keyFor(PadInput::b), keysById("tab"));
     EXPECT_TRUE(panel->hasFocus());
 
-    // Once bound, later repeats go on to the rest of the window.
-    sendKey(QEvent::KeyPress, Qt::Key_Tab, nativeScanCodeOf(0x2B).value(), {}, true);
+    // Once bound, the key's later repeats and its release go on to the rest of the window.
+    clickCap(PadInput::y);
+    press(hidW, Qt::Key_W, QStringLiteral("w"));
+    EXPECT_EQ(service.keyFor(PadInput::y), keysById("w"));
+    press(hidW, Qt::Key_W, QStringLiteral("w"), true);
+    release(hidW, Qt::Key_W, QStringLiteral("w"));
     EXPECT_EQ(recorder->presses, 1);
+    EXPECT_EQ(recorder->releases, 1);
 }
 
 TEST_F(KeyMappingPanelTest, ClicksStartMoveAndCancelTheCapture)
@@ -266,8 +271,9 @@ TEST_F(KeyMappingPanelTest, GroupsAndTilesFollowTheWidth)
                 const QRect r(panel->groupCard(g)->mapTo(panel, QPoint()), panel->groupCard(g)->size());
                 EXPECT_EQ(r.x(), x) << "group " << g;
                 EXPECT_NEAR(r.width(), colWidth, 1) << "group " << g;
-                if (previousBottom >= 0)
+                if (previousBottom >= 0) {
                     EXPECT_EQ(r.y() - previousBottom - 1, 16) << "group " << g;
+                }
                 previousBottom = r.bottom();
             }
         }

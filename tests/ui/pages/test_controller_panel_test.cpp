@@ -44,10 +44,10 @@ protected:
 
     const CorvaneState &last() const { return sent.back(); }
 
+    std::vector<CorvaneState> sent;
     QWidget window;
     QLineEdit *field = nullptr;
     TestControllerPanel *panel = nullptr;
-    std::vector<CorvaneState> sent;
 };
 
 TEST_F(TestControllerPanelTest, KeysComposeSticksWithoutNormalising)
@@ -215,6 +215,42 @@ TEST_F(TestControllerPanelTest, FocusLossLetsGoOfHeldKeys)
     // The banner gives the focus back.
     QTest::mouseClick(panel->focusBanner(), Qt::LeftButton);
     EXPECT_TRUE(panel->hasFocus());
+
+    // Leaving the page discards the panel; it sends nothing then, even with keys held.
+    hold(Qt::Key_Space);
+    const std::size_t before = sent.size();
+    window.hide();
+    delete panel;
+    EXPECT_EQ(sent.size(), before);
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(TestControllerPanelTest, Screenshot)
+{
+    window.resize(960, 900);
+    hold(Qt::Key_W);
+    hold(Qt::Key_D);
+    hold(Qt::Key_T);
+    QTest::mousePress(control("a"), Qt::LeftButton, {}, centreOf("a"));
+    CorvaneState phone;
+    phone.du = true;
+    phone.rx = -0.6;
+    phone.ry = 0.3;
+    panel->setPhoneState(phone);
+    QTest::qWait(200); // let the highlights and the dots settle
+    ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/test_panel_lit.png")));
+    QTest::mouseRelease(control("a"), Qt::LeftButton, {}, centreOf("a"));
+    for (int k : {Qt::Key_W, Qt::Key_D, Qt::Key_T})
+        letGo(k);
+    panel->setPhoneState({});
+    window.resize(620, 1000);
+    QTest::qWait(200);
+    ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/test_panel_idle_620.png")));
 }
 
 } // namespace

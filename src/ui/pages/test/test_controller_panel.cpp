@@ -117,6 +117,7 @@ TestControllerPanel::TestControllerPanel(OnState onState, QWidget *parent)
     column->addWidget(_mainRow());
     column->addWidget(_sticksRow());
     column->addWidget(_kbLegend());
+    column->addStretch(1); // the sections keep their own heights in a taller box
     _redraw();
 }
 
@@ -203,7 +204,10 @@ void TestControllerPanel::focusOutEvent(QFocusEvent *event)
 {
     // The key-ups of keys held now will go elsewhere; let go of them here so nothing
     // stays held on the test controller or, through the bindings, on the keyboard.
-    if (!m_inputs.heldKeys.empty()) {
+    // A panel being hidden or discarded sends nothing: the page switch releases the
+    // test controller, and a late state would bring it back.
+    const bool shown = !window()->isHidden() && isVisibleTo(window());
+    if (!m_inputs.heldKeys.empty() && shown) {
         m_inputs.heldKeys.clear();
         _emit();
     }

@@ -23,14 +23,6 @@ namespace {
 
 constexpr int mousePointer = -1;
 
-QColor mix(const QColor &a, const QColor &b, qreal t)
-{
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
-
 // A soft halo around a shape: a few widening outlines of fading colour.
 void paintGlow(QPainter &p, const QPainterPath &shape, const QColor &color)
 {
