@@ -1,0 +1,148 @@
+#include "ws_client.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <memory>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 5s)
+{
+    return QTest::qWaitFor(condition, int(limit.count()));
+}
+
+// A stand-in for the connection server: numbers phones from 1 like the real one.
+class NumberingServer {
+public:
+    bool start(quint16 port = 0)
+    {
+        m_server = std::make_unique<QWebSocketServer>(QStringLiteral("test"), QWebSocketServer::NonSecureMode);
+        if (!m_server->listen(QHostAddress::LocalHost, port))
+            return false;
+        QObject::connect(m_server.get(), &QWebSocketServer::newConnection, m_server.get(), [this] {
+            while (QWebSocket *socket = m_server->nextPendingConnection()) {
+                m_sockets.push_back(socket);
+                socket->sendTextMessage(QString::fromStdString(playerNumberMessage(int(m_sockets.size()))));
+                QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
+                                 [this](const QString &text) { received.push_back(text); });
+            }
+        });
+        return true;
+    }
+    void stop()
+    {
+        for (QWebSocket *socket : m_sockets)
+            socket->abort();
+        m_sockets.clear();
+        m_server.reset();
+    }
+    quint16 port() const { return m_server->serverPort(); }
+    std::vector<QString> received;
+
+private:
+    std::unique_ptr<QWebSocketServer> m_server;
+    std::vector<QWebSocket *> m_sockets;
+};
+
+TEST(WsClient, LearnsItsNumberAndSends)
+{
+    NumberingServer server;
+    ASSERT_TRUE(server.start());
+    WsClient client;
+    QSignalSpy changed(&client, &WsClient::changed);
+    client.connectTo(QStringLiteral("127.0.0.1"), server.port());
+    EXPECT_EQ(client.url().toString(), QStringLiteral("ws://127.0.0.1:%1").arg(server.port()));
+
+    ASSERT_TRUE(waitFor([&] { return client.number().has_value(); }));
+    EXPECT_TRUE(client.online());
+    EXPECT_EQ(client.number(), 1);
+    EXPECT_EQ(changed.count(), 2); // online, then the number
+
+    MouseDelta delta;
+    delta.dx = 3;
+    delta.ld = true;
+    client.sendMouse(delta);
+    ASSERT_TRUE(waitFor([&] { return !server.received.empty(); }));
+    EXPECT_EQ(server.received.front().toStdString(), delta.toJson());
+}
+
+TEST(WsClient, ReconnectsAfterTheServerComesBack)
+{
+    NumberingServer server;
+    ASSERT_TRUE(server.start());
+    const quint16 port = server.port();
+    WsClient client(nullptr, WsClient::kHandshakeLimit, 100ms);
+    client.connectTo(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(waitFor([&] { return client.number() == 1; }));
+
+    server.stop();
+    ASSERT_TRUE(waitFor([&] { return !client.online(); }));
+    EXPECT_EQ(client.number(), std::nullopt);
+
+    // Attempts keep failing while nobody listens; the number stays none.
+    ASSERT_TRUE(server.start(port));
+    ASSERT_TRUE(waitFor([&] { return client.online(); }));
+    ASSERT_TRUE(waitFor([&] { return client.number().has_value(); }));
+    EXPECT_EQ(client.number(), 1);
+}
+
+// A server that accepts the TCP connection and then never says a word.
+TEST(WsClient, GivesUpOnASilentServerAfterFiveSecondsAndTriesAgain)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::vector<QTcpSocket *> accepted;
+    std::vector<qint64> acceptedAt, droppedAt;
+    QElapsedTimer clock;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection()) {
+            accepted.push_back(socket);
+            acceptedAt.push_back(clock.elapsed());
+            QObject::connect(socket, &QTcpSocket::disconnected, [&] { droppedAt.push_back(clock.elapsed()); });
+        }
+    });
+
+    WsClient client; // the real limits
+    QSignalSpy changed(&client, &WsClient::changed);
+    clock.start();
+    client.connectTo(QStringLiteral("127.0.0.1"), silent.serverPort());
+
+    ASSERT_TRUE(waitFor([&] { return droppedAt.size() == 1; }, 10s));
+    EXPECT_GE(droppedAt[0], 5000);
+    ASSERT_TRUE(waitFor([&] { return accepted.size() == 2; }, 10s));
+    EXPECT_GE(acceptedAt[1] - droppedAt[0], 2900); // the 3-second pause, give or take rounding
+    EXPECT_FALSE(client.online());
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(WsClient, DisconnectingClosesAndStopsRetrying)
+{
+    NumberingServer server;
+    ASSERT_TRUE(server.start());
+    WsClient client(nullptr, WsClient::kHandshakeLimit, 50ms);
+    client.connectTo(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(waitFor([&] { return client.number().has_value(); }));
+
+    QSignalSpy closed(&client, &WsClient::closed);
+    client.disconnectFromServer();
+    EXPECT_FALSE(client.online());
+    EXPECT_EQ(client.number(), std::nullopt);
+    EXPECT_FALSE(client.wantConnected());
+    ASSERT_TRUE(closed.wait(3000));
+}
+
+} // namespace
+} // namespace corvane
