@@ -13,14 +13,16 @@ WsClient::WsClient(QObject *parent, std::chrono::milliseconds handshakeLimit,
                    std::chrono::milliseconds reconnectDelay)
     : QObject(parent)
 {
+    // Precise timers: a coarse one may fire a little early, and the 3 and 5 seconds
+    // are what the server side expects of a phone.
     m_reconnectTimer.setSingleShot(true);
+    m_reconnectTimer.setTimerType(Qt::PreciseTimer);
     m_reconnectTimer.setInterval(reconnectDelay);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
         if (m_wantConnected && !m_online)
             _doConnect();
     });
 
-    // Precise, so a slow server gets its full time and never a little less.
     m_handshakeTimer.setSingleShot(true);
     m_handshakeTimer.setTimerType(Qt::PreciseTimer);
     m_handshakeTimer.setInterval(handshakeLimit);

@@ -1,4 +1,5 @@
 #include "touchpad_screen.h"
+#include "phone_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,6 @@
 #include <vector>
 
 namespace corvane {
-
-void PrintTo(const MouseDelta &delta, std::ostream *out)
-{
-    *out << delta.toJson();
-}
 
 namespace {
 

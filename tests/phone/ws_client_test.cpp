@@ -1,4 +1,5 @@
 #include "ws_client.h"
+#include "phone_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <memory>
 #include <vector>
@@ -19,43 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool waitFor(const std::function<bool()> &condition, std::chrono::milliseconds limit = 5s)
-{
-    return QTest::qWaitFor(condition, int(limit.count()));
-}
-
-// A stand-in for the connection server: numbers phones from 1 like the real one.
-class NumberingServer {
-public:
-    bool start(quint16 port = 0)
-    {
-        m_server = std::make_unique<QWebSocketServer>(QStringLiteral("test"), QWebSocketServer::NonSecureMode);
-        if (!m_server->listen(QHostAddress::LocalHost, port))
-            return false;
-        QObject::connect(m_server.get(), &QWebSocketServer::newConnection, m_server.get(), [this] {
-            while (QWebSocket *socket = m_server->nextPendingConnection()) {
-                m_sockets.push_back(socket);
-                socket->sendTextMessage(QString::fromStdString(playerNumberMessage(int(m_sockets.size()))));
-                QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
-                                 [this](const QString &text) { received.push_back(text); });
-            }
-        });
-        return true;
-    }
-    void stop()
-    {
-        for (QWebSocket *socket : m_sockets)
-            socket->abort();
-        m_sockets.clear();
-        m_server.reset();
-    }
-    quint16 port() const { return m_server->serverPort(); }
-    std::vector<QString> received;
-
-private:
-    std::unique_ptr<QWebSocketServer> m_server;
-    std::vector<QWebSocket *> m_sockets;
-};
+using test::NumberingServer;
+using test::waitFor;
 
 TEST(WsClient, LearnsItsNumberAndSends)
 {
@@ -123,7 +86,8 @@ TEST(WsClient, GivesUpOnASilentServerAfterFiveSecondsAndTriesAgain)
     ASSERT_TRUE(waitFor([&] { return droppedAt.size() == 1; }, 10s));
     EXPECT_GE(droppedAt[0], 5000);
     ASSERT_TRUE(waitFor([&] { return accepted.size() == 2; }, 10s));
-    EXPECT_GE(acceptedAt[1] - droppedAt[0], 2900); // the 3-second pause, give or take rounding
+    EXPECT_GE(acceptedAt[1], 8000);
+    EXPECT_GE(acceptedAt[1] - droppedAt[0], 2900); // the 3-second pause, less the time to see the drop
     EXPECT_FALSE(client.online());
     EXPECT_EQ(changed.count(), 0);
 }
