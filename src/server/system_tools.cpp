@@ -4,7 +4,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
-#include <QCoro/QCoroProcess>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <limits>
 
 #include <memory>
 
@@ -22,28 +27,52 @@ QString systemProgram(const QString &systemDir, const QString &relativePath)
     return QDir::toNativeSeparators(QDir(systemDir).filePath(name));
 }
 
+namespace {
+// Resumes when the process has started, ended or failed, or when the time is up.
+// (Awaiting only "started" would sit out the whole time limit for a program that
+// cannot start.)
+QCoro::Task<> nextProcessEvent(QProcess &process, int timeoutMs)
+{
+    QTimer gate;
+    gate.setSingleShot(true);
+    const auto open = [&gate] { gate.start(0); };
+    QObject::connect(&process, &QProcess::started, &gate, open);
+    QObject::connect(&process, &QProcess::finished, &gate, open);
+    QObject::connect(&process, &QProcess::errorOccurred, &gate, open);
+    gate.start(timeoutMs >= 0 ? timeoutMs : std::numeric_limits<int>::max());
+    co_await qCoro(gate).waitForTimeout();
+}
+} // namespace
+
 QCoro::Task<ProgramResult> runProgram(QString program, QStringList arguments, int timeoutMs)
 {
     ProgramResult result;
     if (program.isEmpty())
         co_return result;
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(program);
-    process->setArguments(arguments);
-    process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    auto coro = qCoro(process.get());
-    if (!co_await coro.start()) // QProcess::start never goes through a shell
-        co_return result;
-    if (!co_await coro.waitForFinished(timeoutMs) || process->exitStatus() != QProcess::NormalExit) {
-        process->kill();
-        process->waitForFinished(1000);
-        co_return result;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(); // directly, never through a shell
+    while (process.state() != QProcess::NotRunning) {
+        QElapsedTimer waited;
+        waited.start();
+        co_await nextProcessEvent(process, timeoutMs);
+        if (timeoutMs >= 0 && waited.elapsed() >= timeoutMs && process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(1000);
+            co_return result;
+        }
+        if (timeoutMs >= 0)
+            timeoutMs = std::max(0, timeoutMs - int(waited.elapsed()));
     }
+    if (process.error() == QProcess::FailedToStart || process.exitStatus() != QProcess::NormalExit)
+        co_return result;
     result.ran = true;
-    result.exitCode = process->exitCode();
+    result.exitCode = process.exitCode();
     QStringDecoder decode(QStringDecoder::System);
-    QString text = decode(process->readAllStandardOutput());
+    QString text = decode(process.readAllStandardOutput());
     if (!decode.hasError())
         result.output = std::move(text);
     co_return result;
