@@ -1,0 +1,20 @@
+// Any text a phone sends must decode to a message or be dropped: no crash, no exception,
+// no undefined behaviour. The phone-side reader of the player number gets the same.
+#include "corvane_state.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const auto message = corvane::decodePhoneMessage(text);
+    // Whatever decoded must encode again without trouble.
+    if (const auto *state = std::get_if<corvane::CorvaneState>(&message))
+        (void)state->toJson();
+    else if (const auto *mouse = std::get_if<corvane::MouseDelta>(&message))
+        (void)mouse->toJson();
+    (void)corvane::parsePlayerNumber(text);
+    return 0;
+}

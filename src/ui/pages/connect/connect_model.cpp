@@ -1,0 +1,121 @@
+#include "connect_model.h"
+
+#include "palette.h"
+
+namespace corvane {
+
+CheckBadge checkBadge(Check state)
+{
+    switch (state) {
+    case Check::ok: return {palette::success, QStringLiteral("Ready")};
+    case Check::warn: return {palette::warning, QStringLiteral("Action needed")};
+    case Check::error: return {palette::danger, QStringLiteral("Error")};
+    case Check::off: return {palette::textFaint, QStringLiteral("Off")};
+    case Check::info: return {palette::accent, QStringLiteral("Info")};
+    }
+    return {palette::textFaint, QString()};
+}
+
+static CheckRowState serverRow(const CheckInputs &in)
+{
+    const QString title = QStringLiteral("Connection server");
+    if (in.running)
+        return {CheckRow::server, title, Check::ok,
+                QStringLiteral("Listening for your phone on port 7777"), CheckAction::none};
+    return {CheckRow::server, title, Check::warn,
+            QStringLiteral("Stopped — your phone can’t connect"), CheckAction::startServer};
+}
+
+static CheckRowState controllerRow(const CheckInputs &in)
+{
+    const QString title = QStringLiteral("Virtual Xbox controller");
+    if (!in.running)
+        return {CheckRow::controller, title, Check::off, QStringLiteral("Starts with the server"),
+                CheckAction::none};
+    if (in.vigemAvailable)
+        return {CheckRow::controller, title, Check::ok,
+                QStringLiteral("Games see a standard Xbox 360 controller"), CheckAction::none};
+    if (!in.driverMissing)
+        return {CheckRow::controller, title, Check::error,
+                QStringLiteral("Couldn’t start the virtual controller — restart the app"),
+                CheckAction::none};
+    const CheckAction action = in.installingDriver ? CheckAction::installing
+                               : in.hasInstaller   ? CheckAction::installDriver
+                                                   : CheckAction::getDriver;
+    return {CheckRow::controller, title, Check::warn,
+            QStringLiteral("Needs the free ViGEmBus driver (one-time install)"), action};
+}
+
+static CheckRowState firewallRow(const CheckInputs &in)
+{
+    const QString title = QStringLiteral("Windows Firewall");
+    if (in.firewallStatus == QLatin1String("ok"))
+        return {CheckRow::firewall, title, Check::ok, QStringLiteral("Port 7777 is allowed"),
+                CheckAction::none};
+    if (in.firewallStatus == QLatin1String("needs_admin"))
+        return {CheckRow::firewall, title, Check::warn,
+                QStringLiteral("Couldn’t add a firewall rule — it may block your phone"),
+                CheckAction::howToFix};
+    return {CheckRow::firewall, title, Check::off, QStringLiteral("Checked when the server starts"),
+            CheckAction::none};
+}
+
+static CheckRowState outputRow(const CheckInputs &in)
+{
+    QString detail;
+    switch (in.mode) {
+    case OutputMode::controller: detail = QStringLiteral("Input is sent as an Xbox 360 controller"); break;
+    case OutputMode::keyboard: detail = QStringLiteral("Input is sent as keyboard keys"); break;
+    case OutputMode::both:
+        detail = QStringLiteral("Input is sent as an Xbox controller and keyboard keys");
+        break;
+    }
+    return {CheckRow::output, QStringLiteral("Output"), Check::info, detail,
+            CheckAction::changeOutput};
+}
+
+std::array<CheckRowState, 4> systemChecks(const CheckInputs &in)
+{
+    return {serverRow(in), controllerRow(in), firewallRow(in), outputRow(in)};
+}
+
+QString pairingText(const QString &ip)
+{
+    return ip + QLatin1Char(':') + QString::number(pairingPort);
+}
+
+QString pairingHeadline(int players)
+{
+    if (players <= 0)
+        return QStringLiteral("Waiting for your phone…");
+    if (players == 1)
+        return QStringLiteral("Phone connected — you’re ready to play");
+    return QString::number(players) + QStringLiteral(" phones connected — ready to play");
+}
+
+QString pairingHint(int players)
+{
+    if (players <= 0)
+        return QStringLiteral("The phone connects automatically as soon as it scans the code. "
+                              "Up to 4 phones can play at once.");
+    if (players < 4)
+        return QStringLiteral("Friends can join too: up to 4 phones, each its own controller.");
+    return QStringLiteral("All 4 player slots are in use.");
+}
+
+QString playersCaption(int players)
+{
+    return QStringLiteral("PLAYERS  ") + QString::number(players) + QStringLiteral("/4");
+}
+
+QString playerDetail(const QString &address, int number, bool hasPad)
+{
+    QString text = QStringLiteral("Phone ") + address;
+    if (hasPad)
+        text += QStringLiteral(" · Xbox controller ") + QString::number(number);
+    else
+        text += QStringLiteral(" · no virtual controller (driver missing)");
+    return text;
+}
+
+} // namespace corvane

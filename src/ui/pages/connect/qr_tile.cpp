@@ -1,0 +1,77 @@
+#include "qr_tile.h"
+
+#include "palette.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <qrcodegen.hpp>
+
+namespace corvane {
+
+QImage qrModules(const QString &text, const QColor &dark)
+{
+    using qrcodegen::QrCode;
+    using qrcodegen::QrSegment;
+    const QByteArray utf8 = text.toUtf8();
+    // No boosting of the error-correction level: the code stays at L so it stays coarse.
+    const QrCode code = QrCode::encodeSegments(QrSegment::makeSegments(utf8.constData()),
+                                               QrCode::Ecc::LOW, QrCode::MIN_VERSION,
+                                               QrCode::MAX_VERSION, -1, false);
+    const int n = code.getSize();
+    QImage image(n, n, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const QRgb rgb = dark.rgba();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            if (code.getModule(x, y))
+                image.setPixel(x, y, rgb);
+    return image;
+}
+
+QrTile::QrTile(QWidget *parent)
+    : QWidget(parent)
+{
+    setFixedSize(tileSize, tileSize);
+}
+
+void QrTile::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_modules = text.isEmpty() ? QImage() : qrModules(text, palette::background);
+    update();
+}
+
+void QrTile::setPlaceholderIcon(const QIcon &icon)
+{
+    m_placeholder = icon;
+    update();
+}
+
+void QrTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF tile(0, 0, tileSize, tileSize);
+    if (m_modules.isNull()) {
+        QPainterPath path;
+        path.addRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        p.fillPath(path, palette::raised);
+        p.setPen(QPen(palette::line, 1));
+        p.drawPath(path);
+        const int at = (tileSize - symbolSize) / 2;
+        m_placeholder.paint(&p, QRect(at, at, symbolSize, symbolSize));
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(tile, radius, radius);
+    p.fillPath(path, Qt::white);
+    // Nearest-neighbour scaling keeps the modules square and edge to edge.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawImage(codeRect(), m_modules);
+}
+
+} // namespace corvane

@@ -1,0 +1,121 @@
+#include "icons.h"
+
+#include <QHash>
+#include <map>
+#include <QPainter>
+#include <QPaintDevice>
+#include <QSvgRenderer>
+
+#include <tuple>
+
+namespace corvane::icons {
+
+namespace {
+const char *fileName(Icon icon)
+{
+    switch (icon) {
+    case Icon::wifiTethering: return "wifi_tethering";
+    case Icon::keyboard: return "keyboard";
+    case Icon::gamepad: return "sports_esports";
+    case Icon::help: return "help";
+    case Icon::power: return "power_settings_new";
+    case Icon::copy: return "content_copy";
+    case Icon::check: return "check";
+    case Icon::checkCircle: return "check_circle";
+    case Icon::openInNew: return "open_in_new";
+    case Icon::download: return "download";
+    case Icon::dns: return "dns";
+    case Icon::shield: return "shield";
+    case Icon::output: return "output";
+    case Icon::linkOff: return "link_off";
+    case Icon::info: return "info";
+    case Icon::warning: return "warning";
+    case Icon::exclamation: return "priority_high";
+    case Icon::error: return "error";
+    case Icon::close: return "close";
+    case Icon::dash: return "remove";
+    case Icon::restart: return "restart_alt";
+    case Icon::backspace: return "backspace";
+    case Icon::wifiOff: return "wifi_off";
+    case Icon::qrCode: return "qr_code_2";
+    case Icon::arrowUp: return "arrow_drop_up";
+    case Icon::arrowDown: return "arrow_drop_down";
+    case Icon::arrowLeft: return "arrow_left";
+    case Icon::arrowRight: return "arrow_right";
+    case Icon::chevronUp: return "keyboard_arrow_up";
+    case Icon::chevronDown: return "keyboard_arrow_down";
+    case Icon::chevronLeft: return "keyboard_arrow_left";
+    case Icon::chevronRight: return "keyboard_arrow_right";
+    case Icon::join: return "join";
+    case Icon::radioChecked: return "radio_button_checked";
+    case Icon::radioUnchecked: return "radio_button_unchecked";
+    case Icon::touchApp: return "touch_app";
+    case Icon::mouse: return "mouse";
+    case Icon::videogameAsset: return "videogame_asset";
+    case Icon::circle: return "circle_fill";
+    }
+    return "help";
+}
+
+QSvgRenderer &renderer(Icon icon)
+{
+    static QHash<int, QSvgRenderer *> renderers; // lives for the program: few, small
+    auto *&r = renderers[static_cast<int>(icon)];
+    if (!r)
+        r = new QSvgRenderer(path(icon));
+    return *r;
+}
+
+QImage render(Icon icon, int px, const QColor &color)
+{
+    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer(icon).render(&p, QRectF(0, 0, px, px));
+    // The SVGs are black shapes: keep their coverage, take the colour.
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(img.rect(), color);
+    return img;
+}
+} // namespace
+
+QString path(Icon icon)
+{
+    return QStringLiteral(":/icons/symbols/%1.svg").arg(QLatin1String(fileName(icon)));
+}
+
+QPixmap pixmap(Icon icon, int size, const QColor &color, qreal devicePixelRatio)
+{
+    using Key = std::tuple<int, int, QRgb, int>;
+    static std::map<Key, QPixmap> cache;
+    const int px = qMax(1, qRound(size * devicePixelRatio));
+    const Key key{static_cast<int>(icon), px, color.rgba(), qRound(devicePixelRatio * 100)};
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second;
+    QPixmap pm = QPixmap::fromImage(render(icon, px, color));
+    pm.setDevicePixelRatio(devicePixelRatio);
+    if (cache.size() > 512) // a bound for animated colours
+        cache.clear();
+    cache.emplace(key, pm);
+    return pm;
+}
+
+void paint(QPainter &painter, Icon icon, const QRectF &rect, const QColor &color)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int size = qRound(qMin(rect.width(), rect.height()));
+    const QPixmap pm = pixmap(icon, size, color, dpr);
+    const QRectF target(rect.center().x() - size / 2.0, rect.center().y() - size / 2.0, size, size);
+    painter.drawPixmap(target, pm, QRectF(pm.rect()));
+}
+
+QIcon qicon(Icon icon, const QColor &color, int size)
+{
+    QIcon result;
+    result.addPixmap(pixmap(icon, size, color, 1.0));
+    result.addPixmap(pixmap(icon, size, color, 2.0));
+    return result;
+}
+
+} // namespace corvane::icons

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QRectF>
+
+class QPainter;
+
+namespace corvane {
+
+// The symbols the window uses (Material Symbols, rounded, weight 400), embedded as
+// resources under :/icons/symbols/. Each is drawn as a single-colour mask.
+enum class Icon {
+    wifiTethering,  // radio waves: Connect
+    keyboard,
+    gamepad,        // game controller
+    help,           // question mark in a circle
+    power,
+    copy,
+    check,
+    checkCircle,
+    openInNew,
+    download,
+    dns,            // server rack
+    shield,
+    output,         // output arrow
+    linkOff,        // broken link
+    info,           // letter i in a circle
+    warning,        // triangle with exclamation mark
+    exclamation,    // exclamation mark alone
+    error,          // exclamation mark in a circle
+    close,          // cross
+    dash,
+    restart,
+    backspace,
+    wifiOff,
+    qrCode,
+    arrowUp,        // filled triangles, for D-pad arms
+    arrowDown,
+    arrowLeft,
+    arrowRight,
+    chevronUp,
+    chevronDown,
+    chevronLeft,
+    chevronRight,
+    join,           // two joined shapes
+    radioChecked,
+    radioUnchecked,
+    touchApp,
+    mouse,
+    videogameAsset,
+    circle,         // filled circle
+};
+
+namespace icons {
+
+// Resource path of the symbol's SVG.
+QString path(Icon icon);
+
+// The symbol at size × size logical pixels in one colour, for the given device pixel
+// ratio. Rendered once per (icon, size, colour, ratio) and cached.
+QPixmap pixmap(Icon icon, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+
+// Paints the symbol into rect (square expected) in colour, at the painter's resolution.
+void paint(QPainter &painter, Icon icon, const QRectF &rect, const QColor &color);
+
+// A QIcon in one colour (for Qt widgets that take icons).
+QIcon qicon(Icon icon, const QColor &color, int size = 24);
+
+} // namespace icons
+} // namespace corvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace corvane {
+
+// An icon button that copies its text: tooltip "Copy", after a press a check mark and
+// "Copied" for 1500 ms after the last press.
+class CopyButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit CopyButton(const QString &text, QWidget *parent = nullptr);
+
+    QString copyText() const { return m_text; }
+    void setCopyText(const QString &text) { m_text = text; }
+    bool copied() const { return m_copied; }
+
+    QSize sizeHint() const override;
+
+signals:
+    void copiedChanged(bool copied);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void _press();
+    void _setCopied(bool copied);
+
+    QString m_text;
+    bool m_copied = false;
+    QTimer m_resetTimer; // a member: removing the button cancels it
+    QVariantAnimation m_fade; // 0: copy symbol, 1: check mark
+    qreal m_fadeValue = 0.0;
+};
+
+} // namespace corvane

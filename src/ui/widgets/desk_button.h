@@ -1,0 +1,73 @@
+#pragma once
+
+#include "icons.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QVariantAnimation>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+enum class DeskButtonKind { primary, secondary, quiet };
+
+// The themed button: rounded rectangle sized to its content, fill/content/border by kind,
+// one-line label cut with an ellipsis when space runs out. Without onTap it looks the
+// same and ignores clicks.
+class DeskButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+
+    DeskButton(const QString &label, std::optional<Icon> icon, Action onTap, DeskButtonKind kind,
+               bool compact, QWidget *parent = nullptr);
+
+    QString label() const { return text(); }
+    std::optional<Icon> icon() const { return m_icon; }
+    DeskButtonKind kind() const { return m_kind; }
+    bool compact() const { return m_compact; }
+    bool hasOnTap() const { return static_cast<bool>(m_onTap); }
+
+    void setLabel(const QString &label);
+    void setIcon(std::optional<Icon> icon);
+    void setOnTap(Action onTap);
+    void setKind(DeskButtonKind kind);
+    void setCompact(bool compact);
+
+    // The look of a kind: fill, content colour and border colour (alpha 0 where none).
+    struct Look {
+        QColor fill;
+        QColor content;
+        QColor border;
+    };
+    static Look lookOf(DeskButtonKind kind);
+
+    // The fill being drawn now (follows kind changes over 200 ms).
+    QColor currentFill() const { return m_fill; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void _relayout();
+    QFont _labelFont() const;
+    int _iconSize() const;
+    QMargins _padding() const;
+
+    std::optional<Icon> m_icon;
+    Action m_onTap;
+    DeskButtonKind m_kind;
+    bool m_compact;
+    bool m_hovered = false;
+    QColor m_fill;
+    QVariantAnimation m_fillAnimation;
+};
+
+} // namespace corvane

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "icons.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+namespace corvane {
+
+// A symbol at a fixed size in one colour.
+class IconView : public QWidget {
+    Q_OBJECT
+public:
+    IconView(Icon icon, int size, const QColor &color, QWidget *parent = nullptr);
+
+    Icon icon() const { return m_icon; }
+    QColor color() const { return m_color; }
+    void setIcon(Icon icon);
+    void setColor(const QColor &color);
+
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Icon m_icon;
+    int m_size;
+    QColor m_color;
+};
+
+// A 38 × 38 rounded tile filled with a colour at low opacity holding a 19 px symbol in that
+// colour (help cards, check rows).
+class SymbolTile : public QWidget {
+    Q_OBJECT
+public:
+    SymbolTile(Icon icon, const QColor &color, QWidget *parent = nullptr);
+
+    Icon icon() const { return m_icon; }
+    QColor color() const { return m_color; }
+    void setIcon(Icon icon);
+    void setColor(const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Icon m_icon;
+    QColor m_color;
+};
+
+// A round icon-only button with a tooltip; hover draws a faint circle behind the symbol.
+class IconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+
+    IconButton(Icon icon, int iconSize, const QColor &color, const QString &tooltip, Action onTap,
+               QWidget *parent = nullptr);
+
+    Icon icon() const { return m_icon; }
+    QColor color() const { return m_color; }
+    void setIcon(Icon icon);
+    void setColor(const QColor &color);
+    void setOnTap(Action onTap) { m_onTap = std::move(onTap); }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Icon m_icon;
+    int m_iconSize;
+    QColor m_color;
+    Action m_onTap;
+};
+
+} // namespace corvane

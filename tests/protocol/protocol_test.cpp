@@ -1,0 +1,175 @@
+#include "corvane_state.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace corvane;
+
+namespace {
+
+enum class Kind { dropped, state, mouse };
+
+Kind kindOf(const PhoneMessage &m)
+{
+    if (std::holds_alternative<CorvaneState>(m))
+        return Kind::state;
+    if (std::holds_alternative<MouseDelta>(m))
+        return Kind::mouse;
+    return Kind::dropped;
+}
+
+struct DecodeCase {
+    const char *name;
+    std::string text;
+    Kind kind;
+};
+
+class DecodeKind : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeKind, classifiesAndDropsWholeMessages)
+{
+    EXPECT_EQ(kindOf(decodePhoneMessage(GetParam().text)), GetParam().kind) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DecodeKind,
+    testing::Values(
+        DecodeCase{"emptyObject", "{}", Kind::state},
+        DecodeCase{"playerTypeIsState", R"({"type":"player"})", Kind::state},
+        DecodeCase{"capitalMouseIsState", R"({"type":"Mouse"})", Kind::state},
+        DecodeCase{"nonStringTypeIsState", R"({"type":7})", Kind::state},
+        DecodeCase{"nullTypeIsState", R"({"type":null})", Kind::state},
+        DecodeCase{"mouse", R"({"type":"mouse"})", Kind::mouse},
+        DecodeCase{"axisAsString", R"({"lx":"0.5"})", Kind::dropped},
+        DecodeCase{"axisAsBool", R"({"rt":true})", Kind::dropped},
+        DecodeCase{"axisAsArray", R"({"ly":[1]})", Kind::dropped},
+        DecodeCase{"buttonAsOne", R"({"a":1})", Kind::dropped},
+        DecodeCase{"buttonAsZero", R"({"rs":0})", Kind::dropped},
+        DecodeCase{"buttonAsString", R"({"a":"true"})", Kind::dropped},
+        DecodeCase{"buttonAsObject", R"({"start":{}})", Kind::dropped},
+        DecodeCase{"mouseButtonAsNumber", R"({"type":"mouse","ld":1})", Kind::dropped},
+        DecodeCase{"mouseWheelAsString", R"({"type":"mouse","sc":"1"})", Kind::dropped},
+        DecodeCase{"mouseMotionAsObject", R"({"type":"mouse","dx":{}})", Kind::dropped},
+        DecodeCase{"topLevelArray", "[1,2]", Kind::dropped},
+        DecodeCase{"topLevelNumber", "3", Kind::dropped},
+        DecodeCase{"topLevelString", "\"lx\"", Kind::dropped},
+        DecodeCase{"invalidJson", "not json", Kind::dropped},
+        DecodeCase{"truncated", R"({"lx":0.5,"a":tr)", Kind::dropped},
+        DecodeCase{"emptyText", "", Kind::dropped},
+        DecodeCase{"hugeNumber", R"({"lx":1e400})", Kind::dropped},
+        DecodeCase{"hugeNegativeNumber", R"({"type":"mouse","dx":-1e400})", Kind::dropped},
+        DecodeCase{"binaryGarbage", std::string("\xff\xfe\x00\x01{", 5), Kind::dropped},
+        DecodeCase{"trailingGarbage", "{} {}", Kind::dropped},
+        DecodeCase{"deepUnknownKeyIsIgnored",
+                   R"({"junk":)" + std::string(20000, '[') + std::string(20000, ']') + "}", Kind::state},
+        DecodeCase{"deepUnclosed", std::string(100000, '['), Kind::dropped},
+        DecodeCase{"deepObjects", std::string(50000, '{'), Kind::dropped}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(CorvaneStateDecode, takesValuesKeyByKey)
+{
+    const auto m = decodePhoneMessage(
+        R"({"lx":1,"ly":-0.25,"rx":null,"ry":5.0,"lt":0.5,"a":true,"b":null,"home":true,"LX":1,"extra":"x"})");
+    ASSERT_EQ(kindOf(m), Kind::state);
+    const auto &s = std::get<CorvaneState>(m);
+    EXPECT_EQ(s.lx, 1.0);      // integers are accepted for axes
+    EXPECT_EQ(s.ly, -0.25);
+    EXPECT_EQ(s.rx, 0.0);      // null takes the default
+    EXPECT_EQ(s.ry, 5.0);      // nothing is clamped here
+    EXPECT_EQ(s.lt, 0.5);
+    EXPECT_EQ(s.rt, 0.0);      // missing takes the default
+    EXPECT_TRUE(s.a);
+    EXPECT_FALSE(s.b);
+    EXPECT_TRUE(s.home);
+    EXPECT_FALSE(s.x);
+}
+
+TEST(CorvaneStateDecode, emptyObjectIsNeutral)
+{
+    EXPECT_EQ(std::get<CorvaneState>(decodePhoneMessage("{}")), CorvaneState{});
+    EXPECT_EQ(std::get<CorvaneState>(decodePhoneMessage(R"({"type":"player","number":2})")), CorvaneState{});
+}
+
+TEST(CorvaneStateEncode, writesAll21KeysInFieldOrderAndRoundTrips)
+{
+    EXPECT_EQ(CorvaneState{}.toJson(),
+              R"({"lx":0.0,"ly":0.0,"rx":0.0,"ry":0.0,"lt":0.0,"rt":0.0,"a":false,"b":false,)"
+              R"("x":false,"y":false,"lb":false,"rb":false,"start":false,"select":false,"home":false,)"
+              R"("du":false,"dd":false,"dl":false,"dr":false,"ls":false,"rs":false})");
+
+    CorvaneState s;
+    s.ly = -1.0;
+    s.rt = 0.75;
+    s.a = s.select = s.dr = s.rs = true;
+    const auto text = s.toJson();
+    EXPECT_EQ(text.find("\"type\""), std::string::npos);
+    EXPECT_EQ(std::get<CorvaneState>(decodePhoneMessage(text)), s);
+}
+
+TEST(MouseDeltaDecode, optionalFieldsStayAbsentUnlessGiven)
+{
+    const auto bare = std::get<MouseDelta>(decodePhoneMessage(R"({"type":"mouse"})"));
+    EXPECT_EQ(bare.dx, 0.0);
+    EXPECT_EQ(bare.dy, 0.0);
+    EXPECT_FALSE(bare.ld.has_value());
+    EXPECT_FALSE(bare.rd.has_value());
+    EXPECT_FALSE(bare.sc.has_value());
+
+    const auto full = std::get<MouseDelta>(
+        decodePhoneMessage(R"({"type":"mouse","dx":2.5,"dy":-3,"ld":false,"rd":null,"sc":0})"));
+    EXPECT_EQ(full.dx, 2.5);
+    EXPECT_EQ(full.dy, -3.0);
+    EXPECT_EQ(full.ld, std::optional<bool>(false));
+    EXPECT_FALSE(full.rd.has_value());
+    EXPECT_EQ(full.sc, std::optional<double>(0.0)); // present, even though zero
+}
+
+TEST(MouseDeltaDecode, tryParseSaysNoneForOtherMessages)
+{
+    EXPECT_FALSE(MouseDelta::tryParse(nlohmann::json::parse(R"({"type":"Mouse","dx":1})")).has_value());
+    EXPECT_FALSE(MouseDelta::tryParse(nlohmann::json::parse("{}")).has_value());
+    EXPECT_THROW(MouseDelta::tryParse(nlohmann::json::parse(R"({"type":"mouse","rd":"yes"})")), ProtocolError);
+}
+
+TEST(MouseDeltaEncode, writesOnlyPresentOptionalFieldsInOrder)
+{
+    EXPECT_EQ((MouseDelta{1.5, -2.0, {}, {}, {}}).toJson(), R"({"type":"mouse","dx":1.5,"dy":-2.0})");
+    EXPECT_EQ((MouseDelta{0, 0, true, false, -1.0}).toJson(),
+              R"({"type":"mouse","dx":0.0,"dy":0.0,"ld":true,"rd":false,"sc":-1.0})");
+    EXPECT_EQ((MouseDelta{0, 0, {}, true, {}}).toJson(), R"({"type":"mouse","dx":0.0,"dy":0.0,"rd":true})");
+
+    const MouseDelta m{3, 4, false, {}, 0.5};
+    EXPECT_EQ(std::get<MouseDelta>(decodePhoneMessage(m.toJson())), m);
+}
+
+TEST(PlayerNumberMessage, encodesTypeThenNumber)
+{
+    EXPECT_EQ(playerNumberMessage(2), R"({"type":"player","number":2})");
+}
+
+TEST(PlayerNumberMessage, phoneSideReading)
+{
+    const struct {
+        const char *text;
+        std::optional<int> number;
+    } cases[] = {
+        {R"({"type":"player","number":3})", 3},
+        {R"({"number":1,"type":"player"})", 1},
+        {R"({"type":"player","number":2.9})", 2},
+        {R"({"type":"player","number":"2"})", std::nullopt},
+        {R"({"type":"player"})", std::nullopt},
+        {R"({"type":"Player","number":2})", std::nullopt},
+        {R"({"number":2})", std::nullopt},
+        {R"({"type":"player","number":1e300})", std::nullopt},
+        {R"({"type":"player","number":-1e300})", std::nullopt},
+        {R"({"type":"player","number":18446744073709551615})", std::nullopt},
+        {R"([{"type":"player","number":2}])", std::nullopt},
+        {"garbage", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parsePlayerNumber(c.text), c.number) << c.text;
+}
+
+} // namespace

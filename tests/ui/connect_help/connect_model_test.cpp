@@ -1,0 +1,185 @@
+#include "connect_model.h"
+#include "palette.h"
+#include "qr_reader.h"
+#include "qr_tile.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+struct CheckCase {
+    const char *name;
+    CheckInputs in;
+    CheckRow row;
+    Check state;
+    const char *detail;
+    CheckAction action;
+};
+
+CheckInputs running(bool vigem, bool missing, QString firewall = QStringLiteral("ok"),
+                    bool installer = false, bool installing = false)
+{
+    CheckInputs in;
+    in.running = true;
+    in.vigemAvailable = vigem;
+    in.driverMissing = missing;
+    in.firewallStatus = firewall;
+    in.hasInstaller = installer;
+    in.installingDriver = installing;
+    return in;
+}
+
+CheckInputs withMode(OutputMode mode)
+{
+    CheckInputs in;
+    in.mode = mode;
+    return in;
+}
+
+CheckInputs stoppedAfterRun()
+{
+    CheckInputs in;
+    in.firewallStatus = QStringLiteral("needs_admin");
+    in.driverMissing = true;
+    in.hasInstaller = true;
+    return in;
+}
+
+const CheckCase checkCases[] = {
+    {"never started: server", {}, CheckRow::server, Check::warn,
+     "Stopped — your phone can’t connect", CheckAction::startServer},
+    {"never started: driver", {}, CheckRow::controller, Check::off, "Starts with the server",
+     CheckAction::none},
+    {"never started: firewall", {}, CheckRow::firewall, Check::off,
+     "Checked when the server starts", CheckAction::none},
+    {"running: server", running(true, false), CheckRow::server, Check::ok,
+     "Listening for your phone on port 7777", CheckAction::none},
+    {"running: driver", running(true, false), CheckRow::controller, Check::ok,
+     "Games see a standard Xbox 360 controller", CheckAction::none},
+    {"running: firewall ok", running(true, false), CheckRow::firewall, Check::ok,
+     "Port 7777 is allowed", CheckAction::none},
+    {"firewall needs admin", running(true, false, "needs_admin"), CheckRow::firewall, Check::warn,
+     "Couldn’t add a firewall rule — it may block your phone", CheckAction::howToFix},
+    {"bridge failed otherwise", running(false, false), CheckRow::controller, Check::error,
+     "Couldn’t start the virtual controller — restart the app", CheckAction::none},
+    {"driver missing, no installer", running(false, true), CheckRow::controller, Check::warn,
+     "Needs the free ViGEmBus driver (one-time install)", CheckAction::getDriver},
+    {"driver missing, installer", running(false, true, "ok", true), CheckRow::controller,
+     Check::warn, "Needs the free ViGEmBus driver (one-time install)", CheckAction::installDriver},
+    {"driver missing, installing", running(false, true, "ok", true, true), CheckRow::controller,
+     Check::warn, "Needs the free ViGEmBus driver (one-time install)", CheckAction::installing},
+    // The driver row says "off" while stopped whatever the last start found; the firewall
+    // row keeps the last start's answer.
+    {"stopped after a run: driver", stoppedAfterRun(), CheckRow::controller, Check::off,
+     "Starts with the server", CheckAction::none},
+    {"stopped after a run: firewall", stoppedAfterRun(), CheckRow::firewall, Check::warn,
+     "Couldn’t add a firewall rule — it may block your phone", CheckAction::howToFix},
+    {"output controller", withMode(OutputMode::controller), CheckRow::output, Check::info,
+     "Input is sent as an Xbox 360 controller", CheckAction::changeOutput},
+    {"output keyboard", withMode(OutputMode::keyboard), CheckRow::output, Check::info,
+     "Input is sent as keyboard keys", CheckAction::changeOutput},
+    {"output both", withMode(OutputMode::both), CheckRow::output, Check::info,
+     "Input is sent as an Xbox controller and keyboard keys", CheckAction::changeOutput},
+};
+
+} // namespace
+
+TEST(SystemChecks, StateDetailAndActionFollowTheInputs)
+{
+    for (const CheckCase &c : checkCases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = systemChecks(c.in);
+        ASSERT_EQ(rows[size_t(c.row)].row, c.row);
+        EXPECT_EQ(rows[size_t(c.row)].state, c.state);
+        EXPECT_EQ(rows[size_t(c.row)].detail, QString::fromUtf8(c.detail));
+        EXPECT_EQ(rows[size_t(c.row)].action, c.action);
+    }
+}
+
+TEST(SystemChecks, TitlesAndBadges)
+{
+    const auto rows = systemChecks({});
+    EXPECT_EQ(rows[0].title, "Connection server");
+    EXPECT_EQ(rows[1].title, "Virtual Xbox controller");
+    EXPECT_EQ(rows[2].title, "Windows Firewall");
+    EXPECT_EQ(rows[3].title, "Output");
+
+    EXPECT_EQ(checkBadge(Check::ok).label, "Ready");
+    EXPECT_EQ(checkBadge(Check::ok).color, palette::success);
+    EXPECT_EQ(checkBadge(Check::warn).label, "Action needed");
+    EXPECT_EQ(checkBadge(Check::warn).color, palette::warning);
+    EXPECT_EQ(checkBadge(Check::error).label, "Error");
+    EXPECT_EQ(checkBadge(Check::error).color, palette::danger);
+    EXPECT_EQ(checkBadge(Check::off).label, "Off");
+    EXPECT_EQ(checkBadge(Check::off).color, palette::textFaint);
+    EXPECT_EQ(checkBadge(Check::info).label, "Info");
+    EXPECT_EQ(checkBadge(Check::info).color, palette::accent);
+}
+
+TEST(PairingTexts, ByNumberOfPlayers)
+{
+    struct {
+        int players;
+        const char *headline;
+        const char *hint;
+    } const cases[] = {
+        {0, "Waiting for your phone…",
+         "The phone connects automatically as soon as it scans the code. Up to 4 phones can play at once."},
+        {1, "Phone connected — you’re ready to play",
+         "Friends can join too: up to 4 phones, each its own controller."},
+        {3, "3 phones connected — ready to play",
+         "Friends can join too: up to 4 phones, each its own controller."},
+        {4, "4 phones connected — ready to play", "All 4 player slots are in use."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.players);
+        EXPECT_EQ(pairingHeadline(c.players), QString::fromUtf8(c.headline));
+        EXPECT_EQ(pairingHint(c.players), QString::fromUtf8(c.hint));
+    }
+    EXPECT_EQ(pairingText("192.168.1.20"), "192.168.1.20:7777");
+    EXPECT_EQ(playersCaption(2), "PLAYERS  2/4");
+    EXPECT_EQ(playerDetail("10.0.0.5", 2, true), "Phone 10.0.0.5 · Xbox controller 2");
+    EXPECT_EQ(playerDetail("10.0.0.5", 3, false),
+              "Phone 10.0.0.5 · no virtual controller (driver missing)");
+}
+
+namespace {
+
+// Whether the module at (x, y) of an n×n code painted into `code` is dark.
+bool darkAt(const QImage &code, int n, int x, int y)
+{
+    const double m = double(code.width()) / n;
+    return qGray(code.pixel(int((x + 0.5) * m), int((y + 0.5) * m))) < 128;
+}
+
+} // namespace
+
+TEST(QrTile, PaintedCodeDecodesBackAtLevelLInTheSmallestVersion)
+{
+    for (const QString &text : {QStringLiteral("192.168.1.20:7777"),
+                               QStringLiteral("255.255.255.255:7777"),
+                               QStringLiteral("(unknown):7777")}) {
+        SCOPED_TRACE(text.toStdString());
+        QrTile tile;
+        tile.setText(text);
+        const QImage grab = tile.grab().toImage();
+        ASSERT_EQ(grab.size(), QSize(208, 208));
+        EXPECT_EQ(test::readQrCodes(grab), QStringList{text});
+
+        // Every IPv4 pairing text fits version 1 (21 modules): the top-left finder
+        // pattern is then 7/21 of the code wide.
+        const QImage code = grab.copy(tile.codeRect());
+        int run = 0;
+        while (run < code.width() && qGray(code.pixel(run, 2)) < 128)
+            ++run;
+        EXPECT_NEAR(run, 180.0 * 7 / 21, 1.0);
+        // The first two format bits (modules (0,8) and (1,8)) are both dark only at level L.
+        EXPECT_TRUE(darkAt(code, 21, 0, 8));
+        EXPECT_TRUE(darkAt(code, 21, 1, 8));
+        // Dark modules in the background colour, the tile's margin white.
+        EXPECT_EQ(code.pixelColor(2, 2).rgb(), palette::background.rgb());
+        EXPECT_EQ(grab.pixelColor(7, 104).rgb(), QColor(Qt::white).rgb());
+    }
+}

@@ -1,0 +1,216 @@
+#include "copy_button.h"
+#include "copy_chip.h"
+#include "desk_button.h"
+#include "desk_card.h"
+#include "desk_label.h"
+#include "desk_theme.h"
+#include "icons.h"
+#include "palette.h"
+#include "pulse_dot.h"
+#include "transient_message.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+class Widgets : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { applyDeskTheme(*qApp); }
+};
+
+QImage grab(QWidget &w) { return w.grab().toImage(); }
+
+} // namespace
+
+TEST_F(Widgets, ThemeFontsAndSymbolsAreEmbedded)
+{
+    EXPECT_TRUE(loadThemeFonts());
+    EXPECT_EQ(QFontInfo(type::font(type::TextStyle::body)).family(), QStringLiteral("Plus Jakarta Sans"));
+    EXPECT_EQ(QFontInfo(type::font(type::TextStyle::mono)).family(), QStringLiteral("JetBrains Mono"));
+    // Every symbol renders something in its colour.
+    for (int i = 0; i <= static_cast<int>(Icon::circle); ++i) {
+        const QImage img = icons::pixmap(static_cast<Icon>(i), 24, palette::accent).toImage();
+        int covered = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                covered += qAlpha(img.pixel(x, y)) > 128;
+        EXPECT_GT(covered, 10) << icons::path(static_cast<Icon>(i)).toStdString();
+    }
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/icons/icon.png")).isNull());
+}
+
+TEST_F(Widgets, DeskButtonWithoutOnTapLooksTheSameAndIgnoresClicks)
+{
+    int taps = 0;
+    DeskButton withTap(QStringLiteral("Start server"), Icon::power, [&] { ++taps; }, DeskButtonKind::primary, false);
+    DeskButton withoutTap(QStringLiteral("Start server"), Icon::power, {}, DeskButtonKind::primary, false);
+    for (DeskButton *b : {&withTap, &withoutTap}) {
+        b->resize(b->sizeHint());
+        b->show();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    EXPECT_EQ(taps, 1);
+    QCursor::setPos(-100, -100);
+    EXPECT_EQ(grab(withTap), grab(withoutTap));
+    const QImage img = grab(withoutTap);
+    EXPECT_EQ(QColor(img.pixel(img.width() / 2, 3)), palette::accentStrong);
+}
+
+TEST_F(Widgets, DeskButtonCutsLongLabelOnOneLine)
+{
+    DeskButton b(QStringLiteral("A very long label that will never fit in the space it was given"), Icon::openInNew,
+                 [] {}, DeskButtonKind::secondary, true);
+    const QSize hint = b.sizeHint();
+    EXPECT_LT(b.minimumSizeHint().width(), 80);
+    EXPECT_EQ(b.minimumSizeHint().height(), hint.height()); // never wraps
+    QWidget host;
+    auto *row = new QHBoxLayout(&host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(&b);
+    host.resize(120, 60);
+    host.show();
+    EXPECT_EQ(b.height(), hint.height());
+    EXPECT_LE(b.width(), 120);
+    row->removeWidget(&b);
+    b.setParent(nullptr);
+}
+
+TEST_F(Widgets, DeskButtonKindsAndCompactSizes)
+{
+    struct Case {
+        DeskButtonKind kind;
+        QColor fill;
+        QColor content;
+    } cases[] = {
+        {DeskButtonKind::primary, palette::accentStrong, Qt::white},
+        {DeskButtonKind::secondary, palette::raised, palette::textPrimary},
+        {DeskButtonKind::quiet, palette::withAlpha(palette::raised, 0), palette::textMuted},
+    };
+    for (const auto &c : cases) {
+        const auto look = DeskButton::lookOf(c.kind);
+        EXPECT_EQ(look.fill.rgba(), c.fill.rgba());
+        EXPECT_EQ(look.content.rgba(), c.content.rgba());
+    }
+    DeskButton wide(QStringLiteral("Go"), std::nullopt, {}, DeskButtonKind::primary, false);
+    DeskButton compact(QStringLiteral("Go"), std::nullopt, {}, DeskButtonKind::primary, true);
+    EXPECT_EQ(wide.sizeHint().height() - compact.sizeHint().height() >= 6, true); // 22 vs 16 padding
+    // A kind change animates the fill over 200 ms.
+    wide.setKind(DeskButtonKind::secondary);
+    EXPECT_NE(wide.currentFill(), palette::raised);
+    QTRY_COMPARE_WITH_TIMEOUT(wide.currentFill(), palette::raised, 1000);
+}
+
+TEST_F(Widgets, CopyButtonKeepsTheCheckUntil1500msAfterTheLastPress)
+{
+    CopyButton button(QStringLiteral("192.168.1.20:7777"));
+    button.show();
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Copy"));
+
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(button.copied());
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Copied"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("192.168.1.20:7777"));
+
+    QTest::qWait(1000);
+    QElapsedTimer sinceSecond;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    sinceSecond.start();
+    QTest::qWait(900); // 1900 ms after the first press
+    EXPECT_TRUE(button.copied());
+    QTRY_VERIFY_WITH_TIMEOUT(!button.copied(), 2000);
+    EXPECT_GE(sinceSecond.elapsed(), 1500);
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Copy"));
+}
+
+TEST_F(Widgets, RemovingCopyButtonCancelsItsTimer)
+{
+    auto *button = new CopyButton(QStringLiteral("x"));
+    button->show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QSignalSpy spy(button, &CopyButton::copiedChanged);
+    delete button; // the pending reset must not fire on a dead object (ASan would see it)
+    QTest::qWait(1700);
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(Widgets, CopyChipCopiesAndShowsTransientMessage)
+{
+    QWidget window;
+    window.resize(600, 400);
+    auto *chip = new CopyChip(QStringLiteral("10.0.0.5:7777"), &window);
+    window.show();
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("10.0.0.5:7777"));
+    auto *message = TransientMessage::visibleIn(chip);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Copied 10.0.0.5:7777"));
+    EXPECT_EQ(message->width(), 380);
+    EXPECT_EQ(message->x(), (window.width() - 380) / 2);
+    EXPECT_GT(message->geometry().top(), window.height() / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(TransientMessage::visibleIn(chip) == nullptr, 3000);
+}
+
+TEST_F(Widgets, PulseDotFollowsPulse)
+{
+    PulseDot dot(palette::warning, true);
+    dot.show();
+    EXPECT_EQ(dot.size(), QSize(18, 18));
+    EXPECT_TRUE(dot.animating());
+    QTRY_VERIFY_WITH_TIMEOUT(dot.value() > 0.2, 2000);
+
+    // Pulse cleared: only the 8 px core, at once.
+    dot.set(palette::success, false);
+    EXPECT_FALSE(dot.animating());
+    EXPECT_EQ(dot.value(), 0.0);
+    const QImage still = grab(dot);
+    EXPECT_EQ(QColor(still.pixel(9, 9)), palette::success);
+    EXPECT_EQ(still.pixel(2, 9), still.pixel(0, 0)); // no halo outside the core
+    EXPECT_EQ(still.pixel(9, 2), still.pixel(0, 0));
+
+    // Set again: the halo starts from v = 0.
+    dot.set(palette::warning, true);
+    EXPECT_TRUE(dot.animating());
+    EXPECT_LT(dot.value(), 0.1);
+    // Rebuilding with the same fields does not restart the cycle.
+    QTRY_VERIFY_WITH_TIMEOUT(dot.value() > 0.3, 2000);
+    dot.set(palette::warning, true);
+    EXPECT_GT(dot.value(), 0.3);
+}
+
+TEST_F(Widgets, DeskLabelElidesOrWraps)
+{
+    DeskLabel elided(QStringLiteral("Waiting for phone and a lot more text"), type::TextStyle::strong,
+                     DeskLabel::Mode::elided);
+    EXPECT_EQ(elided.text(), QStringLiteral("Waiting for phone and a lot more text"));
+    EXPECT_EQ(elided.heightForWidth(40), elided.sizeHint().height());
+    DeskLabel wrapped(QStringLiteral("Open Corvane on your Android phone and scan the code. Your phone and this PC "
+                                     "must be on the same Wi-Fi."),
+                      type::TextStyle::body);
+    const int oneLine = wrapped.heightForWidth(2000);
+    EXPECT_EQ(oneLine, qCeil(13.5 * 1.5));
+    EXPECT_GE(wrapped.heightForWidth(200), 3 * oneLine - 1);
+}
+
+TEST_F(Widgets, DeskCardHoldsItsChildWithTheInset)
+{
+    auto *child = new QWidget;
+    DeskCard card(child, 24);
+    card.resize(400, 200);
+    card.show();
+    EXPECT_EQ(child->geometry(), QRect(24, 24, 352, 152));
+    QPointer<QWidget> old = child;
+    card.setChild(new QWidget);
+    EXPECT_TRUE(old.isNull());
+}
