@@ -224,7 +224,7 @@ int main(int argc, char **argv)
                     sendOne(p, 1);
         });
         pump.start();
-        QTest::qWaitFor([&] { return wall.elapsed() >= phaseMs; }, phaseMs + 1000);
+        (void)QTest::qWaitFor([&] { return wall.elapsed() >= phaseMs; }, phaseMs + 1000);
         pump.stop();
         QTest::qWait(500);
         r.endNs = nowNs();
@@ -239,7 +239,7 @@ int main(int argc, char **argv)
     std::array<Stats, 2> toPad, toKeys;
     std::array<std::size_t, 2> handled{};
     std::ifstream trace(tracePath.toStdString());
-    std::optional<Sample> lastUpdate;
+    Sample lastUpdate{0, -1}; // phase -1: no update waiting for its SendInput
     for (std::string line; std::getline(trace, line);) {
         const auto entry = nlohmann::json::parse(line, nullptr, false);
         if (!entry.is_object())
@@ -252,15 +252,15 @@ int main(int argc, char **argv)
             const int lx = word(4);
             const int rx = word(8);
             const auto it = sent.find({rx / 64, std::uint32_t((rx % 64) << 15 | lx)});
-            lastUpdate.reset();
+            lastUpdate.phase = -1;
             if (it == sent.end())
                 continue;
             lastUpdate = it->second;
             toPad[it->second.phase].add(t - it->second.sentNs);
             ++handled[it->second.phase];
-        } else if (call == "SendInput" && lastUpdate) {
-            toKeys[lastUpdate->phase].add(t - lastUpdate->sentNs);
-            lastUpdate.reset();
+        } else if (call == "SendInput" && lastUpdate.phase >= 0) {
+            toKeys[std::size_t(lastUpdate.phase)].add(t - lastUpdate.sentNs);
+            lastUpdate.phase = -1;
         }
     }
 

@@ -48,6 +48,7 @@ TEST_F(HeadlessTest, ShowsTheAddressAndPlayersAndStopsCleanlyOnSigterm)
     QRegularExpressionMatch match;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (match = address.match(QString::fromUtf8(out))).hasMatch(); }, 10000))
         << out.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Press Ctrl+C to stop."); }, 5000));
     EXPECT_TRUE(out.contains("\xe2\x96\x88")); // the QR code's blocks
     EXPECT_TRUE(QTest::qWaitFor([&] { return beacon.hasPendingDatagrams(); }, 3000));
 
