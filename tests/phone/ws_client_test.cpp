@@ -65,11 +65,11 @@ TEST(WsClient, ReconnectsAfterTheServerComesBack)
 // A server that accepts the TCP connection and then never says a word.
 TEST(WsClient, GivesUpOnASilentServerAfterFiveSecondsAndTriesAgain)
 {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     std::vector<QTcpSocket *> accepted;
     std::vector<qint64> acceptedAt, droppedAt;
     QElapsedTimer clock;
+    QTcpServer silent; // after the records: its sockets still report as they go
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
         while (QTcpSocket *socket = silent.nextPendingConnection()) {
             accepted.push_back(socket);
