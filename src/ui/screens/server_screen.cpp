@@ -14,13 +14,13 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QProcess>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace corvane {
 
@@ -263,15 +263,37 @@ void ServerScreen::_applyWidth(int width)
                 m_server.ip() + QLatin1Char(':') + QString::number(m_server.port()));
 }
 
-void ServerScreen::paintEvent(QPaintEvent *)
+void ServerScreen::showEvent(QShowEvent *event)
 {
-    QPainter p(this);
-    p.fillRect(rect(), palette::background);
-    if (!m_firstFrameDone) {
-        // The server starts once the first frame is on screen.
-        m_firstFrameDone = true;
-        QTimer::singleShot(0, this, [this] { _startServer(); });
+    QWidget::showEvent(event);
+    if (m_firstFrameDone)
+        return;
+    // The server starts once the first frame is on screen: the window draws and flushes
+    // while it handles its first expose; the start follows on the next turn of the loop.
+    if (QWindow *handle = window()->windowHandle()) {
+        if (handle->isExposed())
+            _onFirstFrame();
+        else
+            handle->installEventFilter(this);
     }
+}
+
+bool ServerScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_firstFrameDone && event->type() == QEvent::Expose) {
+        auto *handle = qobject_cast<QWindow *>(watched);
+        if (handle && handle->isExposed()) {
+            handle->removeEventFilter(this);
+            _onFirstFrame();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ServerScreen::_onFirstFrame()
+{
+    m_firstFrameDone = true;
+    QTimer::singleShot(0, this, [this] { _startServer(); });
 }
 
 } // namespace corvane

@@ -87,7 +87,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _refresh();
@@ -96,6 +97,7 @@ private:
     void _startServer();
     void _stopServer();
     void _checkStartError();
+    void _onFirstFrame();
 
     WsServer &m_server;
     PageContext m_context;
