@@ -111,7 +111,13 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
     m_columnLayout->addSpacing(titleGap);
     m_columnLayout->addWidget(m_subtitle);
     m_columnLayout->addSpacing(subtitleGap);
-    hostLayout->addWidget(m_column, 0, Qt::AlignHCenter);
+    // The column grows to its maximum first; then the two sides share what is left.
+    auto *centred = new QHBoxLayout;
+    centred->setSpacing(0);
+    centred->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    centred->addWidget(m_column);
+    centred->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    hostLayout->addLayout(centred);
     hostLayout->addStretch(1);
     m_scroll->setWidget(host);
     root->addWidget(m_scroll, 1);
