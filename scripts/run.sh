@@ -17,4 +17,4 @@ case " $* " in *" --beacon-to "*) ;; *) args+=(--beacon-to 127.0.0.1:7778) ;; es
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   case " $* " in *" --headless "*) ;; *) echo "No display found: starting the headless server."; args+=(--headless) ;; esac
 fi
-exec build/dev/src/host/corvane "${args[@]}"
+exec build/dev/bin/corvane "${args[@]}"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane_state.h"
+#include "vigem_client_api.h"
 
 #include <QString>
 
@@ -11,7 +12,21 @@
 
 namespace corvane {
 
-class VigemPad; // one virtual Xbox 360 controller, owned by the service
+class VigemService;
+
+// One virtual Xbox 360 controller, owned by the service. A removed pad is never fed,
+// queried or removed again; ask the service for a new one instead.
+class VigemPad {
+public:
+    bool removed() const { return m_removed; }
+
+private:
+    friend class VigemService;
+    explicit VigemPad(win32::VigemTarget *target) : m_target(target) {}
+
+    win32::VigemTarget *m_target;
+    bool m_removed = false;
+};
 
 // Virtual Xbox 360 controllers through ViGEmClient, loaded at run time by file name.
 // Every failure is caught here, logged as one "[ViGEm] …" line and turned into a

@@ -2,10 +2,13 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 
+set(_dir ${CMAKE_CURRENT_LIST_DIR})
 target_sources(corvane_ui_pages PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/connect/connect_model.cpp ${CMAKE_CURRENT_LIST_DIR}/connect/connect_model.h
-  ${CMAKE_CURRENT_LIST_DIR}/connect/qr_tile.cpp ${CMAKE_CURRENT_LIST_DIR}/connect/qr_tile.h)
+  ${_dir}/common/flow_layout.cpp ${_dir}/common/flow_layout.h
+  ${_dir}/connect/connect_model.cpp ${_dir}/connect/connect_model.h
+  ${_dir}/connect/connect_widgets.cpp ${_dir}/connect/connect_widgets.h
+  ${_dir}/connect/qr_tile.cpp ${_dir}/connect/qr_tile.h
+  ${_dir}/help/help_page.cpp ${_dir}/help/help_page.h)
 target_include_directories(corvane_ui_pages PUBLIC
-  ${CMAKE_CURRENT_LIST_DIR}/connect ${CMAKE_CURRENT_LIST_DIR}/help ${CMAKE_CURRENT_LIST_DIR}/common
-  ${CMAKE_CURRENT_LIST_DIR}/../theme)
-target_link_libraries(corvane_ui_pages PUBLIC PkgConfig::QRCODEGEN)
+  ${_dir}/common ${_dir}/connect ${_dir}/help)
+target_link_libraries(corvane_ui_pages PUBLIC corvane_ui PkgConfig::QRCODEGEN)

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "icons.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace corvane {
+
+class DeskButton;
+
+// The firewall command the Help page shows and copies: adds the same inbound rule that
+// the server tries to add by itself at start.
+QString firewallCommand();
+
+// One troubleshooting card: a symbol tile, a title and a column of items.
+class HelpCard : public QWidget {
+    Q_OBJECT
+public:
+    HelpCard(Icon icon, const QString &title, QWidget *parent = nullptr);
+
+    void addBullet(const QString &text);
+    void addSpacing(int px);
+    void addItem(QWidget *item);
+
+private:
+    QVBoxLayout *m_items;
+};
+
+// The firewall command as selectable text with a copy button.
+class CodeBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit CodeBox(const QString &code, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The Help page body: three fixed troubleshooting cards.
+class HelpPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void()> openGameControllers;
+        std::function<void()> openDriverPage;
+    };
+
+    explicit HelpPage(Actions actions, QWidget *parent = nullptr);
+};
+
+} // namespace corvane

@@ -1,0 +1,98 @@
+#include "copy_button.h"
+#include "desk_button.h"
+#include "desk_theme.h"
+#include "help_page.h"
+#include "page_shots.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+
+namespace {
+
+class HelpPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { applyDeskTheme(*qApp); }
+
+    HelpPageTest()
+        : page({[this] { ++gameControllers; }, [this] { ++driverPage; }})
+    {
+    }
+
+    DeskButton *button(const QString &label) const
+    {
+        for (DeskButton *b : page.findChildren<DeskButton *>())
+            if (b->label() == label)
+                return b;
+        return nullptr;
+    }
+
+    int gameControllers = 0;
+    int driverPage = 0;
+    HelpPage page;
+};
+
+const QString command = QStringLiteral(
+    "netsh advfirewall firewall add rule name=\"Corvane Server\" dir=in action=allow "
+    "protocol=TCP localport=7777");
+
+} // namespace
+
+TEST_F(HelpPageTest, CopyButtonPutsExactlyTheFirewallCommandOnTheClipboard)
+{
+    test::showAtWidth(page, 900);
+    auto *copy = page.findChild<CopyButton *>();
+    ASSERT_NE(copy, nullptr);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), command);
+}
+
+TEST_F(HelpPageTest, CommandCanBeSelectedAndCopiedByHand)
+{
+    test::showAtWidth(page, 420); // wrapped onto several lines
+    auto *code = page.findChild<QLabel *>(QStringLiteral("code"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), command);
+    QGuiApplication::clipboard()->clear();
+    code->setFocus();
+    QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(code, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), command);
+}
+
+TEST_F(HelpPageTest, ButtonsRunTheScreenActionsAndWrapWhenNarrow)
+{
+    DeskButton *controllers = button(QStringLiteral("Open Game Controllers"));
+    DeskButton *download = button(QStringLiteral("ViGEmBus download page"));
+    ASSERT_TRUE(controllers && download);
+    EXPECT_EQ(controllers->kind(), DeskButtonKind::secondary);
+    EXPECT_EQ(download->kind(), DeskButtonKind::quiet);
+    EXPECT_TRUE(controllers->compact() && download->compact());
+
+    test::showAtWidth(page, 900);
+    EXPECT_EQ(controllers->y(), download->y());
+    EXPECT_EQ(download->x() - (controllers->x() + controllers->width()), 10);
+
+    test::showAtWidth(page, 340);
+    EXPECT_EQ(controllers->x(), download->x());
+    EXPECT_EQ(download->y() - (controllers->y() + controllers->height()), 10);
+
+    QTest::mouseClick(controllers, Qt::LeftButton);
+    QTest::mouseClick(download, Qt::LeftButton);
+    EXPECT_EQ(gameControllers, 1);
+    EXPECT_EQ(driverPage, 1);
+}
+
+TEST_F(HelpPageTest, Screenshots)
+{
+    for (int width : {960, 380}) {
+        test::showAtWidth(page, width);
+        EXPECT_TRUE(test::saveShot(page, QStringLiteral("help_%1.png").arg(width)));
+    }
+}
