@@ -1,6 +1,8 @@
 // The page bodies of the main screen. A page adds its class here; the screen asks for a
 // body each time its page is entered and deletes it when the page is left.
 #include "corvane_app.h"
+#include "key_mapping_panel.h"
+#include "test_page.h"
 
 namespace corvane {
 
@@ -11,9 +13,9 @@ QWidget *makePageBody(Page page, PageContext &context)
     case Page::connect:
         return nullptr;
     case Page::keys:
-        return nullptr;
+        return new KeyMappingPanel(context.keyMapping);
     case Page::test:
-        return nullptr;
+        return new TestPage(context.server, [&screen = context.screen] { screen.openGameControllers(); });
     case Page::help:
         return nullptr;
     }

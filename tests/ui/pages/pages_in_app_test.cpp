@@ -1,0 +1,124 @@
+// The Key Mapping and Test pages inside the application's window, as the user meets them.
+#include "corvane_app.h"
+
+#include "corvane_sim_paths.h"
+#include "desk_button.h"
+#include "desk_theme.h"
+#include "key_catalogue.h"
+#include "key_mapping_panel.h"
+#include "keymap_widgets.h"
+#include "page_test_support.h"
+#include "physical_key.h"
+#include "sim_trace.h"
+#include "test_controller_panel.h"
+#include "test_controls.h"
+#include "test_page.h"
+#include "test_settings.h"
+
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <cstring>
+
+namespace corvane {
+namespace {
+
+struct PagesInApp : ::testing::Test {
+    static void SetUpTestSuite() { applyDeskTheme(*qApp); }
+
+    test::SimTrace trace;
+    test::TempSettings store;
+    QTemporaryDir folder; // no programs in it: nothing outside runs
+    QUdpSocket beaconSink;
+    std::vector<QStringList> started;
+
+    CorvaneApp::Options options()
+    {
+        beaconSink.bind(QHostAddress::LocalHost, 0);
+        CorvaneApp::Options o;
+        o.server.port = 0;
+        o.server.beaconHost = QHostAddress::LocalHost;
+        o.server.beaconPort = beaconSink.localPort();
+        o.server.systemDir = folder.path();
+        o.server.programDir = folder.path();
+        o.server.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
+        o.server.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+        o.store = store.factory();
+        o.seams.systemDir = folder.path();
+        o.seams.startProgram = [this](const QString &program, const QStringList &args) {
+            started.push_back(QStringList{program} + args);
+        };
+        o.seams.openUrl = [](const QUrl &) { ADD_FAILURE() << "browser opened"; };
+        o.seams.openSettings = store.factory();
+        return o;
+    }
+
+    static void shot(QWidget &window, const char *name)
+    {
+        QTest::qWait(250); // the page fade and the highlights settle
+        EXPECT_TRUE(window.grab().save(test::screenshotDir() + QLatin1Char('/') + QLatin1String(name)));
+    }
+};
+
+TEST_F(PagesInApp, KeysAndTestPagesDriveTheSharedObjects)
+{
+    CorvaneApp app(options());
+    QWidget &window = app.window();
+    test::showActive(window, CorvaneApp::windowSize);
+    QTRY_VERIFY_WITH_TIMEOUT(app.server().running(), 10000);
+
+    // Key Mapping: a capture in the real window binds through the shared service.
+    app.screen().go(Page::keys);
+    QTRY_VERIFY(!app.screen().fading());
+    auto *keys = qobject_cast<KeyMappingPanel *>(app.screen().body());
+    ASSERT_NE(keys, nullptr);
+    QTest::mouseClick(keys->keyCap(PadInput::rt), Qt::LeftButton);
+    ASSERT_EQ(keys->listening(), PadInput::rt);
+    test::sendKey(QEvent::KeyPress, Qt::Key_E, nativeScanCodeOf(0x08).value(), QStringLiteral("e"));
+    EXPECT_EQ(app.keyMapping().keyFor(PadInput::rt), keysById("e"));
+    QTest::mouseClick(keys->keyCap(PadInput::rs), Qt::LeftButton);
+    test::sendKey(QEvent::KeyPress, Qt::Key_NumLock, nativeScanCodeOf(0x53).value());
+    shot(window, "app_keys.png");
+    QTest::mouseClick(keys->modeTile(OutputMode::both), Qt::LeftButton);
+    EXPECT_EQ(app.keyMapping().mode(), OutputMode::both);
+
+    // Test Controller: the panel has the focus at once and drives the test pad and keys.
+    app.screen().go(Page::test);
+    QTRY_VERIFY(!app.screen().fading());
+    auto *test = qobject_cast<TestPage *>(app.screen().body());
+    ASSERT_NE(test, nullptr);
+    QTRY_VERIFY(test->panel()->hasFocus());
+    EXPECT_EQ(test->banner(), TestPage::Banner::live);
+    QTest::mouseClick(test->joyButton(), Qt::LeftButton);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(started[0].first().endsWith(QStringLiteral("control")));
+    EXPECT_EQ(started[0].mid(1), QStringList{QStringLiteral("joy.cpl")});
+    // The button took the focus; the banner gives it back to the panel.
+    QTest::mouseClick(test->panel()->focusBanner(), Qt::LeftButton);
+    ASSERT_TRUE(test->panel()->hasFocus());
+    trace.clear();
+    test::sendKey(QEvent::KeyPress, Qt::Key_W, 0);
+    const auto reports = trace.reports();
+    ASSERT_FALSE(reports.empty());
+    std::int16_t thumbLY;
+    std::memcpy(&thumbLY, reports.back().data() + 6, 2);
+    EXPECT_EQ(thumbLY, 32767);
+    EXPECT_EQ(trace.sendInputRecords().size(), 1u); // W bound to L-Stick Up, mode both
+    QTest::mousePress(test->panel()->control(QStringLiteral("rt_btn")), Qt::LeftButton, {},
+                      test->panel()->control(QStringLiteral("rt_btn"))->controlRect().center());
+    shot(window, "app_test.png");
+    QTest::mouseRelease(test->panel()->control(QStringLiteral("rt_btn")), Qt::LeftButton, {},
+                        test->panel()->control(QStringLiteral("rt_btn"))->controlRect().center());
+
+    // Leaving the page releases the test pad and its keys; the panel sends nothing after.
+    trace.clear();
+    app.screen().go(Page::help);
+    QTest::qWait(300);
+    EXPECT_FALSE(trace.calls("vigem_target_remove").empty());
+    EXPECT_TRUE(trace.reports().empty());
+    const auto inputs = trace.sendInputRecords();
+    ASSERT_EQ(inputs.size(), 1u); // the key-up of W
+}
+
+} // namespace
+} // namespace corvane
