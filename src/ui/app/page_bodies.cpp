@@ -8,7 +8,6 @@ namespace corvane {
 
 QWidget *makePageBody(Page page, PageContext &context)
 {
-    Q_UNUSED(context);
     switch (page) {
     case Page::connect:
         return nullptr;
