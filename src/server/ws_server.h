@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QTimer;
 class QWebSocket;
 
 namespace corvane {
@@ -44,24 +45,34 @@ private:
     std::shared_ptr<VigemPad> m_pad;
     CorvaneState m_state;
     int m_number = 0;
-    // further server-private bookkeeping may live here
+    // The frame and departure connections; cancelled when the player goes or the
+    // server stops.
+    std::vector<QMetaObject::Connection> m_subscription;
+    QPointer<QTimer> m_slotSearch;
+    // Mouse buttons this phone pressed and has not let go, undone when it leaves.
+    bool m_leftHeld = false;
+    bool m_rightHeld = false;
 };
 
 using PlayerPtr = std::shared_ptr<ConnectedPlayer>;
+
+// Where WsServer listens, announces and finds outside programs; the defaults are the
+// real ones. (Declared outside the class so that it can be a default argument.)
+struct WsServerOptions {
+    quint16 port = 7777;                                // 0: the OS picks (tests)
+    QHostAddress beaconHost = QHostAddress::Broadcast; // tests: 127.0.0.1
+    quint16 beaconPort = 7778;
+    QString systemDir;   // where netsh, powershell and control are started from
+    QString programDir;  // where the driver installer is looked for
+    OutputLibraries libraries;
+};
 
 // The connection server: accepts phones on a WebSocket endpoint, numbers them 1–4 and
 // routes their messages to the virtual controllers, the keyboard and the mouse.
 class WsServer : public QObject {
     Q_OBJECT
 public:
-    struct Options {
-        quint16 port = 7777;                                // 0: the OS picks (tests)
-        QHostAddress beaconHost = QHostAddress::Broadcast; // tests: 127.0.0.1
-        quint16 beaconPort = 7778;
-        QString systemDir;   // where netsh, powershell and control are started from
-        QString programDir;  // where the driver installer is looked for
-        OutputLibraries libraries;
-    };
+    using Options = WsServerOptions;
 
     explicit WsServer(KeyMappingService &keyMapping, Options options = {}, QObject *parent = nullptr);
     ~WsServer() override;

@@ -1,0 +1,68 @@
+#include "discovery_broadcaster.h"
+
+#include "platform.h"
+
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace corvane {
+
+DiscoveryBroadcaster::DiscoveryBroadcaster(QHostAddress destination, quint16 port, QObject *parent)
+    : QObject(parent), m_destination(std::move(destination)), m_port(port)
+{
+}
+
+DiscoveryBroadcaster::~DiscoveryBroadcaster() = default;
+
+QByteArray DiscoveryBroadcaster::payload()
+{
+    // Fixed text: phones expect the standard port whatever the listener bound.
+    return QByteArrayLiteral("corvane:7777");
+}
+
+QCoro::Task<> DiscoveryBroadcaster::start()
+{
+    stop(); // a second start replaces the running beacon instead of adding one
+    auto *socket = new QUdpSocket(this);
+    if (!socket->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ReuseAddressHint)
+        || !configureBeaconSocket(socket->socketDescriptor())) {
+        delete socket;
+        co_return;
+    }
+    m_socket = socket;
+    _send();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(intervalMs);
+    connect(m_timer, &QTimer::timeout, this, &DiscoveryBroadcaster::_send);
+    m_timer->start();
+    co_return;
+}
+
+void DiscoveryBroadcaster::_send()
+{
+    if (!m_socket)
+        return;
+    // A failed send is skipped; the next tick tries again.
+    m_socket->writeDatagram(payload(), m_destination, m_port);
+}
+
+void DiscoveryBroadcaster::stop()
+{
+    if (m_timer) {
+        m_timer->stop();
+        delete m_timer;
+        m_timer = nullptr;
+    }
+    if (m_socket) {
+        m_socket->close();
+        delete m_socket;
+        m_socket = nullptr;
+    }
+}
+
+bool DiscoveryBroadcaster::active() const
+{
+    return m_socket != nullptr;
+}
+
+} // namespace corvane

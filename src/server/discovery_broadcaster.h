@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+class QTimer;
+class QUdpSocket;
+
+namespace corvane {
+
+// Announces the server on the local network: "corvane:7777" by UDP every 2 seconds.
+// Never fails outward; without a socket the server simply runs without a beacon.
+class DiscoveryBroadcaster : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int intervalMs = 2000;
+
+    explicit DiscoveryBroadcaster(QHostAddress destination = QHostAddress::Broadcast,
+                                  quint16 port = 7778, QObject *parent = nullptr);
+    ~DiscoveryBroadcaster() override;
+
+    QCoro::Task<> start();
+    void stop();
+    bool active() const;
+
+    static QByteArray payload();
+
+private:
+    void _send();
+
+    QHostAddress m_destination;
+    quint16 m_port;
+    QUdpSocket *m_socket = nullptr;
+    QTimer *m_timer = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,156 @@
+#include "headless.h"
+
+#include "key_mapping_service.h"
+#include "platform.h"
+#include "terminal_qr.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define corvane_isatty _isatty
+#define corvane_fileno _fileno
+#else
+#include <unistd.h>
+#define corvane_isatty isatty
+#define corvane_fileno fileno
+#endif
+
+namespace corvane {
+
+HeadlessRunner::HeadlessRunner(WsServer &server, FILE *out, FILE *err, QObject *parent)
+    : QObject(parent), m_server(server), m_out(out), m_err(err)
+{
+}
+
+void HeadlessRunner::line(const QString &text, FILE *to)
+{
+    FILE *stream = to ? to : m_out;
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+QCoro::Task<bool> HeadlessRunner::begin()
+{
+    co_await m_server.start();
+    if (!m_server.running()) {
+        const QString why = m_server.startError().isEmpty() ? QStringLiteral("the server could not start")
+                                                            : m_server.startError();
+        line(QStringLiteral("corvane: cannot start: %1.").arg(why), m_err);
+        co_return false;
+    }
+    const QString address = QStringLiteral("%1:%2").arg(m_server.ip()).arg(m_server.port());
+    line(QStringLiteral("Corvane Server is running without a window."));
+    line(QStringLiteral("Pairing address: %1").arg(address));
+    const QStringList others = m_server.allIps().mid(1);
+    if (!others.isEmpty())
+        line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));
+    line(QStringLiteral("Firewall rule: %1").arg(m_server.firewallStatus() == QLatin1String("ok")
+                                                   ? QStringLiteral("ok")
+                                                   : QStringLiteral("missing (needs administrator rights)")));
+    line(QStringLiteral("Virtual controllers: %1")
+             .arg(m_server.vigemAvailable()  ? QStringLiteral("available")
+                  : m_server.driverMissing() ? QStringLiteral("ViGEmBus driver not installed (keyboard output only)")
+                                             : QStringLiteral("not available (keyboard output only)")));
+    if (m_server.ip() != QLatin1String("(unknown)")) {
+        line(QString());
+        const bool colours = corvane_isatty(corvane_fileno(m_out)) != 0;
+        QString qr = terminalQr(address, colours);
+        qr.chop(1);
+        line(qr);
+        line(QString());
+    }
+    line(QStringLiteral("Scan the code or type the address in the phone app. Press Ctrl+C to stop."));
+    m_watching = true;
+    connect(&m_server, &WsServer::changed, this, &HeadlessRunner::report);
+    report();
+    co_return true;
+}
+
+void HeadlessRunner::report()
+{
+    if (!m_watching)
+        return;
+    std::map<const ConnectedPlayer *, Seen> now;
+    for (const PlayerPtr &player : m_server.players()) {
+        const ConnectedPlayer *key = player.get();
+        now[key] = {player->number(), player->address()};
+        const auto before = m_seen.find(key);
+        if (before == m_seen.end())
+            line(QStringLiteral("Player %1 joined from %2 (%3)")
+                     .arg(player->number())
+                     .arg(player->address(),
+                          player->hasPad() ? QStringLiteral("virtual controller") : QStringLiteral("no virtual controller")));
+        else if (before->second.number != player->number())
+            line(QStringLiteral("Player %1 from %2 is now player %3 (its controller slot)")
+                     .arg(before->second.number)
+                     .arg(player->address())
+                     .arg(player->number()));
+    }
+    for (const auto &[key, seen] : m_seen)
+        if (!now.count(key))
+            line(QStringLiteral("Player %1 left (%2)").arg(seen.number).arg(seen.address));
+    m_seen = std::move(now);
+}
+
+QCoro::Task<> HeadlessRunner::end()
+{
+    line(QStringLiteral("Stopping…"));
+    co_await m_server.stop();
+    m_watching = false;
+    line(QStringLiteral("Stopped: keys released, virtual controllers removed."));
+}
+
+namespace {
+QCoro::Task<> runHeadlessTask(WsServer &server, HeadlessRunner &runner, KeyMappingService &keyMapping, bool &stopRequested)
+{
+    co_await keyMapping.load();
+    if (!co_await runner.begin()) {
+        server.dispose();
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    if (stopRequested) {
+        co_await runner.end();
+        server.dispose();
+        QCoreApplication::exit(0);
+    }
+}
+} // namespace
+
+int runHeadless(const LaunchOptions &options)
+{
+    KeyMappingService keyMapping;
+    WsServer::Options serverOptions;
+    options.applyTo(serverOptions);
+    serverOptions.libraries = OutputLibraries::fromEnvironment(QCoreApplication::applicationDirPath());
+    WsServer server(keyMapping, serverOptions);
+    HeadlessRunner runner(server);
+
+    bool stopRequested = false;
+    bool started = false;
+    installStopRequestHandler([&] {
+        if (stopRequested)
+            return;
+        stopRequested = true;
+        if (!started)
+            return; // the start sequence ends first, then stops
+        [](WsServer &s, HeadlessRunner &r) -> QCoro::Task<> {
+            co_await r.end();
+            s.dispose();
+            QCoreApplication::exit(0);
+        }(server, runner);
+    });
+    QTimer::singleShot(0, [&] {
+        [](WsServer &s, HeadlessRunner &r, KeyMappingService &k, bool &stop, bool &started) -> QCoro::Task<> {
+            co_await runHeadlessTask(s, r, k, stop);
+            started = true;
+        }(server, runner, keyMapping, stopRequested, started);
+    });
+    return QCoreApplication::exec();
+}
+
+} // namespace corvane

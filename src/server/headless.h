@@ -1,0 +1,46 @@
+#pragma once
+
+#include "launch_options.h"
+#include "ws_server.h"
+
+#include <QObject>
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+#include <map>
+
+namespace corvane {
+
+// The connection server without a window: prints the pairing address, a QR code and a
+// line per player that joins or leaves, and stops cleanly on request.
+class HeadlessRunner : public QObject {
+    Q_OBJECT
+public:
+    HeadlessRunner(WsServer &server, FILE *out = stdout, FILE *err = stderr, QObject *parent = nullptr);
+
+    // Starts the server and prints what a user needs to pair. Answers false (after
+    // one error line) when it could not start.
+    QCoro::Task<bool> begin();
+    // Stops the server: phones are closed, keys and buttons released, pads removed.
+    QCoro::Task<> end();
+
+private:
+    void line(const QString &text, FILE *to = nullptr);
+    void report();
+
+    WsServer &m_server;
+    FILE *m_out;
+    FILE *m_err;
+    bool m_watching = false;
+    struct Seen {
+        int number;
+        QString address;
+    };
+    std::map<const ConnectedPlayer *, Seen> m_seen;
+};
+
+// The whole headless program: runs until SIGINT/SIGTERM; 0 after a clean stop, 1 when
+// the server could not start. Needs a QCoreApplication.
+int runHeadless(const LaunchOptions &options);
+
+} // namespace corvane

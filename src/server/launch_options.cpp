@@ -1,0 +1,76 @@
+#include "launch_options.h"
+
+#include <QCommandLineParser>
+
+namespace corvane {
+
+namespace {
+bool readPort(const QString &text, quint16 &port, bool allowZero)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 10);
+    if (!ok || value > 65535 || (value == 0 && !allowZero))
+        return false;
+    port = static_cast<quint16>(value);
+    return true;
+}
+} // namespace
+
+void LaunchOptions::applyTo(WsServer::Options &options) const
+{
+    options.port = port;
+    options.beaconHost = beaconHost;
+    options.beaconPort = beaconPort;
+}
+
+QString launchUsage()
+{
+    return QStringLiteral(
+        "Usage: corvane [--headless] [--port N] [--beacon-to HOST:PORT]\n"
+        "  --headless            run the connection server without a window\n"
+        "  --port N              listen for phones on TCP port N (default 7777; 0: any free port)\n"
+        "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
+        "                        instead of the broadcast 255.255.255.255:7778\n");
+}
+
+LaunchParse parseLaunchOptions(const QStringList &arguments)
+{
+    LaunchParse result;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption headless(QStringLiteral("headless"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
+    const QCommandLineOption beacon(QStringLiteral("beacon-to"), QString(), QStringLiteral("HOST:PORT"));
+    parser.addOptions({headless, help, port, beacon});
+    if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("corvane")} : arguments)) {
+        result.error = parser.errorText();
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return result;
+    }
+    LaunchOptions &options = result.options;
+    options.headless = parser.isSet(headless);
+    options.help = parser.isSet(help);
+    if (parser.isSet(port) && !readPort(parser.value(port), options.port, true)) {
+        result.error = QStringLiteral("--port needs a port number from 0 to 65535, not '%1'.").arg(parser.value(port));
+        return result;
+    }
+    if (parser.isSet(beacon)) {
+        const QString value = parser.value(beacon);
+        const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
+        const QHostAddress host(colon > 0 ? value.left(colon) : QString());
+        if (colon <= 0 || host.protocol() != QAbstractSocket::IPv4Protocol
+            || !readPort(value.mid(colon + 1), options.beaconPort, false)) {
+            result.error = QStringLiteral("--beacon-to needs an IPv4 address and a port, like 127.0.0.1:7778, not '%1'.")
+                               .arg(value);
+            return result;
+        }
+        options.beaconHost = host;
+    }
+    return result;
+}
+
+} // namespace corvane

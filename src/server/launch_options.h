@@ -1,0 +1,33 @@
+#pragma once
+// The program's command line, shared by the window and the headless server:
+//   corvane [--headless] [--port N] [--beacon-to HOST:PORT]
+#include "ws_server.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+namespace corvane {
+
+struct LaunchOptions {
+    bool headless = false;
+    bool help = false;
+    quint16 port = 7777;
+    QHostAddress beaconHost = QHostAddress::Broadcast;
+    quint16 beaconPort = 7778;
+
+    // Copies port and beacon destination into the server's options.
+    void applyTo(WsServer::Options &options) const;
+};
+
+struct LaunchParse {
+    LaunchOptions options;
+    QString error; // empty when the arguments were understood
+};
+
+// arguments[0] is the program name, as in QCoreApplication::arguments().
+LaunchParse parseLaunchOptions(const QStringList &arguments);
+
+QString launchUsage();
+
+} // namespace corvane

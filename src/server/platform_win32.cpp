@@ -1,0 +1,49 @@
+#include "platform.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+namespace corvane {
+
+QString defaultSystemDir()
+{
+    wchar_t buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return QString::fromWCharArray(buffer, static_cast<int>(length));
+}
+
+bool configureBeaconSocket(qintptr descriptor)
+{
+    const DWORD ttl = 1;
+    const BOOL on = TRUE;
+    const auto s = static_cast<SOCKET>(descriptor);
+    return setsockopt(s, IPPROTO_IP, IP_TTL, reinterpret_cast<const char *>(&ttl), sizeof ttl) == 0
+           && setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on), sizeof on) == 0;
+}
+
+namespace {
+std::function<void()> *g_onStop = nullptr;
+
+BOOL WINAPI onConsoleEvent(DWORD)
+{
+    // Called on a thread of its own: hand the request to the event loop.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { (*g_onStop)(); }, Qt::QueuedConnection);
+    return TRUE;
+}
+} // namespace
+
+void installStopRequestHandler(std::function<void()> onStop)
+{
+    if (g_onStop)
+        return;
+    g_onStop = new std::function<void()>(std::move(onStop));
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+} // namespace corvane

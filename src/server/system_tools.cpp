@@ -1,0 +1,126 @@
+#include "system_tools.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <limits>
+
+#include <memory>
+
+namespace corvane {
+
+QString systemProgram(const QString &systemDir, const QString &relativePath)
+{
+    if (systemDir.isEmpty())
+        return {};
+#ifdef Q_OS_WIN
+    const QString name = relativePath + QStringLiteral(".exe");
+#else
+    const QString &name = relativePath;
+#endif
+    return QDir::toNativeSeparators(QDir(systemDir).filePath(name));
+}
+
+namespace {
+// Resumes when the process has started, ended or failed, or when the time is up.
+// (Awaiting only "started" would sit out the whole time limit for a program that
+// cannot start.)
+QCoro::Task<> nextProcessEvent(QProcess &process, int timeoutMs)
+{
+    QTimer gate;
+    gate.setSingleShot(true);
+    const auto open = [&gate] { gate.start(0); };
+    QObject::connect(&process, &QProcess::started, &gate, open);
+    QObject::connect(&process, &QProcess::finished, &gate, open);
+    QObject::connect(&process, &QProcess::errorOccurred, &gate, open);
+    gate.start(timeoutMs >= 0 ? timeoutMs : std::numeric_limits<int>::max());
+    co_await qCoro(gate).waitForTimeout();
+}
+} // namespace
+
+QCoro::Task<ProgramResult> runProgram(QString program, QStringList arguments, int timeoutMs)
+{
+    ProgramResult result;
+    if (program.isEmpty())
+        co_return result;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(); // directly, never through a shell
+    while (process.state() != QProcess::NotRunning) {
+        QElapsedTimer waited;
+        waited.start();
+        co_await nextProcessEvent(process, timeoutMs);
+        if (timeoutMs >= 0 && waited.elapsed() >= timeoutMs && process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(1000);
+            co_return result;
+        }
+        if (timeoutMs >= 0)
+            timeoutMs = std::max(0, timeoutMs - int(waited.elapsed()));
+    }
+    if (process.error() == QProcess::FailedToStart || process.exitStatus() != QProcess::NormalExit)
+        co_return result;
+    result.ran = true;
+    result.exitCode = process.exitCode();
+    QStringDecoder decode(QStringDecoder::System);
+    QString text = decode(process.readAllStandardOutput());
+    if (!decode.hasError())
+        result.output = std::move(text);
+    co_return result;
+}
+
+QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir)
+{
+    const QString netsh = systemProgram(systemDir, QStringLiteral("netsh"));
+    const QString name = QStringLiteral("name=") + QLatin1String(firewallRuleName);
+    // Argument lists are built before co_await: GCC 12 rejects braced lists inside it.
+    QStringList showArgs;
+    showArgs << QStringLiteral("advfirewall") << QStringLiteral("firewall") << QStringLiteral("show")
+             << QStringLiteral("rule") << name;
+    QStringList addArgs;
+    addArgs << QStringLiteral("advfirewall") << QStringLiteral("firewall") << QStringLiteral("add")
+            << QStringLiteral("rule") << name << QStringLiteral("dir=in") << QStringLiteral("action=allow")
+            << QStringLiteral("protocol=TCP") << QStringLiteral("localport=7777");
+    const ProgramResult shown = co_await runProgram(netsh, showArgs);
+    if (shown.ran && shown.output && shown.output->contains(QLatin1String(firewallRuleName)))
+    {
+        FirewallAnswer found;
+        found.status = QStringLiteral("ok");
+        co_return found;
+    }
+    if (!shown.ran || !shown.output)
+        co_return FirewallAnswer{QStringLiteral("needs_admin"), true};
+
+    const ProgramResult added = co_await runProgram(netsh, addArgs);
+    const bool ok = added.ran && added.output && added.exitCode == 0;
+    co_return FirewallAnswer{ok ? QStringLiteral("ok") : QStringLiteral("needs_admin"), true};
+}
+
+std::optional<QString> _findInstaller(const QString &programDir)
+{
+    if (programDir.isEmpty())
+        return std::nullopt;
+    const QString candidate = QDir(programDir).filePath(QLatin1String(installerFileName));
+    if (!QFileInfo(candidate).isFile())
+        return std::nullopt;
+    return QDir::toNativeSeparators(candidate);
+}
+
+QString installerCommand(const QString &installerPath)
+{
+    QString literal = installerPath;
+    literal.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QStringLiteral("Start-Process -FilePath '%1' -ArgumentList '/exenoui /qn /norestart' -Verb RunAs -Wait")
+        .arg(literal);
+}
+
+} // namespace corvane

@@ -1,0 +1,42 @@
+#pragma once
+// Windows' own tools, started directly (no shell) from the system folder: the firewall
+// rule for the phones' port and the driver installer.
+#include <QString>
+#include <QStringList>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace corvane {
+
+inline constexpr char firewallRuleName[] = "Corvane Server";
+inline constexpr char installerFileName[] = "ViGEmBus_Setup.exe";
+
+struct ProgramResult {
+    bool ran = false;      // started and ended by itself
+    int exitCode = -1;
+    std::optional<QString> output; // standard output; none when it is not text
+};
+
+// Runs program with arguments, without a shell, with the program's environment.
+// timeoutMs -1 waits for as long as it takes.
+QCoro::Task<ProgramResult> runProgram(QString program, QStringList arguments, int timeoutMs = 30'000);
+
+// Full path of a tool inside the system folder ("netsh" → <dir>/netsh.exe on Windows);
+// empty when there is no system folder, so nothing found by bare name ever runs.
+QString systemProgram(const QString &systemDir, const QString &relativePath);
+
+struct FirewallAnswer {
+    QString status;        // "ok" or "needs_admin"
+    bool ruleWasMissing = false;
+};
+
+QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir);
+
+// The installer beside the program, or none.
+std::optional<QString> _findInstaller(const QString &programDir);
+
+// The PowerShell command that runs the installer elevated, silently, and waits for it.
+QString installerCommand(const QString &installerPath);
+
+} // namespace corvane

@@ -1,0 +1,201 @@
+// The pairing helpers: address ranking, the request-head check, the beacon, the launch
+// options and the firewall/installer steps with stand-in programs.
+#include "address_ranking.h"
+#include "discovery_broadcaster.h"
+#include "http_head.h"
+#include "launch_options.h"
+#include "server_fixture.h"
+#include "system_tools.h"
+#include "terminal_qr.h"
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+
+using namespace corvane;
+using namespace corvane::test;
+
+TEST(AddressRanking, RanksAndFiltersInterfaces)
+{
+    struct Case {
+        const char *what;
+        std::vector<InterfaceAddresses> interfaces;
+        QStringList expected;
+    } cases[] = {
+        {"Wi-Fi before VPN", {{"WLAN", {"10.8.0.2"}}, {"Wi-Fi", {"192.168.1.20"}}}, {"192.168.1.20", "10.8.0.2"}},
+        {"Hyper-V switch skipped, Ethernet kept",
+         {{"vEthernet (Default Switch)", {"192.168.50.1"}}, {"Ethernet", {"10.0.0.5"}}}, {"10.0.0.5"}},
+        {"vethernet only at the start", {{"My vEthernet", {"10.0.0.7"}}}, {"10.0.0.7"}},
+        {"hypervisor adapters skipped whatever they carry",
+         {{"VirtualBox Host-Only Network", {"192.168.56.1"}}, {"VMware Network Adapter VMnet8", {"192.168.1.3"}},
+          {"vboxnet0", {"192.168.57.1"}}, {"Hyper-V Virtual Ethernet Adapter", {"192.168.2.1"}}},
+         {}},
+        {"tunnels and loopback skipped",
+         {{"Teredo Tunneling Pseudo-Interface", {"10.1.1.1"}}, {"isatap.{GUID}", {"10.1.1.2"}},
+          {"6TO4 Adapter", {"10.1.1.3"}}, {"Loopback Pseudo-Interface 1", {"127.0.0.1"}}, {"lo", {"127.0.0.1"}}},
+         {}},
+        {"172.16-31 private, others score 0 but stay",
+         {{"eth0", {"172.32.0.1", "100.64.3.4", "172.20.5.9", "172.15.0.1", "192.168.0.9"}}},
+         {"192.168.0.9", "172.20.5.9", "172.32.0.1", "100.64.3.4", "172.15.0.1"}},
+        {"equal scores keep their order",
+         {{"eth0", {"192.168.1.9"}}, {"eth1", {"192.168.1.2", "192.168.7.7"}}},
+         {"192.168.1.9", "192.168.1.2", "192.168.7.7"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rankLocalIps(c.interfaces), c.expected) << c.what;
+}
+
+TEST(AddressRanking, ScoresByPrefix)
+{
+    const std::pair<const char *, int> cases[] = {
+        {"192.168.1.20", 30}, {"10.8.0.2", 20},  {"172.16.0.1", 10}, {"172.31.255.1", 10}, {"172.20.5.9", 10},
+        {"172.32.0.1", 0},    {"172.15.0.1", 0}, {"172.x.0.1", 0},   {"172.", 0},          {"100.64.3.4", 0},
+        {"1.10.0.1", 0},
+    };
+    for (const auto &[ip, score] : cases)
+        EXPECT_EQ(_ipScore(QString::fromLatin1(ip)), score) << ip;
+}
+
+TEST(RequestHead, ClassifiesWhatArrived)
+{
+    const QByteArray upgrade = "GET /x HTTP/1.1\r\nHost: h\r\nUpgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n\r\n";
+    const std::pair<QByteArray, RequestHead> cases[] = {
+        {upgrade, RequestHead::upgrade},
+        {upgrade + "\x81\x85 pipelined frame", RequestHead::upgrade},
+        {"GET / HTTP/1.1\r\nHost: h\r\n", RequestHead::incomplete},
+        {"", RequestHead::incomplete},
+        {"GET / HTTP/1.1\r\nHost: h\r\n\r\n", RequestHead::notUpgrade},
+        {"GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r\n", RequestHead::notUpgrade},
+        {"GET / HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: h2c\r\n\r\n", RequestHead::notUpgrade},
+        {"PUT / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n", RequestHead::notUpgrade},
+        {"\x16\x03\x01\x02\x01\r\n\r\n", RequestHead::notUpgrade},
+        {"GET / HTTP/1.1\r\nX: " + QByteArray(maxRequestHead, 'a'), RequestHead::tooLarge},
+        {"GET / HTTP/1.1\r\nX: " + QByteArray(maxRequestHead, 'a') + "\r\n\r\n", RequestHead::tooLarge},
+    };
+    for (const auto &[bytes, expected] : cases)
+        EXPECT_EQ(classifyRequestHead(bytes), expected) << bytes.left(60).toStdString();
+}
+
+TEST(Beacon, SendsTheTwelveBytesAtOnceThenEveryTwoSecondsUntilStopped)
+{
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    DiscoveryBroadcaster beacon(QHostAddress::LocalHost, receiver.localPort());
+    QElapsedTimer clock;
+    clock.start();
+    QCoro::waitFor(beacon.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 1000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    const QNetworkDatagram first = receiver.receiveDatagram();
+    EXPECT_EQ(first.data(), QByteArray("corvane:7777"));
+    EXPECT_EQ(first.data().size(), 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 3000));
+    EXPECT_GE(clock.elapsed(), 1900);
+    receiver.receiveDatagram();
+    beacon.stop();
+    beacon.stop();
+    QTest::qWait(2300);
+    EXPECT_FALSE(receiver.hasPendingDatagrams());
+}
+
+TEST(LaunchOptionsTest, ParsesTheCommandLine)
+{
+    const LaunchParse plain = parseLaunchOptions({"corvane"});
+    EXPECT_TRUE(plain.error.isEmpty());
+    EXPECT_FALSE(plain.options.headless);
+    EXPECT_EQ(plain.options.port, 7777);
+    EXPECT_EQ(plain.options.beaconHost, QHostAddress(QHostAddress::Broadcast));
+    EXPECT_EQ(plain.options.beaconPort, 7778);
+
+    const LaunchParse full = parseLaunchOptions({"corvane", "--headless", "--port", "0", "--beacon-to=127.0.0.1:9000"});
+    EXPECT_TRUE(full.error.isEmpty()) << full.error.toStdString();
+    EXPECT_TRUE(full.options.headless);
+    EXPECT_EQ(full.options.port, 0);
+    EXPECT_EQ(full.options.beaconHost, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(full.options.beaconPort, 9000);
+
+    const QStringList bad[] = {
+        {"corvane", "--port", "70000"},        {"corvane", "--port", "x"},
+        {"corvane", "--beacon-to", "127.0.0.1"}, {"corvane", "--beacon-to", "host:7778"},
+        {"corvane", "--beacon-to", "127.0.0.1:0"}, {"corvane", "--what"},
+        {"corvane", "stray"},
+    };
+    for (const QStringList &args : bad)
+        EXPECT_FALSE(parseLaunchOptions(args).error.isEmpty()) << args.join(' ').toStdString();
+}
+
+TEST(TerminalQrTest, DrawsASquareWithAQuietZone)
+{
+    const QStringList lines = terminalQr(QStringLiteral("192.168.1.20:7777"), false).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const int width = int(lines.front().size());
+    EXPECT_EQ((width + 1) / 2, int(lines.size())); // two module rows per text line
+    for (const QString &line : lines)
+        EXPECT_EQ(line.size(), width);
+    EXPECT_EQ(lines.front(), QString(width, QChar(0x2588))); // the light quiet zone
+}
+
+// --- firewall rule and installer search, with the stand-in netsh -------------------------
+
+namespace {
+const QStringList showArgs = {"netsh", "advfirewall", "firewall", "show", "rule", "name=Corvane Server"};
+const QStringList addArgs = {"netsh",        "advfirewall",  "firewall",     "add",           "rule",
+                             "name=Corvane Server", "dir=in", "action=allow", "protocol=TCP", "localport=7777"};
+} // namespace
+
+TEST(FirewallRule, LooksForTheRuleThenAddsIt)
+{
+    struct Case {
+        const char *what;
+        QByteArray showOutput;
+        QByteArray addExit;
+        QString status;
+        bool missing;
+        std::vector<QStringList> calls;
+    } cases[] = {
+        {"rule exists", "Rule Name:  Corvane Server\r\nEnabled: Yes\r\n", "", "ok", false, {showArgs}},
+        {"added as administrator", "No rules match the specified criteria.\r\n", "0", "ok", true, {showArgs, addArgs}},
+        {"adding refused", "No rules match the specified criteria.\r\n", "1", "needs_admin", true, {showArgs, addArgs}},
+    };
+    for (const Case &c : cases) {
+        FakeSystemDir system;
+        system.answer(QStringLiteral("netsh-show.out"), c.showOutput);
+        if (!c.addExit.isEmpty())
+            system.answer(QStringLiteral("netsh-add.exit"), c.addExit);
+        const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path()));
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_EQ(answer.ruleWasMissing, c.missing) << c.what;
+        EXPECT_EQ(system.calls(), c.calls) << c.what;
+    }
+}
+
+TEST(FirewallRule, NetshThatCannotStartMeansNeedsAdmin)
+{
+    FakeSystemDir system;
+    QFile::remove(system.path() + QStringLiteral("/netsh"));
+    const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path()));
+    EXPECT_EQ(answer.status, QStringLiteral("needs_admin"));
+    EXPECT_TRUE(answer.ruleWasMissing);
+    // Never looked for by bare name on PATH, even when there is no system folder.
+    EXPECT_EQ(QCoro::waitFor(_tryAddFirewallRule(QString())).status, QStringLiteral("needs_admin"));
+}
+
+TEST(InstallerSearch, FindsTheInstallerOnlyBesideTheProgram)
+{
+    QTemporaryDir program;
+    QTemporaryDir elsewhere;
+    EXPECT_FALSE(_findInstaller(program.path()));
+    QFile(elsewhere.filePath(installerFileName)).open(QIODevice::WriteOnly);
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    EXPECT_FALSE(_findInstaller(program.path())); // the current folder is not searched
+    QDir::setCurrent(cwd);
+    QFile(program.filePath(installerFileName)).open(QIODevice::WriteOnly);
+    EXPECT_EQ(_findInstaller(program.path()), QDir::toNativeSeparators(program.filePath(installerFileName)));
+}
+
+TEST(InstallerCommand, QuotesThePathAsAPowerShellLiteral)
+{
+    EXPECT_EQ(installerCommand(QStringLiteral("C:\\Bob's games\\ViGEmBus_Setup.exe")),
+              QStringLiteral("Start-Process -FilePath 'C:\\Bob''s games\\ViGEmBus_Setup.exe' "
+                             "-ArgumentList '/exenoui /qn /norestart' -Verb RunAs -Wait"));
+}

@@ -1,0 +1,146 @@
+#pragma once
+// Shared pieces of the connection-server tests: a system folder of stand-in programs,
+// a phone client on loopback, and a server wired to both.
+#include "key_mapping_service.h"
+#include "test_settings.h"
+#include "ws_server.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <QWebSocket>
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace corvane::test {
+
+// A copy of tests/fakes: netsh and powershell that record their arguments.
+class FakeSystemDir {
+public:
+    FakeSystemDir()
+    {
+        const QDir source(QStringLiteral(CORVANE_FAKES_DIR));
+        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = m_dir.filePath(source.relativeFilePath(from));
+            QDir().mkpath(QFileInfo(to).path());
+            QFile::copy(from, to);
+            QFile::setPermissions(to, QFile::permissions(from) | QFile::ExeOwner | QFile::ReadOwner);
+        }
+    }
+    QString path() const { return m_dir.path(); }
+    void answer(const QString &file, const QByteArray &content) const
+    {
+        QFile f(m_dir.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    // One entry per call: the program name, then its arguments.
+    std::vector<QStringList> calls() const
+    {
+        std::vector<QStringList> out;
+        QFile f(m_dir.filePath(QStringLiteral("calls.log")));
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                out.push_back(QString::fromUtf8(line).split(QChar(0x1f)));
+        return out;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A phone on loopback: a real WebSocket client that keeps what the server sent.
+class Phone : public QObject {
+public:
+    Phone()
+    {
+        connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString &m) { received << m; });
+    }
+    bool open(quint16 port)
+    {
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+        return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    void send(const std::string &json) { socket.sendTextMessage(QString::fromStdString(json)); }
+    void send(const CorvaneState &state) { send(state.toJson()); }
+    // The player numbers the server told this phone, in order.
+    std::vector<int> numbers() const
+    {
+        std::vector<int> out;
+        for (const QString &m : received)
+            if (auto n = parsePlayerNumber(m.toStdString()))
+                out.push_back(*n);
+        return out;
+    }
+    bool closedByServer() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+
+    QWebSocket socket;
+    QStringList received;
+};
+
+inline QCoro::Task<> noop() { co_return; }
+
+struct ServerFixture : ::testing::Test {
+    TempSettings settings;
+    FakeSystemDir system;
+    QTemporaryDir programDir;
+    KeyMappingService keyMapping{settings.factory()};
+    QUdpSocket beaconReceiver;
+    std::unique_ptr<WsServer> server;
+
+    WsServer::Options options()
+    {
+        WsServer::Options o;
+        o.port = 0;
+        if (beaconReceiver.state() != QAbstractSocket::BoundState)
+            beaconReceiver.bind(QHostAddress::LocalHost, 0);
+        o.beaconHost = QHostAddress::LocalHost;
+        o.beaconPort = beaconReceiver.localPort();
+        o.systemDir = system.path();
+        o.programDir = programDir.path();
+        o.libraries = testLibraries();
+        return o;
+    }
+    static OutputLibraries testLibraries();
+
+    void startServer()
+    {
+        server = std::make_unique<WsServer>(keyMapping, options());
+        QCoro::waitFor(server->start());
+        ASSERT_TRUE(server->running()) << server->startError().toStdString();
+    }
+    std::unique_ptr<Phone> connectPhone()
+    {
+        auto phone = std::make_unique<Phone>();
+        const std::size_t before = server->players().size();
+        EXPECT_TRUE(phone->open(server->port()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == before + 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !phone->numbers().empty(); }, 5000));
+        return phone;
+    }
+    void TearDown() override
+    {
+        if (server)
+            server->dispose();
+    }
+};
+
+// The stand-in device libraries built beside the program.
+inline OutputLibraries ServerFixture::testLibraries()
+{
+    qputenv("CORVANE_SIMULATE", "1");
+    return OutputLibraries::fromEnvironment(qEnvironmentVariable("CORVANE_TEST_BUILD_DIR") + QStringLiteral("/bin"));
+}
+
+} // namespace corvane::test

@@ -1,0 +1,234 @@
+// End-to-end tests of the connection server with real WebSocket clients on loopback.
+#include "server_fixture.h"
+
+#include <QNetworkDatagram>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+// Sends raw bytes to the server and returns everything it answered until it closed.
+QByteArray rawExchange(quint16 port, const QByteArray &request, int waitMs = 3000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return "not connected";
+    socket.write(request);
+    QByteArray answer;
+    (void)QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        waitMs);
+    answer += socket.readAll();
+    return answer;
+}
+
+const QByteArray upgradeRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                  "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                  "Sec-WebSocket-Version: 13\r\n\r\n";
+
+} // namespace
+
+using WsServerTest = ServerFixture;
+
+TEST_F(WsServerTest, RefusesWhatIsNotAnUpgradeWith400AndKeepsPlayers)
+{
+    startServer();
+    auto phone = connectPhone();
+    struct Case {
+        const char *what;
+        QByteArray request;
+    } cases[] = {
+        {"plain GET", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+        {"POST with upgrade headers", "POST / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n"},
+        {"not HTTP", "\x16\x03\x01 hello there\r\n\r\n"},
+        {"head over 8 KiB", "GET / HTTP/1.1\r\nX-Filler: " + QByteArray(9000, 'a') + "\r\n\r\n"},
+        {"endless head without end", "GET / HTTP/1.1\r\nX-Filler: " + QByteArray(20000, 'b')},
+    };
+    for (const Case &c : cases) {
+        const QByteArray answer = rawExchange(server->port(), c.request);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << c.what << ": " << answer.left(40).toStdString();
+        EXPECT_TRUE(answer.endsWith("Content-Length: 0\r\nConnection: close\r\n\r\n")) << c.what;
+    }
+    EXPECT_EQ(server->players().size(), 1u);
+    EXPECT_EQ(phone->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(WsServerTest, HalfARequestIsClosedAfterTheTimeout)
+{
+    startServer();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server->port());
+    ASSERT_TRUE(socket.waitForConnected(3000));
+    socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 8000));
+    EXPECT_TRUE(server->players().empty());
+}
+
+TEST_F(WsServerTest, FifthPhoneGets503AndTheFourKeepPlaying)
+{
+    startServer();
+    std::vector<std::unique_ptr<Phone>> phones;
+    for (int i = 0; i < 4; ++i)
+        phones.push_back(connectPhone());
+    const QByteArray answer = rawExchange(server->port(), upgradeRequest);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 ")) << answer.toStdString();
+    EXPECT_EQ(server->players().size(), 4u);
+    CorvaneState state;
+    state.lx = 0.5;
+    phones[3]->send(state);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState() == state; }, 3000));
+}
+
+TEST_F(WsServerTest, RacingHandshakesNeverMakeFivePlayers)
+{
+    startServer();
+    std::vector<std::unique_ptr<Phone>> phones;
+    for (int i = 0; i < 3; ++i)
+        phones.push_back(connectPhone());
+    std::size_t most = 0;
+    QObject::connect(server.get(), &WsServer::changed, [&] { most = std::max(most, server->players().size()); });
+    // Two upgrade requests that arrive together both pass the check at the request;
+    // the second handshake to complete finds four players.
+    QTcpSocket a, b;
+    for (QTcpSocket *s : {&a, &b}) {
+        s->connectToHost(QHostAddress::LocalHost, server->port());
+        ASSERT_TRUE(s->waitForConnected(3000));
+    }
+    a.write(upgradeRequest);
+    b.write(upgradeRequest);
+    a.flush();
+    b.flush();
+    QByteArray answerA, answerB;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            answerA += a.readAll();
+            answerB += b.readAll();
+            return server->players().size() == 4
+                   && (b.state() == QAbstractSocket::UnconnectedState || a.state() == QAbstractSocket::UnconnectedState);
+        },
+        5000));
+    QTest::qWait(100);
+    answerA += a.readAll();
+    answerB += b.readAll();
+    EXPECT_EQ(most, 4u);
+    EXPECT_EQ(server->players().size(), 4u);
+    const QByteArray &refused = a.state() == QAbstractSocket::UnconnectedState ? answerA : answerB;
+    // Closed right after its handshake with 1013 "try again later" (or, had it come
+    // later, refused with 503 before it).
+    const QByteArray closeFrame("\x88", 1);
+    if (refused.startsWith("HTTP/1.1 101")) {
+        const qsizetype at = refused.indexOf(closeFrame, refused.indexOf("\r\n\r\n"));
+        ASSERT_GE(at, 0) << refused.toStdString();
+        EXPECT_EQ((quint8(refused[at + 2]) << 8) | quint8(refused[at + 3]), 1013);
+    } else {
+        EXPECT_TRUE(refused.startsWith("HTTP/1.1 503 ")) << refused.toStdString();
+    }
+}
+
+TEST_F(WsServerTest, NumbersAreTheLowestFreeAndStartAgainAfterStop)
+{
+    startServer();
+    auto p1 = connectPhone();
+    auto p2 = connectPhone();
+    auto p3 = connectPhone();
+    EXPECT_EQ(p1->numbers().front(), 1);
+    EXPECT_EQ(p2->numbers().front(), 2);
+    EXPECT_EQ(p3->numbers().front(), 3);
+    p2->socket.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    auto p4 = connectPhone();
+    EXPECT_EQ(p4->numbers().front(), 2);
+
+    QCoro::waitFor(server->stop());
+    EXPECT_FALSE(server->running());
+    EXPECT_TRUE(server->players().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p1->closedByServer() && p4->closedByServer(); }, 3000));
+
+    QCoro::waitFor(server->start());
+    ASSERT_TRUE(server->running());
+    auto again = connectPhone();
+    EXPECT_EQ(again->numbers().front(), 1);
+}
+
+TEST_F(WsServerTest, NumberMovesOnceToTheControllerSlot)
+{
+    startServer();
+    // The test controller takes the first slot, so the phone's pad lands in slot 1.
+    server->testUpdate(CorvaneState{});
+    auto moved = connectPhone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moved->numbers().size() == 2; }, 3000));
+    EXPECT_EQ(moved->numbers(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(server->players().front()->number(), 2);
+
+    // Slot 0 is free again: the next phone is number 1 in slot 0 and hears it only once.
+    server->releaseTestPad();
+    auto stays = connectPhone();
+    QTest::qWait(400);
+    EXPECT_EQ(stays->numbers(), std::vector<int>{1});
+}
+
+TEST_F(WsServerTest, BadFramesAreDroppedAndOversizedMessagesEndOnlyThatPhone)
+{
+    startServer();
+    auto good = connectPhone();
+    auto bad = connectPhone();
+    bad->send(std::string("not json"));
+    bad->send(std::string(R"({"lx":"left"})"));
+    bad->socket.sendBinaryMessage(QByteArray("\x01\x02\x03", 3));
+    CorvaneState state;
+    state.a = true;
+    bad->send(state);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == state; }, 3000));
+    EXPECT_EQ(bad->socket.state(), QAbstractSocket::ConnectedState);
+
+    bad->send(std::string(70 * 1024, ' ') + "{}");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bad->closedByServer(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    // It was the last sender, so the last state is neutral again.
+    EXPECT_EQ(server->lastState(), CorvaneState{});
+    EXPECT_EQ(good->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(WsServerTest, PortInUseUndoesTheStartAndSaysWhy)
+{
+    QTcpServer occupier;
+    ASSERT_TRUE(occupier.listen(QHostAddress::AnyIPv4, 0));
+    auto o = options();
+    o.port = occupier.serverPort();
+    server = std::make_unique<WsServer>(keyMapping, o);
+    QSignalSpy changed(server.get(), &WsServer::changed);
+    QCoro::waitFor(server->start());
+    EXPECT_FALSE(server->running());
+    EXPECT_EQ(server->startError(), QStringLiteral("port %1 is already in use").arg(o.port));
+    EXPECT_FALSE(server->vigemAvailable()); // the outputs were released again
+    EXPECT_GE(changed.count(), 2);
+    // No beacon keeps going after a failed start.
+    beaconReceiver.readAll();
+    while (beaconReceiver.hasPendingDatagrams())
+        beaconReceiver.receiveDatagram();
+    QTest::qWait(2300);
+    EXPECT_FALSE(beaconReceiver.hasPendingDatagrams());
+}
+
+TEST_F(WsServerTest, StartWhileStartingDoesNothing)
+{
+    system.answer(QStringLiteral("netsh-show.out"), "Rule Name: Corvane Server\r\n");
+    server = std::make_unique<WsServer>(keyMapping, options());
+    QSignalSpy changed(server.get(), &WsServer::changed);
+    auto first = server->start();
+    auto second = server->start();
+    QCoro::waitFor(second);
+    QCoro::waitFor(first);
+    EXPECT_TRUE(server->running());
+    EXPECT_EQ(changed.count(), 2); // beacon started, then running: once each
+    EXPECT_EQ(server->firewallStatus(), QStringLiteral("ok"));
+    EXPECT_EQ(system.calls().size(), 1u); // one firewall check, not two
+}
