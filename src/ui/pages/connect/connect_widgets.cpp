@@ -67,11 +67,9 @@ Spinner::Spinner(const QColor &color, QWidget *parent)
         m_angle = v.toReal();
         update();
     });
+    // It only exists while something runs, so it turns from the start.
+    m_turn.start();
 }
-
-void Spinner::showEvent(QShowEvent *) { m_turn.start(); }
-
-void Spinner::hideEvent(QHideEvent *) { m_turn.stop(); }
 
 void Spinner::paintEvent(QPaintEvent *)
 {
