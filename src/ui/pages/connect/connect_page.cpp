@@ -359,7 +359,7 @@ void ConnectPage::_refreshPlayers()
     m_playersShown = shown;
 
     while (QLayoutItem *item = m_playerRows->takeAt(0)) {
-        delete item->widget();
+        retireWidget(item->widget());
         delete item;
     }
     for (size_t i = 0; i < players.size(); ++i) {

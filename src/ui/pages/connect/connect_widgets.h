@@ -22,6 +22,10 @@ class FlowLayout;
 class IconButton;
 class SymbolTile;
 
+// Takes a widget out of its layout and deletes it once control is back in the event
+// loop: the widget may be the button whose click led here.
+void retireWidget(QWidget *widget);
+
 // An 18 × 18 circular progress spinner.
 class Spinner : public QWidget {
     Q_OBJECT
