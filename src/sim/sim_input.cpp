@@ -10,6 +10,9 @@ using corvane::win32::InputRecord;
 CORVANE_SIM_EXPORT std::uint32_t CORVANE_WINAPI SendInput(std::uint32_t count, InputRecord *inputs,
                                                           std::int32_t size)
 {
+    corvane::sim::TraceLine line("SendInput");
+    if (!line.enabled())
+        return count;
     std::vector<std::string> records;
     if (inputs && size > 0) {
         const auto *bytes = reinterpret_cast<const unsigned char *>(inputs);
@@ -17,8 +20,7 @@ CORVANE_SIM_EXPORT std::uint32_t CORVANE_WINAPI SendInput(std::uint32_t count, I
         for (std::uint32_t i = 0; i < count; ++i)
             records.push_back(corvane::sim::toHex(bytes + std::size_t(i) * std::size_t(size), std::size_t(size)));
     }
-    corvane::sim::TraceLine("SendInput")
-        .number("size", static_cast<std::uint64_t>(size < 0 ? 0 : size))
+    line.number("size", static_cast<std::uint64_t>(size < 0 ? 0 : size))
         .texts("records", records)
         .write();
     return count;

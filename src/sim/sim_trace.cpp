@@ -31,8 +31,10 @@ std::string environment(const char *name)
     return value ? std::string(value) : std::string();
 }
 
-TraceLine::TraceLine(std::string_view call)
+TraceLine::TraceLine(std::string_view call) : m_path(environment("CORVANE_SIM_TRACE"))
 {
+    if (!enabled())
+        return;
     m_line = "{\"t_ns\":" + std::to_string(steadyNowNs()) + ",\"call\":\"";
     m_line.append(call);
     m_line.push_back('"');
@@ -40,18 +42,24 @@ TraceLine::TraceLine(std::string_view call)
 
 TraceLine &TraceLine::number(std::string_view key, std::uint64_t value)
 {
+    if (!enabled())
+        return *this;
     m_line.append(",\"").append(key).append("\":").append(std::to_string(value));
     return *this;
 }
 
 TraceLine &TraceLine::text(std::string_view key, std::string_view value)
 {
+    if (!enabled())
+        return *this;
     m_line.append(",\"").append(key).append("\":\"").append(value).push_back('"');
     return *this;
 }
 
 TraceLine &TraceLine::texts(std::string_view key, const std::vector<std::string> &values)
 {
+    if (!enabled())
+        return *this;
     m_line.append(",\"").append(key).append("\":[");
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
@@ -64,11 +72,10 @@ TraceLine &TraceLine::texts(std::string_view key, const std::vector<std::string>
 
 void TraceLine::write() const
 {
-    const std::string path = environment("CORVANE_SIM_TRACE");
-    if (path.empty())
+    if (!enabled())
         return;
     // Opened per line in append mode, so several processes can share one trace file.
-    std::FILE *file = std::fopen(path.c_str(), "ab");
+    std::FILE *file = std::fopen(m_path.c_str(), "ab");
     if (!file)
         return;
     const std::string line = m_line + "}\n";

@@ -25,15 +25,18 @@ std::int64_t steadyNowNs();
 // The value of an environment variable, or an empty string.
 std::string environment(const char *name);
 
+// Builds nothing unless CORVANE_SIM_TRACE names a file, so an untraced call stays cheap.
 class TraceLine {
 public:
     explicit TraceLine(std::string_view call); // takes t_ns now
+    bool enabled() const { return !m_path.empty(); }
     TraceLine &number(std::string_view key, std::uint64_t value);
     TraceLine &text(std::string_view key, std::string_view value); // value must not need escaping
     TraceLine &texts(std::string_view key, const std::vector<std::string> &values);
     void write() const;
 
 private:
+    std::string m_path;
     std::string m_line;
 };
 

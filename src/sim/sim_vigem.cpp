@@ -195,8 +195,10 @@ CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_x360_update(VigemClient
 {
     const VigemError code = target && client && target->client == client ? corvane::win32::kVigemSuccess
                                                                          : kSimInvalidTarget;
-    sim::TraceLine("vigem_target_x360_update")
-        .number("client", idOf(client))
+    sim::TraceLine line("vigem_target_x360_update");
+    if (!line.enabled())
+        return code;
+    line.number("client", idOf(client))
         .number("target", idOf(target))
         .text("report", sim::toHex(&report, sizeof report))
         .text("result", hexCode(code))

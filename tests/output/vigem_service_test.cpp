@@ -53,6 +53,14 @@ TEST_F(VigemServiceTest, ConnectedPadReceivesReportByValue)
                                          "vigem_target_add", "vigem_target_x360_update"};
     EXPECT_EQ(trace.callNames(), calls);
     EXPECT_TRUE(log.empty());
+
+    // Every line carries the monotonic time of the call, for latency measurements.
+    std::int64_t previous = 0;
+    for (const auto &line : trace.lines()) {
+        ASSERT_TRUE(line["t_ns"].is_number_integer()) << line.dump();
+        EXPECT_GE(line["t_ns"].get<std::int64_t>(), previous);
+        previous = line["t_ns"].get<std::int64_t>();
+    }
 }
 
 TEST_F(VigemServiceTest, AtMostFourPadsAndEachRemovedOnce)

@@ -1,0 +1,80 @@
+#include "corvane_app.h"
+
+#include "key_mapping_service.h"
+#include "palette.h"
+
+#include <QVBoxLayout>
+
+namespace corvane {
+
+CorvaneApp::CorvaneApp(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
+{
+    if (!m_options.pages)
+        m_options.pages = makePageBody;
+}
+
+CorvaneApp::~CorvaneApp()
+{
+    // The window and its pages refer to the shared objects: they go first.
+    m_window.reset();
+    if (m_server)
+        m_server->dispose();
+    if (m_settings)
+        m_settings->dispose();
+    m_server.reset();
+    m_settings.reset();
+    m_keyMapping.reset();
+}
+
+KeyMappingService &CorvaneApp::keyMapping()
+{
+    if (!m_keyMapping) {
+        m_keyMapping = std::make_unique<KeyMappingService>(m_options.store);
+        m_keyMapping->load(); // not awaited: it notifies when done
+    }
+    return *m_keyMapping;
+}
+
+WsServer &CorvaneApp::server()
+{
+    if (!m_server)
+        m_server = std::make_unique<WsServer>(keyMapping(), m_options.server);
+    return *m_server;
+}
+
+AppSettings &CorvaneApp::settings()
+{
+    if (!m_settings)
+        m_settings = std::make_unique<AppSettings>();
+    return *m_settings;
+}
+
+QWidget &CorvaneApp::window()
+{
+    if (!m_window) {
+        m_window = std::make_unique<QWidget>();
+        m_window->setWindowTitle(QStringLiteral("Corvane Server"));
+        m_window->setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
+        m_window->setMinimumSize(windowMinimum);
+        m_window->setGeometry(QRect(windowOrigin, windowSize));
+        // Dark from the very first paint: no white flash.
+        QPalette pal = m_window->palette();
+        pal.setColor(QPalette::Window, palette::background);
+        m_window->setPalette(pal);
+        m_window->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_screen = new ServerScreen(server(), keyMapping(), settings(), m_options.pages, m_options.seams,
+                                    m_window.get());
+        layout->addWidget(m_screen);
+    }
+    return *m_window;
+}
+
+ServerScreen &CorvaneApp::screen()
+{
+    window();
+    return *m_screen;
+}
+
+} // namespace corvane

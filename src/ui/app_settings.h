@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+namespace corvane {
+
+// Settings shared with the phone-side client. No desktop page reads or changes them.
+class AppSettings : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double defaultTouchpadSensitivity = 1.5;
+
+    explicit AppSettings(QObject *parent = nullptr) : QObject(parent) {}
+
+    // Factor applied to each finger movement on the phone's touchpad before it is sent.
+    double touchpadSensitivity() const { return m_touchpadSensitivity; }
+    void setTouchpadSensitivity(double value)
+    {
+        if (value == m_touchpadSensitivity)
+            return;
+        m_touchpadSensitivity = value;
+        emit changed();
+    }
+
+    void dispose() {}
+
+signals:
+    void changed();
+
+private:
+    double m_touchpadSensitivity = defaultTouchpadSensitivity;
+};
+
+} // namespace corvane

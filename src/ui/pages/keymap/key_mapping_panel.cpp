@@ -1,0 +1,331 @@
+#include "key_mapping_panel.h"
+
+#include "binding_layout.h"
+#include "desk_button.h"
+#include "desk_card.h"
+#include "desk_label.h"
+#include "icon_widgets.h"
+#include "key_catalogue.h"
+#include "key_mapping_service.h"
+#include "keymap_widgets.h"
+#include "palette.h"
+#include "physical_key.h"
+#include "transient_message.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace km = keymapmetrics;
+
+namespace {
+
+constexpr int messageMs = 2000;
+
+QString utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+DeskLabel *sectionCaption(const QString &text, QWidget *parent)
+{
+    return new DeskLabel(text, type::TextStyle::sectionLabel, DeskLabel::Mode::elided, parent);
+}
+
+Icon groupSymbol(int group)
+{
+    switch (group) {
+    case 0: return Icon::gamepad;
+    case 1:
+    case 2: return Icon::radioChecked; // a stick seen from above
+    case 3: return Icon::videogameAsset;
+    default: return Icon::radioUnchecked;
+    }
+}
+
+const QString controllerHint = QStringLiteral(
+    "Key bindings are off in Xbox Controller mode. Choose Keyboard or Both to use them.");
+const QString keysHint = QStringLiteral(
+    "Keys go to the window in focus. If a game runs as administrator, run Corvane as administrator too "
+    "or Windows will block the keys.");
+
+} // namespace
+
+KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, QWidget *parent)
+    : QWidget(parent), m_service(service)
+{
+    // The panel is the page's focus handle; it asks for the focus when a capture starts.
+    setFocusPolicy(Qt::ClickFocus);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(sectionCaption(QStringLiteral("OUTPUT MODE"), this));
+    column->addSpacing(10);
+    column->addWidget(_modeSection());
+    column->addSpacing(10);
+    column->addWidget(_hintLine());
+    column->addSpacing(28);
+    column->addWidget(_bindingsHeader());
+    column->addSpacing(12);
+
+    m_groupsArea = new QWidget(this);
+    m_columns = new QHBoxLayout(m_groupsArea);
+    m_columns->setContentsMargins(0, 0, 0, 0);
+    m_columns->setSpacing(km::columnGap);
+    for (int g = 0; g < 5; ++g)
+        m_cards[g] = _groupCard(g);
+    column->addWidget(m_groupsArea);
+    column->addStretch(1);
+
+    _layoutColumns(width());
+    connect(&m_service, &KeyMappingService::changed, this, &KeyMappingPanel::_rebuild);
+    _rebuild();
+}
+
+KeyMappingPanel::~KeyMappingPanel()
+{
+    qApp->removeEventFilter(this);
+}
+
+QString KeyMappingPanel::hintText() const { return m_hintText->text(); }
+
+QColor KeyMappingPanel::hintSymbolColor() const { return m_hintSymbol->color(); }
+
+// --- sections ---------------------------------------------------------------------------
+
+QWidget *KeyMappingPanel::_modeSection()
+{
+    struct TileDef {
+        OutputMode mode;
+        Icon symbol;
+        const char *title;
+        const char *description;
+    };
+    const TileDef defs[] = {
+        {OutputMode::controller, Icon::gamepad, "Xbox Controller", "For games with controller support"},
+        {OutputMode::keyboard, Icon::keyboard, "Keyboard", "For games that only accept a keyboard"},
+        {OutputMode::both, Icon::join, "Both", "Controller and keys at the same time"},
+    };
+    for (const auto &d : defs) {
+        auto *tile = new ModeTile(d.symbol, QString::fromUtf8(d.title), QString::fromUtf8(d.description));
+        const OutputMode mode = d.mode;
+        connect(tile, &QAbstractButton::clicked, this, [this, mode] { m_service.setMode(mode); });
+        m_tiles[static_cast<int>(mode)] = tile;
+    }
+    m_tileRow = new ModeTileRow(m_tiles, this);
+    return m_tileRow;
+}
+
+QWidget *KeyMappingPanel::_hintLine()
+{
+    auto *line = new QWidget(this);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_hintSymbol = new IconView(Icon::info, 15, palette::textFaint, line);
+    row->addWidget(m_hintSymbol, 0, Qt::AlignTop);
+    m_hintText = new DeskLabel(QString(), type::TextStyle::small, line);
+    row->addWidget(m_hintText, 1);
+    return line;
+}
+
+QWidget *KeyMappingPanel::_bindingsHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    row->addWidget(sectionCaption(QStringLiteral("KEY BINDINGS"), header), 1);
+    row->addWidget(new DeskButton(QStringLiteral("Reset to defaults"), Icon::restart,
+                                  [this] { m_service.resetDefaults(); }, DeskButtonKind::quiet, true, header));
+    row->addWidget(new DeskButton(QStringLiteral("Clear all"), Icon::backspace, [this] { m_service.clearAll(); },
+                                  DeskButtonKind::quiet, true, header));
+    return header;
+}
+
+QWidget *KeyMappingPanel::_groupCard(int group)
+{
+    const BindingGroup &g = bindingGroups()[static_cast<std::size_t>(group)];
+    auto *content = new QWidget;
+    auto *v = new QVBoxLayout(content);
+    v->setContentsMargins(18, 16, 12, 10);
+    v->setSpacing(0);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(new IconView(groupSymbol(group), 16, palette::textFaint, content));
+    head->addWidget(new DeskLabel(utf8(g.title), type::TextStyle::strong, DeskLabel::Mode::elided, content), 1);
+    v->addLayout(head);
+    v->addSpacing(10);
+    for (PadInput input : g.inputs)
+        v->addWidget(_inputRow(input, content));
+    auto *card = new DeskCard(content, 0, m_groupsArea);
+    card->setObjectName(utf8(g.title));
+    return card;
+}
+
+QWidget *KeyMappingPanel::_inputRow(PadInput input, QWidget *parent)
+{
+    auto *rowWidget = new QWidget(parent);
+    rowWidget->setFixedHeight(km::rowHeight);
+    auto *row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto *label = new DeskLabel(utf8(padInputLabel(input)), type::TextStyle::body, DeskLabel::Mode::elided, rowWidget);
+    label->setColor(palette::textPrimary);
+    label->setWeight(600);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    row->addWidget(label, 1);
+
+    auto *cap = new KeyCap(rowWidget);
+    cap->setObjectName(utf8(padInputName(input)));
+    connect(cap, &QAbstractButton::clicked, this, [this, input] { _startListening(input); });
+    row->addWidget(cap);
+    m_caps[index(input)] = cap;
+
+    auto *slot = new QWidget(rowWidget);
+    slot->setFixedWidth(km::clearSlot);
+    auto *slotLayout = new QHBoxLayout(slot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    auto *clear = new IconButton(Icon::close, 14, palette::textFaint, QStringLiteral("Clear"),
+                                 [this, input] { m_service.bind(input, nullptr); }, slot);
+    clear->setFocusPolicy(Qt::NoFocus);
+    slotLayout->addWidget(clear, 0, Qt::AlignCenter);
+    row->addWidget(slot);
+    m_clears[index(input)] = clear;
+    return rowWidget;
+}
+
+// --- layout -----------------------------------------------------------------------------
+
+void KeyMappingPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _layoutColumns(event->size().width());
+}
+
+void KeyMappingPanel::_layoutColumns(int width)
+{
+    const int count = bindingColumnCount(width);
+    if (count == m_columnCount)
+        return;
+    m_columnCount = count;
+    // Take the cards out of the old columns, drop those, and fill new ones.
+    while (QLayoutItem *item = m_columns->takeAt(0)) {
+        if (QLayout *l = item->layout()) {
+            while (QLayoutItem *inner = l->takeAt(0))
+                delete inner;
+        }
+        delete item;
+    }
+    for (const auto &groups : bindingColumns(count)) {
+        auto *col = new QVBoxLayout;
+        col->setSpacing(km::groupGap);
+        for (int g : groups)
+            col->addWidget(m_cards[g]);
+        col->addStretch(1);
+        m_columns->addLayout(col, 1);
+    }
+}
+
+// --- state ------------------------------------------------------------------------------
+
+void KeyMappingPanel::_rebuild()
+{
+    const OutputMode mode = m_service.mode();
+    for (int i = 0; i < 3; ++i)
+        m_tiles[i]->setMarked(static_cast<int>(mode) == i);
+    const bool keysOff = mode == OutputMode::controller;
+    m_hintText->setText(keysOff ? controllerHint : keysHint);
+    m_hintSymbol->setColor(keysOff ? palette::textFaint : palette::warning);
+
+    for (PadInput input : allPadInputs) {
+        const KeyDef *key = m_service.keyFor(input);
+        const bool capturing = m_listening == input;
+        KeyCap::Look look = capturing ? KeyCap::Look::capturing : key ? KeyCap::Look::bound : KeyCap::Look::unbound;
+        m_caps[index(input)]->setState(look, key ? utf8(key->label) : QString());
+        m_clears[index(input)]->setVisible(key && !capturing);
+    }
+}
+
+void KeyMappingPanel::_setListening(std::optional<PadInput> input)
+{
+    if (input == m_listening)
+        return;
+    m_listening = input;
+    // While capturing, a press anywhere but on a key cap ends the capture.
+    if (m_listening)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+    _rebuild();
+}
+
+void KeyMappingPanel::_startListening(PadInput input)
+{
+    _setListening(m_listening == input ? std::nullopt : std::optional<PadInput>(input));
+    if (m_listening)
+        setFocus(Qt::OtherFocusReason);
+}
+
+bool KeyMappingPanel::_onKey(QKeyEvent *event)
+{
+    if (!m_listening)
+        return false;
+    event->accept();
+    if (event->type() != QEvent::KeyPress || event->isAutoRepeat())
+        return true;
+    const auto usage = physicalKeyOf(*event);
+    const KeyDef *key = usage ? keysByPhysical(*usage) : nullptr;
+    if (!key) {
+        TransientMessage::show(this, QString::fromUtf8(unmappableMessage), messageMs);
+        return true;
+    }
+    const PadInput input = *m_listening;
+    m_service.bind(input, key);
+    _setListening(std::nullopt);
+    return true;
+}
+
+bool KeyMappingPanel::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        if (m_listening) {
+            event->accept();
+            return true;
+        }
+        break;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Before QWidget's own handling, which would move the focus on Tab.
+        if (_onKey(static_cast<QKeyEvent *>(event)))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool KeyMappingPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_listening && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin)) {
+        auto *target = qobject_cast<QWidget *>(watched);
+        bool onCap = false;
+        for (auto *w = target; w && !onCap; w = w->parentWidget())
+            onCap = qobject_cast<KeyCap *>(w) && isAncestorOf(w);
+        if (target && !onCap)
+            _setListening(std::nullopt);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void KeyMappingPanel::focusOutEvent(QFocusEvent *event)
+{
+    _setListening(std::nullopt);
+    QWidget::focusOutEvent(event);
+}
+
+} // namespace corvane

@@ -1,0 +1,311 @@
+#include "keymap_widgets.h"
+
+#include "palette.h"
+#include "type_scale.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace km = keymapmetrics;
+
+namespace {
+
+constexpr int radioSize = 18;
+constexpr int symbolGap = 12;
+constexpr int radioGap = 10;
+constexpr int titleGap = 2;
+
+// Height of text wrapped to width with the style's line height.
+qreal wrappedHeight(const QString &text, const QFont &font, qreal lineHeight, qreal width)
+{
+    QTextLayout layout(text, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    int lines = 0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max<qreal>(width, 1.0));
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1) * lineHeight;
+}
+
+void paintWrapped(QPainter &p, const QString &text, const QFont &font, qreal lineHeight, const QRectF &rect)
+{
+    QTextLayout layout(text, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    qreal y = 0;
+    const qreal ascentPad = (lineHeight - QFontMetricsF(font).height()) / 2.0;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(rect.width());
+        line.setPosition(QPointF(0, y + ascentPad));
+        y += lineHeight;
+    }
+    layout.endLayout();
+    layout.draw(&p, rect.topLeft());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+ModeTile::ModeTile(Icon symbol, const QString &title, const QString &description, QWidget *parent)
+    : QAbstractButton(parent), m_symbol(symbol), m_title(title), m_description(description)
+{
+    setObjectName(title);
+    setText(title);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+void ModeTile::setMarked(bool marked)
+{
+    if (marked == m_marked)
+        return;
+    m_marked = marked;
+    update();
+}
+
+QRectF ModeTile::_textRect(qreal width) const
+{
+    const qreal left = km::tilePad + km::tileSymbol + symbolGap;
+    const qreal right = width - km::tilePad - radioSize - radioGap;
+    return QRectF(left, km::tilePad, std::max<qreal>(right - left, 20.0), 0);
+}
+
+int ModeTile::heightForWidth(int width) const
+{
+    const QRectF t = _textRect(width);
+    const qreal titleH = type::lineHeightPx(type::TextStyle::strong);
+    const qreal descH = wrappedHeight(m_description, type::font(type::TextStyle::small),
+                                      type::lineHeightPx(type::TextStyle::small), t.width());
+    const qreal content = std::max<qreal>(km::tileSymbol, titleH + titleGap + descH);
+    return static_cast<int>(std::ceil(content + 2 * km::tilePad));
+}
+
+QSize ModeTile::sizeHint() const { return {300, heightForWidth(300)}; }
+
+void ModeTile::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = palette::accent;
+    const qreal bw = m_marked ? 1.5 : 1.0;
+    const QRectF box = QRectF(rect()).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
+    p.setPen(QPen(m_marked ? accent : palette::line, bw));
+    p.setBrush(m_marked ? palette::withAlpha(accent, 0.10) : palette::surface);
+    p.drawRoundedRect(box, km::tileRadius, km::tileRadius);
+    if (underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette::withAlpha(QColor(Qt::white), 0.04));
+        p.drawRoundedRect(box, km::tileRadius, km::tileRadius);
+    }
+
+    const QRectF t = _textRect(width());
+    const qreal titleH = type::lineHeightPx(type::TextStyle::strong);
+    const qreal smallLH = type::lineHeightPx(type::TextStyle::small);
+    const qreal descH = wrappedHeight(m_description, type::font(type::TextStyle::small), smallLH, t.width());
+    const qreal contentH = titleH + titleGap + descH;
+    const qreal top = (height() - contentH) / 2.0;
+
+    const QRectF symbol(km::tilePad, (height() - km::tileSymbol) / 2.0, km::tileSymbol, km::tileSymbol);
+    icons::paint(p, m_symbol, symbol, m_marked ? accent : palette::textMuted);
+
+    p.setFont(type::font(type::TextStyle::strong));
+    p.setPen(type::color(type::TextStyle::strong));
+    const QString title = QFontMetricsF(p.font()).elidedText(m_title, Qt::ElideRight, t.width());
+    p.drawText(QRectF(t.left(), top, t.width(), titleH), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.setPen(type::color(type::TextStyle::small));
+    paintWrapped(p, m_description, type::font(type::TextStyle::small), smallLH,
+                 QRectF(t.left(), top + titleH + titleGap, t.width(), descH));
+
+    const QRectF radio(width() - km::tilePad - radioSize, (height() - radioSize) / 2.0, radioSize, radioSize);
+    icons::paint(p, m_marked ? Icon::radioChecked : Icon::radioUnchecked, radio,
+                 m_marked ? accent : palette::textFaint);
+}
+
+// ---------------------------------------------------------------------------------------
+ModeTileRow::ModeTileRow(std::array<ModeTile *, 3> tiles, QWidget *parent) : QWidget(parent), m_tiles(tiles)
+{
+    for (auto *t : m_tiles)
+        t->setParent(this);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+bool ModeTileRow::inRow() const { return width() >= 560; }
+
+int ModeTileRow::heightForWidth(int width) const
+{
+    if (width >= 560) {
+        const int tileW = (width - 2 * km::tileRowGap) / 3;
+        int h = 0;
+        for (auto *t : m_tiles)
+            h = std::max(h, t->heightForWidth(tileW));
+        return h;
+    }
+    int h = 0;
+    for (auto *t : m_tiles)
+        h += t->heightForWidth(width) + km::tileStackGap;
+    return h;
+}
+
+QSize ModeTileRow::sizeHint() const { return {700, heightForWidth(700)}; }
+
+QSize ModeTileRow::minimumSizeHint() const { return {200, heightForWidth(200)}; }
+
+void ModeTileRow::resizeEvent(QResizeEvent *event)
+{
+    const int w = event->size().width();
+    if (w >= 560) {
+        const int h = heightForWidth(w);
+        const int tileW = (w - 2 * km::tileRowGap) / 3;
+        int x = 0;
+        for (int i = 0; i < 3; ++i) {
+            // The last tile takes the pixels left by rounding.
+            const int tw = i == 2 ? w - x : tileW;
+            m_tiles[i]->setGeometry(x, 0, tw, h);
+            x += tileW + km::tileRowGap;
+        }
+    } else {
+        int y = 0;
+        for (auto *t : m_tiles) {
+            const int h = t->heightForWidth(w);
+            t->setGeometry(0, y, w, h);
+            y += h + km::tileStackGap;
+        }
+    }
+    if (height() != heightForWidth(w))
+        updateGeometry();
+}
+
+// ---------------------------------------------------------------------------------------
+KeyCap::KeyCap(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_anim.setDuration(km::capAnimationMs);
+    m_anim.setStartValue(0.0);
+    m_anim.setEndValue(1.0);
+    connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_progress = v.toReal();
+        update();
+    });
+    setState(Look::unbound, QString());
+}
+
+void KeyCap::setState(Look look, const QString &keyLabel)
+{
+    QString text;
+    switch (look) {
+    case Look::capturing: text = QString::fromUtf8("Press a key…"); break;
+    case Look::bound: text = keyLabel; break;
+    case Look::unbound: text = QStringLiteral("Not set"); break;
+    }
+    if (look == m_look && text == m_text && !m_text.isEmpty())
+        return;
+    const bool first = m_text.isEmpty();
+    m_fromLook = m_look;
+    m_fromText = m_text;
+    m_look = look;
+    m_text = text;
+    setText(text);
+    setToolTip(look == Look::capturing ? QString::fromUtf8("Press any key · click again to cancel")
+                                       : QStringLiteral("Click to change"));
+    setFixedSize(sizeHint());
+    if (first) {
+        m_progress = 1.0;
+    } else {
+        m_anim.stop();
+        m_progress = 0.0;
+        m_anim.start();
+    }
+    update();
+}
+
+QSize KeyCap::sizeHint() const
+{
+    const QFontMetricsF fm(type::mono(km::capTextSize, 700));
+    const int w = static_cast<int>(std::ceil(fm.horizontalAdvance(m_text))) + 2 * km::capPadH;
+    return {std::max(km::capMinWidth, w), km::capHeight};
+}
+
+void KeyCap::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_progress < 1.0) {
+        p.setOpacity(1.0 - m_progress);
+        _paintLook(p, m_fromLook, m_fromText);
+    }
+    p.setOpacity(m_progress);
+    _paintLook(p, m_look, m_text);
+}
+
+void KeyCap::_paintLook(QPainter &p, Look look, const QString &text)
+{
+    QColor fill = Qt::transparent;
+    QColor edge = palette::line;
+    QColor textColor = palette::textFaint;
+    int weight = 500;
+    qreal bottom = 1.0;
+    switch (look) {
+    case Look::capturing:
+        fill = palette::withAlpha(palette::accent, 0.16);
+        edge = palette::accent;
+        textColor = palette::accent;
+        weight = 700;
+        bottom = 3.0;
+        break;
+    case Look::bound:
+        fill = palette::raised;
+        edge = palette::lineStrong;
+        textColor = palette::textPrimary;
+        weight = 700;
+        bottom = 3.0;
+        break;
+    case Look::unbound:
+        break;
+    }
+    const QRectF outer(0, 0, width(), height());
+    // The edge colour fills the shape; the face sits on it, 1 px in on three sides and
+    // `bottom` px up from the lower edge, so the lower edge reads as the key's depth.
+    QPainterPath outline;
+    outline.addRoundedRect(outer, km::capRadius, km::capRadius);
+    QPainterPath face;
+    const QRectF faceRect = outer.adjusted(1, 1, -1, -bottom);
+    face.addRoundedRect(faceRect, km::capRadius - 1, km::capRadius - 1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(edge);
+    p.drawPath(outline.subtracted(face));
+    p.setBrush(fill);
+    p.drawPath(face);
+    p.setFont(type::mono(km::capTextSize, weight));
+    p.setPen(textColor);
+    p.drawText(faceRect.adjusted(km::capPadH - 1, 0, -(km::capPadH - 1), 0), Qt::AlignCenter, text);
+}
+
+} // namespace corvane

@@ -1,0 +1,590 @@
+#include "test_controller_panel.h"
+
+#include "desk_label.h"
+#include "icon_widgets.h"
+#include "palette.h"
+#include "pulse_dot.h"
+#include "test_controls.h"
+#include "type_scale.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace m = testmetrics;
+
+namespace {
+
+constexpr int sectionGap = 18;
+constexpr int bannerRadius = 10;
+
+QString caption(const char *text) { return QString::fromUtf8(text); }
+
+DeskLabel *sectionCaption(const QString &text, QWidget *parent)
+{
+    auto *l = new DeskLabel(text, type::TextStyle::sectionLabel, DeskLabel::Mode::elided, parent);
+    l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return l;
+}
+
+// A rounded box filled and outlined in given colours, for the banner and the live bar.
+class TintBox : public QWidget {
+public:
+    explicit TintBox(QWidget *parent) : QWidget(parent) {}
+    void setColors(const QColor &fill, const QColor &border)
+    {
+        m_fill = fill;
+        m_border = border;
+        update();
+    }
+    std::function<void()> onClick;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_border, 1.0));
+        p.setBrush(m_fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), bannerRadius, bannerRadius);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (onClick) {
+            onClick();
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+
+private:
+    QColor m_fill;
+    QColor m_border;
+};
+
+// A small rounded chip with a short text.
+class Chip : public QWidget {
+public:
+    Chip(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+    {
+        setFixedSize(sizeHint());
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(type::sans(11, 700));
+        return {fm.horizontalAdvance(m_text) + 20, fm.height() + 6};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(palette::withAlpha(palette::accent, 0.45), 1.0));
+        p.setBrush(palette::withAlpha(palette::accent, 0.14));
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.setFont(type::sans(11, 700));
+        p.setPen(palette::accent);
+        p.drawText(r, Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+TestControllerPanel::TestControllerPanel(OnState onState, QWidget *parent)
+    : QWidget(parent), m_onState(std::move(onState))
+{
+    // The panel is the focus handle: keys reach it while it (or a click on its
+    // background) holds the focus; its controls never take the focus.
+    setFocusPolicy(Qt::ClickFocus);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(sectionGap);
+    column->addWidget(_focusBanner());
+    column->addWidget(_liveBar());
+    column->addWidget(_triggersRow());
+    column->addWidget(_mainRow());
+    column->addWidget(_sticksRow());
+    column->addWidget(_kbLegend());
+    column->addStretch(1); // the sections keep their own heights in a taller box
+    _redraw();
+}
+
+TestControllerPanel::~TestControllerPanel() = default;
+
+StickRing *TestControllerPanel::stickRing(Stick stick) const { return m_rings[stick == Stick::left ? 0 : 1]; }
+
+TriggerSlider *TestControllerPanel::triggerSlider(Stick side) const { return m_sliders[side == Stick::left ? 0 : 1]; }
+
+QString TestControllerPanel::liveText() const { return m_liveLabel->text(); }
+
+bool TestControllerPanel::liveActive() const { return liveStatus(m_inputs, m_phone) != LiveStatus::idle; }
+
+void TestControllerPanel::setPhoneState(const CorvaneState &state)
+{
+    m_phone = state;
+    _onPhone();
+}
+
+// --- state ------------------------------------------------------------------------------
+
+void TestControllerPanel::_press(const QString &id)
+{
+    m_inputs.pressedControls[id.toStdString()] = true;
+    _emit();
+}
+
+void TestControllerPanel::_release(const QString &id)
+{
+    m_inputs.pressedControls[id.toStdString()] = false;
+    _emit();
+}
+
+void TestControllerPanel::_emit()
+{
+    const CorvaneState state = composeTestState(m_inputs);
+    _redraw();
+    if (m_onState)
+        m_onState(state);
+}
+
+bool TestControllerPanel::_isActive(const QString &id) const { return m_inputs.isActive(id.toStdString()); }
+
+bool TestControllerPanel::_k(Qt::Key key) const { return m_inputs.held(key); }
+
+bool TestControllerPanel::_phonePressed(const QString &id) const { return phonePressed(id.toStdString(), m_phone); }
+
+bool TestControllerPanel::_lit(const QString &id) const { return controlLit(id.toStdString(), m_inputs, m_phone); }
+
+bool TestControllerPanel::_phoneActive() const { return phoneActive(m_phone); }
+
+void TestControllerPanel::_onPhone() { _redraw(); }
+
+void TestControllerPanel::_onKey(QKeyEvent *event)
+{
+    const LogicalKey key{event->key(), event->modifiers().testFlag(Qt::KeypadModifier)};
+    bool changed = false;
+    if (event->type() == QEvent::KeyPress)
+        changed = m_inputs.heldKeys.insert(key).second;
+    else if (!event->isAutoRepeat()) // some systems repeat as release + press pairs
+        changed = m_inputs.heldKeys.erase(key) > 0;
+    if (changed)
+        _emit();
+    event->accept();
+}
+
+bool TestControllerPanel::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Every key is the panel's while it has the focus, Tab included.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        _onKey(static_cast<QKeyEvent *>(event));
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void TestControllerPanel::focusOutEvent(QFocusEvent *event)
+{
+    // The key-ups of keys held now will go elsewhere; let go of them here so nothing
+    // stays held on the test controller or, through the bindings, on the keyboard.
+    // A panel being hidden or discarded sends nothing: the page switch releases the
+    // test controller, and a late state would bring it back.
+    const bool shown = !window()->isHidden() && isVisibleTo(window());
+    if (!m_inputs.heldKeys.empty() && shown) {
+        m_inputs.heldKeys.clear();
+        _emit();
+    }
+    QWidget::focusOutEvent(event);
+}
+
+void TestControllerPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_focusRequested)
+        return;
+    m_focusRequested = true;
+    // Once, after the first frame, so keys work as soon as the page opens.
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+}
+
+void TestControllerPanel::_redraw()
+{
+    for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
+        it.value()->setLit(_lit(it.key()));
+    for (Stick s : {Stick::left, Stick::right}) {
+        const StickView v = stickView(s, m_inputs, m_phone);
+        stickRing(s)->setView(QPointF(v.dotX, v.dotY), v.active);
+    }
+    m_sliders[0]->setShownValue(shownTrigger(m_inputs.ltAnalog, m_phone.lt));
+    m_sliders[1]->setShownValue(shownTrigger(m_inputs.rtAnalog, m_phone.rt));
+
+    const LiveStatus status = liveStatus(m_inputs, m_phone);
+    const bool active = status != LiveStatus::idle;
+    switch (status) {
+    case LiveStatus::phone: m_liveLabel->setText(caption("Receiving input from your phone…")); break;
+    case LiveStatus::sending: m_liveLabel->setText(caption("Sending to virtual controller…")); break;
+    case LiveStatus::idle: m_liveLabel->setText(caption("Idle — press a button here or on your phone")); break;
+    }
+    auto *bar = static_cast<TintBox *>(m_liveBarBox);
+    bar->setColors(active ? palette::withAlpha(palette::success, 0.10) : palette::raised,
+                   active ? palette::withAlpha(palette::success, 0.35) : palette::line);
+    m_liveDot->set(active ? palette::success : palette::textFaint, active);
+    auto *label = static_cast<DeskLabel *>(m_liveLabel);
+    label->setColor(active ? palette::success : palette::textMuted);
+    label->setWeight(active ? 700 : 500);
+}
+
+// --- sections ---------------------------------------------------------------------------
+
+QWidget *TestControllerPanel::_focusBanner()
+{
+    auto *box = new TintBox(this);
+    box->setObjectName(QStringLiteral("focusBanner"));
+    box->setColors(palette::withAlpha(palette::accent, 0.08), palette::withAlpha(palette::accent, 0.30));
+    box->setCursor(Qt::PointingHandCursor);
+    box->onClick = [this] { setFocus(Qt::MouseFocusReason); };
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(new IconView(Icon::keyboard, 18, palette::accent, box));
+    auto *text = new DeskLabel(caption("Click here to enable keyboard shortcuts  ·  Mouse clicks work without focus"),
+                               type::TextStyle::small, DeskLabel::Mode::elided, box);
+    text->setColor(palette::textPrimary);
+    row->addWidget(text, 1);
+    row->addWidget(new Chip(QStringLiteral("tap to focus"), box));
+    for (auto *child : box->findChildren<QWidget *>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_focusBanner = box;
+    return box;
+}
+
+QWidget *TestControllerPanel::_liveBar()
+{
+    auto *box = new TintBox(this);
+    box->setObjectName(QStringLiteral("liveBar"));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 6, 14, 6);
+    row->setSpacing(6);
+    m_liveDot = new PulseDot(palette::textFaint, false, box);
+    row->addWidget(m_liveDot);
+    m_liveLabel = new DeskLabel(QString(), type::TextStyle::small, DeskLabel::Mode::elided, box);
+    row->addWidget(m_liveLabel, 1);
+    m_liveBarBox = box;
+    return box;
+}
+
+TestControl *TestControllerPanel::_addControl(const QString &id, const ControlLook &look)
+{
+    auto *control = new TestControl(id, look, this);
+    m_controls.insert(id, control);
+    control->onPress = [this, id] { _press(id); };
+    control->onRelease = [this, id] { _release(id); };
+    return control;
+}
+
+TestControl *TestControllerPanel::_testBtn(const QString &label, const QString &id, const QString &hint,
+                                           BtnOptions o)
+{
+    ControlLook look;
+    look.shape = ControlShape::rect;
+    look.label = label;
+    look.hint = hint;
+    look.color = o.color.isValid() ? o.color : palette::textMuted;
+    look.gradient = o.gradient;
+    look.fontSize = o.fontSize;
+    look.width = o.width;
+    look.height = o.height;
+    auto *control = _addControl(id, look);
+    if (o.onPress)
+        control->onPress = o.onPress;
+    if (o.onRelease)
+        control->onRelease = o.onRelease;
+    return control;
+}
+
+QWidget *TestControllerPanel::_trigSlider(Stick side)
+{
+    const bool left = side == Stick::left;
+    auto *slider = new TriggerSlider(left ? QStringLiteral("LT analog") : QStringLiteral("RT analog"), this);
+    slider->setMaximumWidth(300);
+    slider->onDrag = [this, left](double v) {
+        (left ? m_inputs.ltAnalog : m_inputs.rtAnalog) = v;
+        _emit();
+    };
+    m_sliders[left ? 0 : 1] = slider;
+    return slider;
+}
+
+QWidget *TestControllerPanel::_triggersRow()
+{
+    auto *row = new QWidget(this);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(24);
+
+    // The trigger buttons press fully and forget the slider's value on release.
+    auto trigger = [this](const QString &label, const QString &id, const QString &hint, double TestPadInputs::*analog) {
+        BtnOptions o;
+        o.gradient = true;
+        o.onPress = [this, id, analog] {
+            m_inputs.*analog = 1.0;
+            _press(id);
+        };
+        o.onRelease = [this, id, analog] {
+            m_inputs.*analog = 0.0;
+            _release(id);
+        };
+        return _testBtn(label, id, hint, o);
+    };
+    BtnOptions bumper;
+    bumper.color = palette::accent;
+
+    for (Stick side : {Stick::left, Stick::right}) {
+        const bool left = side == Stick::left;
+        auto *col = new QVBoxLayout;
+        col->setSpacing(4);
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(0);
+        if (left) {
+            buttons->addWidget(trigger(QStringLiteral("LT"), QStringLiteral("lt_btn"), QStringLiteral("T"), &TestPadInputs::ltAnalog));
+            buttons->addWidget(_testBtn(QStringLiteral("LB"), QStringLiteral("lb"), QStringLiteral("Q"), bumper));
+            buttons->addStretch(1);
+        } else {
+            buttons->addStretch(1);
+            buttons->addWidget(_testBtn(QStringLiteral("RB"), QStringLiteral("rb"), QStringLiteral("E"), bumper));
+            buttons->addWidget(trigger(QStringLiteral("RT"), QStringLiteral("rt_btn"), QStringLiteral("R"), &TestPadInputs::rtAnalog));
+        }
+        col->addLayout(buttons);
+        auto *sliderRow = new QHBoxLayout;
+        sliderRow->setContentsMargins(m::glow, 0, m::glow, 0);
+        if (!left)
+            sliderRow->addStretch(1);
+        sliderRow->addWidget(_trigSlider(side), 1);
+        if (left)
+            sliderRow->addStretch(1);
+        col->addLayout(sliderRow);
+        h->addLayout(col, 1);
+    }
+    return row;
+}
+
+TestControl *TestControllerPanel::_dpadArm(const QString &id)
+{
+    ControlLook look;
+    look.shape = ControlShape::dpadArm;
+    look.icon = id == QLatin1String("du") ? Icon::arrowUp
+        : id == QLatin1String("dd")       ? Icon::arrowDown
+        : id == QLatin1String("dl")       ? Icon::arrowLeft
+                                          : Icon::arrowRight;
+    return _addControl(id, look);
+}
+
+namespace {
+
+// A 110 square holding four controls in a cross (37 in from its sides) and, for the
+// D-pad, a plain centre square.
+class Cluster : public QWidget {
+public:
+    Cluster(bool centre, QWidget *parent) : QWidget(parent), m_centre(centre)
+    {
+        setFixedSize(m::cluster + 2 * m::glow, m::cluster + 2 * m::glow);
+    }
+    // Places a control whose box (without its glow room) starts at (x, y) of the square.
+    void place(QWidget *control, int x, int y)
+    {
+        control->setParent(this);
+        control->move(x, y);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_centre)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette::line, 1.0));
+        p.setBrush(palette::raised);
+        const QRectF c(m::glow + m::clusterInset + 0.5, m::glow + m::clusterInset + 0.5, m::dpadArm - 1, m::dpadArm - 1);
+        p.drawRoundedRect(c, 4, 4);
+    }
+
+private:
+    bool m_centre;
+};
+
+QWidget *captioned(const QString &text, QWidget *content, QWidget *parent, Qt::Alignment align)
+{
+    auto *box = new QWidget(parent);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    auto *cap = sectionCaption(text, box);
+    v->addWidget(cap, 0, align);
+    v->addWidget(content, 0, align);
+    return box;
+}
+
+} // namespace
+
+QWidget *TestControllerPanel::_dpadWidget()
+{
+    auto *cluster = new Cluster(true, this);
+    constexpr int far = m::cluster - m::dpadArm; // 74
+    cluster->place(_dpadArm(QStringLiteral("du")), m::clusterInset, 0);
+    cluster->place(_dpadArm(QStringLiteral("dl")), 0, m::clusterInset);
+    cluster->place(_dpadArm(QStringLiteral("dr")), far, m::clusterInset);
+    cluster->place(_dpadArm(QStringLiteral("dd")), m::clusterInset, far);
+    return captioned(QStringLiteral("D-PAD"), cluster, this, Qt::AlignLeft);
+}
+
+TestControl *TestControllerPanel::_homeBtn()
+{
+    ControlLook look;
+    look.shape = ControlShape::home;
+    look.icon = Icon::circle;
+    return _addControl(QStringLiteral("home"), look);
+}
+
+QWidget *TestControllerPanel::_centerSystemBtns()
+{
+    auto *box = new QWidget(this);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    BtnOptions small;
+    small.width = 44;
+    small.height = 30;
+    small.fontSize = 10;
+    v->addStretch(1);
+    v->addWidget(_testBtn(QStringLiteral("SEL"), QStringLiteral("select"), QStringLiteral("1"), small), 0, Qt::AlignHCenter);
+    v->addWidget(_homeBtn(), 0, Qt::AlignHCenter);
+    v->addWidget(_testBtn(QStringLiteral("STA"), QStringLiteral("start"), QStringLiteral("2"), small), 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    return box;
+}
+
+TestControl *TestControllerPanel::_faceBtn(const QString &id)
+{
+    ControlLook look;
+    look.shape = ControlShape::face;
+    look.label = id.toUpper();
+    look.color = id == QLatin1String("y") ? palette::yellow
+        : id == QLatin1String("x")        ? palette::accent
+        : id == QLatin1String("b")        ? palette::danger
+                                          : palette::success;
+    return _addControl(id, look);
+}
+
+QWidget *TestControllerPanel::_abxyWidget()
+{
+    auto *cluster = new Cluster(false, this);
+    constexpr int far = m::cluster - m::faceButton;
+    cluster->place(_faceBtn(QStringLiteral("y")), m::clusterInset, 0);
+    cluster->place(_faceBtn(QStringLiteral("x")), 0, m::clusterInset);
+    cluster->place(_faceBtn(QStringLiteral("b")), far, m::clusterInset);
+    cluster->place(_faceBtn(QStringLiteral("a")), m::clusterInset, far);
+    return captioned(QStringLiteral("BUTTONS"), cluster, this, Qt::AlignRight);
+}
+
+QWidget *TestControllerPanel::_mainRow()
+{
+    auto *row = new QWidget(this);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addWidget(_dpadWidget(), 0, Qt::AlignTop);
+    h->addStretch(1);
+    h->addWidget(_centerSystemBtns());
+    h->addStretch(1);
+    h->addWidget(_abxyWidget(), 0, Qt::AlignTop);
+    return row;
+}
+
+TestControl *TestControllerPanel::_stickKey(const QString &id, const QString &letter)
+{
+    ControlLook look;
+    look.shape = ControlShape::stickKey;
+    look.label = letter;
+    return _addControl(id, look);
+}
+
+StickRing *TestControllerPanel::_stickCenter(Stick stick)
+{
+    auto *ring = new StickRing(this);
+    ring->setObjectName(stick == Stick::left ? QStringLiteral("leftRing") : QStringLiteral("rightRing"));
+    m_rings[stick == Stick::left ? 0 : 1] = ring;
+    return ring;
+}
+
+QWidget *TestControllerPanel::_stickSim(Stick stick)
+{
+    const bool left = stick == Stick::left;
+    const QString p = left ? QStringLiteral("ls_") : QStringLiteral("rs_");
+    const char *letters = left ? "WASD" : "IJKL"; // up, left, down, right
+    auto *box = new QWidget(this);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    head->addStretch(1);
+    head->addWidget(sectionCaption(left ? QStringLiteral("L-STICK") : QStringLiteral("R-STICK"), box));
+    BtnOptions click;
+    click.width = 58;
+    click.height = 26;
+    click.fontSize = 9;
+    head->addWidget(_testBtn(QStringLiteral("CLICK"), left ? QStringLiteral("ls") : QStringLiteral("rs"),
+                             left ? QStringLiteral("F") : QStringLiteral("G"), click));
+    head->addStretch(1);
+    v->addLayout(head);
+
+    // The ring sits in the middle of the cross; the keys' glow room overlaps it.
+    auto *cross = new QWidget(box);
+    const int cell = m::stickKey + 4;
+    cross->setFixedSize(3 * cell + 2 * m::glow, 3 * cell + 2 * m::glow);
+    auto put = [&](QWidget *w, int col, int row, bool glowRoom) {
+        w->setParent(cross);
+        const int offset = glowRoom ? 0 : m::glow;
+        w->move(col * cell + 2 + offset, row * cell + 2 + offset);
+    };
+    put(_stickKey(p + QStringLiteral("up"), QString(QLatin1Char(letters[0]))), 1, 0, true);
+    put(_stickKey(p + QStringLiteral("left"), QString(QLatin1Char(letters[1]))), 0, 1, true);
+    put(_stickKey(p + QStringLiteral("down"), QString(QLatin1Char(letters[2]))), 1, 2, true);
+    put(_stickKey(p + QStringLiteral("right"), QString(QLatin1Char(letters[3]))), 2, 1, true);
+    put(_stickCenter(stick), 1, 1, false);
+    v->addWidget(cross, 0, Qt::AlignHCenter);
+    return box;
+}
+
+QWidget *TestControllerPanel::_sticksRow()
+{
+    auto *row = new QWidget(this);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    h->addWidget(_stickSim(Stick::left), 1);
+    h->addWidget(_stickSim(Stick::right), 1);
+    return row;
+}
+
+QWidget *TestControllerPanel::_kbLegend() { return new KeyLegend(this); }
+
+} // namespace corvane

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "corvane_state.h"
+#include "test_pad_logic.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace corvane {
+
+class PulseDot;
+class StickRing;
+class TestControl;
+class TriggerSlider;
+struct ControlLook;
+
+// The on-screen controller of the Test page. Every change of what is held here (pointer
+// presses, keys while it has the focus, the trigger sliders) is composed into one state
+// and handed to onState at once. It knows nothing of the server: the page binds onState
+// to the test controller and feeds setPhoneState with the phones' latest state, which
+// lights the controls live but never enters the composed state.
+class TestControllerPanel : public QWidget {
+    Q_OBJECT
+public:
+    using OnState = std::function<void(const CorvaneState &)>;
+
+    explicit TestControllerPanel(OnState onState, QWidget *parent = nullptr);
+    ~TestControllerPanel() override;
+
+    // The phones' latest state; redraws without sending anything.
+    void setPhoneState(const CorvaneState &state);
+
+    const TestPadInputs &inputs() const { return m_inputs; }
+    TestControl *control(const QString &id) const { return m_controls.value(id); }
+    StickRing *stickRing(Stick stick) const;
+    TriggerSlider *triggerSlider(Stick side) const;
+    QString liveText() const;
+    bool liveActive() const;
+    QWidget *focusBanner() const { return m_focusBanner; }
+
+protected:
+    bool event(QEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void _press(const QString &id);
+    void _release(const QString &id);
+    void _emit();
+    bool _isActive(const QString &id) const;
+    bool _k(Qt::Key key) const;
+    bool _phonePressed(const QString &id) const;
+    bool _lit(const QString &id) const;
+    bool _phoneActive() const;
+    void _onKey(QKeyEvent *event);
+    void _onPhone();
+    void _redraw();
+
+    QWidget *_focusBanner();
+    QWidget *_liveBar();
+    QWidget *_triggersRow();
+    QWidget *_trigSlider(Stick side);
+    QWidget *_mainRow();
+    QWidget *_dpadWidget();
+    TestControl *_dpadArm(const QString &id);
+    QWidget *_centerSystemBtns();
+    TestControl *_homeBtn();
+    QWidget *_abxyWidget();
+    TestControl *_faceBtn(const QString &id);
+    QWidget *_sticksRow();
+    QWidget *_stickSim(Stick stick);
+    TestControl *_stickKey(const QString &id, const QString &letter);
+    StickRing *_stickCenter(Stick stick);
+    QWidget *_kbLegend();
+
+    struct BtnOptions {
+        QColor color;
+        qreal fontSize = 11.0;
+        bool gradient = false;
+        int height = 32;
+        int width = 56;
+        std::function<void()> onPress;
+        std::function<void()> onRelease;
+    };
+    TestControl *_testBtn(const QString &label, const QString &id, const QString &hint, BtnOptions options);
+    TestControl *_addControl(const QString &id, const ControlLook &look);
+
+    OnState m_onState;
+    TestPadInputs m_inputs;
+    CorvaneState m_phone;
+    bool m_focusRequested = false;
+
+    QHash<QString, TestControl *> m_controls;
+    StickRing *m_rings[2] = {nullptr, nullptr};
+    TriggerSlider *m_sliders[2] = {nullptr, nullptr};
+    QWidget *m_focusBanner = nullptr;
+    QWidget *m_liveBarBox = nullptr;
+    PulseDot *m_liveDot = nullptr;
+    QLabel *m_liveLabel = nullptr;
+};
+
+} // namespace corvane

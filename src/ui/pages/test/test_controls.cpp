@@ -1,0 +1,494 @@
+#include "test_controls.h"
+
+#include "palette.h"
+#include "test_pad_logic.h"
+#include "type_scale.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointingDevice>
+#include <QTouchEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace m = testmetrics;
+
+namespace {
+
+constexpr int mousePointer = -1;
+
+// A soft halo around a shape: a few widening outlines of fading colour.
+void paintGlow(QPainter &p, const QPainterPath &shape, const QColor &color)
+{
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    for (int i = m::glow; i >= 1; --i) {
+        QColor c = color;
+        c.setAlphaF(static_cast<float>(0.28 * (1.0 - qreal(i) / (m::glow + 1))));
+        p.setPen(QPen(c, i * 2.0));
+        p.drawPath(shape);
+    }
+    p.restore();
+}
+
+QLinearGradient accentGradient(const QRectF &r)
+{
+    QLinearGradient g(r.topLeft(), r.topRight());
+    g.setColorAt(0.0, palette::accent);
+    g.setColorAt(1.0, palette::cyan);
+    return g;
+}
+
+const QColor faintBorder = palette::lineStrong;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+TestControl::TestControl(const QString &id, ControlLook look, QWidget *parent)
+    : QWidget(parent), m_look(std::move(look))
+{
+    setObjectName(id);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setFixedSize(sizeHint());
+    m_anim.setDuration(m::litAnimationMs);
+    connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_litAmount = v.toReal();
+        update();
+    });
+}
+
+QSize TestControl::sizeHint() const
+{
+    int w = m_look.width, h = m_look.height;
+    switch (m_look.shape) {
+    case ControlShape::face: w = h = m::faceButton; break;
+    case ControlShape::dpadArm: w = h = m::dpadArm; break;
+    case ControlShape::stickKey: w = h = m::stickKey; break;
+    case ControlShape::home: w = h = m::homeButton; break;
+    case ControlShape::rect: break;
+    }
+    return {w + 2 * m::glow, h + 2 * m::glow};
+}
+
+QRect TestControl::controlRect() const { return rect().adjusted(m::glow, m::glow, -m::glow, -m::glow); }
+
+void TestControl::setLit(bool lit)
+{
+    if (lit == m_lit)
+        return;
+    m_lit = lit;
+    m_anim.stop();
+    m_anim.setStartValue(m_litAmount);
+    m_anim.setEndValue(lit ? 1.0 : 0.0);
+    m_anim.start();
+}
+
+void TestControl::_pointerDown(int pointer)
+{
+    if (m_pointers.contains(pointer))
+        return;
+    m_pointers.insert(pointer);
+    if (onPress)
+        onPress();
+}
+
+void TestControl::_pointerUp(int pointer)
+{
+    if (!m_pointers.remove(pointer))
+        return;
+    if (onRelease)
+        onRelease();
+}
+
+bool TestControl::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        auto *touch = static_cast<QTouchEvent *>(event);
+        for (const auto &pt : touch->points()) {
+            if (pt.state() == QEventPoint::Pressed && controlRect().contains(pt.position().toPoint()))
+                _pointerDown(pt.id());
+            else if (pt.state() == QEventPoint::Released)
+                _pointerUp(pt.id());
+        }
+        event->accept();
+        return true;
+    }
+    case QEvent::TouchCancel: {
+        const auto held = m_pointers;
+        for (int id : held)
+            if (id != mousePointer)
+                _pointerUp(id);
+        event->accept();
+        return true;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void TestControl::mousePressEvent(QMouseEvent *event)
+{
+    // Touches arrive as touch events; a mouse event made from one is the same pointer.
+    if (event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen) {
+        event->ignore();
+        return;
+    }
+    if (!controlRect().contains(event->position().toPoint()) && !m_pointers.contains(mousePointer)) {
+        event->ignore();
+        return;
+    }
+    _pointerDown(mousePointer);
+    event->accept();
+}
+
+void TestControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The mouse is one pointer: it lets go when its last button does.
+    if (event->buttons() == Qt::NoButton)
+        _pointerUp(mousePointer);
+    event->accept();
+}
+
+void TestControl::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_litAmount < 1.0)
+        _paintLook(p, false);
+    if (m_litAmount > 0.0) {
+        p.setOpacity(m_litAmount);
+        _paintLook(p, true);
+    }
+}
+
+void TestControl::_paintLook(QPainter &p, bool lit)
+{
+    const QRectF box = QRectF(controlRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const auto &l = m_look;
+    QPainterPath shape;
+    const bool round = l.shape == ControlShape::face || l.shape == ControlShape::home;
+    if (round)
+        shape.addEllipse(box);
+    else
+        shape.addRoundedRect(box, m::radius, m::radius);
+
+    QBrush fill;
+    QColor border;
+    qreal borderWidth = 1.0;
+    QColor content;
+    std::optional<QColor> glow;
+
+    switch (l.shape) {
+    case ControlShape::face:
+        fill = lit ? l.color : palette::withAlpha(l.color, 0.12);
+        border = l.color;
+        borderWidth = 2.0;
+        content = lit ? QColor(Qt::black) : l.color;
+        if (lit)
+            glow = l.color;
+        break;
+    case ControlShape::dpadArm:
+        fill = lit ? palette::accent : palette::raised;
+        border = lit ? palette::cyan : faintBorder;
+        content = lit ? QColor(Qt::white) : palette::textMuted;
+        break;
+    case ControlShape::stickKey:
+        fill = lit ? palette::withAlpha(palette::accent, 0.22) : palette::raised;
+        border = lit ? palette::cyan : faintBorder;
+        content = lit ? palette::cyan : palette::textMuted;
+        break;
+    case ControlShape::rect:
+        if (!lit) {
+            fill = palette::raised;
+            border = faintBorder;
+            content = palette::textMuted;
+        } else if (l.gradient) {
+            fill = accentGradient(box);
+            border = palette::cyan;
+            content = Qt::white;
+            glow = palette::accent;
+        } else {
+            fill = palette::withAlpha(l.color, 0.18);
+            border = l.color;
+            content = l.color;
+            glow = l.color;
+        }
+        break;
+    case ControlShape::home:
+        fill = lit ? QBrush(accentGradient(box)) : QBrush(palette::raised);
+        border = lit ? palette::cyan : palette::withAlpha(palette::accent, 0.35);
+        content = lit ? QColor(Qt::white) : palette::accent;
+        if (lit)
+            glow = palette::accent;
+        break;
+    }
+
+    if (glow)
+        paintGlow(p, shape, *glow);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(shape);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(border, borderWidth));
+    const qreal inset = borderWidth / 2.0 - 0.5;
+    if (round)
+        p.drawEllipse(box.adjusted(inset, inset, -inset, -inset));
+    else
+        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), m::radius, m::radius);
+
+    if (l.icon) {
+        const qreal s = l.shape == ControlShape::home ? 16.0 : 24.0;
+        const QRectF iconRect(box.center() - QPointF(s / 2, s / 2), QSizeF(s, s));
+        icons::paint(p, *l.icon, iconRect, content);
+        return;
+    }
+    p.setPen(content);
+    if (l.hint.isEmpty()) {
+        p.setFont(type::sans(l.shape == ControlShape::face ? 14.0 : 13.0, 800));
+        p.drawText(box, Qt::AlignCenter, l.label);
+        return;
+    }
+    // Label over its key hint.
+    const QFont labelFont = type::sans(l.fontSize, 700);
+    const QFont hintFont = type::sans(8.0, 600);
+    const qreal lh = QFontMetricsF(labelFont).height();
+    const qreal hh = QFontMetricsF(hintFont).height();
+    const qreal top = box.center().y() - (lh + hh - 2.0) / 2.0;
+    p.setFont(labelFont);
+    p.drawText(QRectF(box.left(), top, box.width(), lh), Qt::AlignCenter, l.label);
+    QColor hintColor = content;
+    hintColor.setAlphaF(0.7f);
+    p.setPen(hintColor);
+    p.setFont(hintFont);
+    p.drawText(QRectF(box.left(), top + lh - 2.0, box.width(), hh), Qt::AlignCenter, l.hint);
+}
+
+// ---------------------------------------------------------------------------------------
+StickRing::StickRing(QWidget *parent) : QWidget(parent)
+{
+    setFixedSize(sizeHint());
+    m_anim.setDuration(m::dotAnimationMs);
+    connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_shown = v.toPointF();
+        update();
+    });
+}
+
+QSize StickRing::sizeHint() const { return {m::stickRing, m::stickRing}; }
+
+void StickRing::setView(QPointF dot, bool active)
+{
+    if (active != m_active) {
+        m_active = active;
+        update();
+    }
+    if (dot == m_target)
+        return;
+    m_target = dot;
+    m_anim.stop();
+    m_anim.setStartValue(m_shown);
+    m_anim.setEndValue(dot);
+    m_anim.start();
+}
+
+void StickRing::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal half = m::stickRing / 2.0;
+    const QPointF c(half, half);
+    const qreal bw = m_active ? 2.0 : 1.0;
+    p.setPen(QPen(m_active ? palette::accent : palette::lineStrong, bw));
+    p.setBrush(m_active ? palette::withAlpha(palette::accent, 0.16) : palette::background);
+    p.drawEllipse(c, half - bw / 2, half - bw / 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_active ? palette::cyan : palette::textFaint);
+    p.drawEllipse(c + m_shown * half, m::ringDot / 2, m::ringDot / 2);
+}
+
+// ---------------------------------------------------------------------------------------
+namespace {
+constexpr qreal sliderHandle = 14.0;
+constexpr qreal sliderTrack = 4.0;
+constexpr int sliderTitleHeight = 18;
+constexpr int sliderHeight = 42;
+} // namespace
+
+TriggerSlider::TriggerSlider(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
+{
+    setObjectName(title);
+    setFocusPolicy(Qt::NoFocus);
+    setMinimumWidth(140);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(sliderHeight);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QSize TriggerSlider::sizeHint() const { return {220, sliderHeight}; }
+
+QString TriggerSlider::percentText() const { return QString::number(triggerPercent(m_value)) + QLatin1Char('%'); }
+
+void TriggerSlider::setShownValue(double value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    update();
+}
+
+QRectF TriggerSlider::trackRect() const
+{
+    const qreal y = sliderTitleHeight + (height() - sliderTitleHeight) / 2.0;
+    const qreal pad = sliderHandle / 2.0;
+    return QRectF(pad, y - sliderTrack / 2.0, width() - 2 * pad, sliderTrack);
+}
+
+void TriggerSlider::_dragTo(qreal x)
+{
+    const QRectF t = trackRect();
+    const double v = std::clamp((x - t.left()) / t.width(), 0.0, 1.0);
+    if (onDrag)
+        onDrag(v);
+}
+
+void TriggerSlider::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_dragging = true;
+    _dragTo(event->position().x());
+}
+
+void TriggerSlider::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        _dragTo(event->position().x());
+}
+
+void TriggerSlider::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+}
+
+void TriggerSlider::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF head(0, 0, width(), sliderTitleHeight);
+    p.setFont(type::font(type::TextStyle::small));
+    p.setPen(palette::textMuted);
+    p.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    p.setFont(type::mono(12, 700));
+    p.setPen(palette::textPrimary);
+    p.drawText(head, Qt::AlignRight | Qt::AlignVCenter, percentText());
+
+    const QRectF t = trackRect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette::line);
+    p.drawRoundedRect(t, sliderTrack / 2, sliderTrack / 2);
+    QRectF done = t;
+    done.setWidth(t.width() * m_value);
+    p.setBrush(palette::accent);
+    p.drawRoundedRect(done, sliderTrack / 2, sliderTrack / 2);
+    const QPointF handle(t.left() + t.width() * m_value, t.center().y());
+    p.setBrush(palette::textPrimary);
+    p.setPen(QPen(palette::accent, 2.0));
+    p.drawEllipse(handle, sliderHandle / 2 - 1, sliderHandle / 2 - 1);
+}
+
+// ---------------------------------------------------------------------------------------
+namespace {
+constexpr qreal chipPadH = 10.0;
+constexpr qreal chipPadV = 5.0;
+constexpr qreal chipGap = 8.0;
+constexpr qreal chipInnerGap = 8.0;
+QFont legendNameFont() { return type::sans(11.5, 600); }
+QFont legendKeysFont() { return type::mono(11.5, 700); }
+} // namespace
+
+KeyLegend::KeyLegend(QWidget *parent) : QWidget(parent)
+{
+    m_entries = {
+        {QStringLiteral("L-Stick"), QStringLiteral("W A S D")},
+        {QStringLiteral("D-Pad"), QStringLiteral("↑ ↓ ← →")},
+        {QStringLiteral("R-Stick"), QStringLiteral("I J K L")},
+        {QStringLiteral("A / B / X / Y"), QStringLiteral("Space B N M")},
+        {QStringLiteral("LB / RB"), QStringLiteral("Q / E")},
+        {QStringLiteral("LT / RT"), QStringLiteral("T / R")},
+        {QStringLiteral("Sel / Sta / Home"), QStringLiteral("1 / 2 / 3")},
+        {QStringLiteral("L-Click / R-Click"), QStringLiteral("F / G")},
+    };
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+QSizeF KeyLegend::_chipSize(const Entry &e) const
+{
+    const qreal w = QFontMetricsF(legendNameFont()).horizontalAdvance(e.name) + chipInnerGap
+        + QFontMetricsF(legendKeysFont()).horizontalAdvance(e.keys) + 2 * chipPadH;
+    const qreal h = std::max(QFontMetricsF(legendNameFont()).height(), QFontMetricsF(legendKeysFont()).height())
+        + 2 * chipPadV;
+    return {std::ceil(w), std::ceil(h)};
+}
+
+QList<QRectF> KeyLegend::_chipRects(int width) const
+{
+    QList<QRectF> rects;
+    qreal x = 0, y = 0, rowHeight = 0;
+    for (const auto &e : m_entries) {
+        const QSizeF s = _chipSize(e);
+        if (x > 0 && x + s.width() > width) {
+            x = 0;
+            y += rowHeight + chipGap;
+            rowHeight = 0;
+        }
+        rects.append(QRectF(QPointF(x, y), s));
+        x += s.width() + chipGap;
+        rowHeight = std::max(rowHeight, s.height());
+    }
+    return rects;
+}
+
+int KeyLegend::heightForWidth(int width) const
+{
+    const auto rects = _chipRects(width);
+    return rects.isEmpty() ? 0 : static_cast<int>(std::ceil(rects.last().bottom()));
+}
+
+QSize KeyLegend::sizeHint() const { return {600, heightForWidth(600)}; }
+
+QSize KeyLegend::minimumSizeHint() const { return {120, heightForWidth(120)}; }
+
+void KeyLegend::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto rects = _chipRects(width());
+    for (qsizetype i = 0; i < rects.size(); ++i) {
+        const QRectF r = rects[i].adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(palette::line, 1.0));
+        p.setBrush(palette::raised);
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        const QRectF inner = r.adjusted(chipPadH, 0, -chipPadH, 0);
+        p.setFont(legendNameFont());
+        p.setPen(palette::textMuted);
+        p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, m_entries[i].name);
+        p.setFont(legendKeysFont());
+        p.setPen(palette::textPrimary);
+        p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, m_entries[i].keys);
+    }
+}
+
+} // namespace corvane

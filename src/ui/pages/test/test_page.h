@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace corvane {
+
+class DeskButton;
+class DeskLabel;
+class IconView;
+class TestControllerPanel;
+class WsServer;
+
+// The Test Controller page body: a banner about the test controller's readiness (with
+// "Open joy.cpl" while the bridge works) over a card holding the TestControllerPanel,
+// whose states go to the server's test controller and which shows the phones' input.
+class TestPage : public QWidget {
+    Q_OBJECT
+public:
+    enum class Banner { stopped, live, bridgeDown };
+
+    TestPage(WsServer &server, std::function<void()> openGameControllers, QWidget *parent = nullptr);
+
+    Banner banner() const { return m_banner; }
+    QString bannerText() const;
+    DeskButton *joyButton() const { return m_joyButton; }
+    TestControllerPanel *panel() const { return m_panel; }
+
+private:
+    void _rebuildBanner();
+
+    WsServer &m_server;
+    Banner m_banner = Banner::stopped;
+    QWidget *m_bannerBox = nullptr;
+    IconView *m_bannerIcon = nullptr;
+    DeskLabel *m_bannerText = nullptr;
+    DeskButton *m_joyButton = nullptr;
+    TestControllerPanel *m_panel = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "page.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace corvane {
+
+class AppSettings;
+class KeyMappingService;
+class ServerScreen;
+class WsServer;
+
+// What a page body gets: the shared objects and the screen (for go, openGameControllers,
+// openDriverPage, installingDriver, status and transient messages). All outlive the body.
+struct PageContext {
+    WsServer &server;
+    KeyMappingService &keyMapping;
+    AppSettings &settings;
+    ServerScreen &screen;
+};
+
+// Builds the body widget of a page, or returns nullptr for an empty body. Called each
+// time the page is entered; the screen owns and deletes the body when the page is left.
+using PageFactory = std::function<QWidget *(Page page, PageContext &context)>;
+
+} // namespace corvane

@@ -1,0 +1,305 @@
+#include "server_screen.h"
+
+#include "cross_fade.h"
+#include "desk_label.h"
+#include "metrics.h"
+#include "palette.h"
+#include "platform.h"
+#include "sidebar.h"
+#include "system_tools.h"
+#include "transient_message.h"
+#include "type_scale.h"
+#include "ws_server.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QProcess>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace corvane {
+
+namespace sm = sidebarMetrics;
+
+namespace {
+// Content area spacing.
+constexpr int contentPadH = 40;
+constexpr int contentPadV = 28;
+constexpr int titleGap = 6;
+constexpr int subtitleGap = 28;
+constexpr int startErrorMessageMs = 4000;
+
+void fillWith(QWidget *w, const QColor &color)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+} // namespace
+
+ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppSettings &settings, PageFactory pages,
+                           Seams seams, QWidget *parent)
+    : QWidget(parent), m_server(server), m_context{server, keyMapping, settings, *this}, m_pages(std::move(pages)),
+      m_seams(std::move(seams))
+{
+    if (!m_seams.startProgram)
+        m_seams.startProgram = [](const QString &program, const QStringList &arguments) {
+            QProcess::startDetached(program, arguments);
+        };
+    if (!m_seams.openUrl)
+        m_seams.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    if (!m_seams.openSettings)
+        m_seams.openSettings = [] {
+            return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
+        };
+
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Sidebar: brand, navigation, free space, server card.
+    m_sidebar = new QWidget(this);
+    fillWith(m_sidebar, palette::sidebar);
+    m_sidebarLayout = new QVBoxLayout(m_sidebar);
+    m_sidebarLayout->setSpacing(0);
+    m_brand = new Brand(m_sidebar);
+    m_sidebarLayout->addWidget(m_brand);
+    m_sidebarLayout->addSpacing(sm::brandToNav);
+    for (Page p : allPages) {
+        auto *item = new NavItem(p, m_sidebar);
+        connect(item, &QAbstractButton::clicked, this, [this, p] { go(p); });
+        m_nav[static_cast<int>(p)] = item;
+        m_sidebarLayout->addWidget(item);
+        m_sidebarLayout->addSpacing(sm::navGap);
+    }
+    m_sidebarLayout->addStretch(1);
+    m_card = new ServerCard([this] { _startServer(); }, [this] { _stopServer(); }, m_sidebar);
+    m_sidebarLayout->addWidget(m_card);
+    root->addWidget(m_sidebar);
+
+    auto *divider = new QWidget(this);
+    divider->setFixedWidth(1);
+    fillWith(divider, palette::line);
+    root->addWidget(divider);
+
+    // Content area: scrolls; a column of at most 1040, centred, from the top.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fillWith(m_scroll->viewport(), palette::background);
+    auto *host = new QWidget;
+    fillWith(host, palette::background);
+    auto *hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(contentPadH, contentPadV, contentPadH, contentPadV);
+    hostLayout->setSpacing(0);
+    m_column = new QWidget(host);
+    m_column->setMaximumWidth(contentMaxWidth);
+    m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_columnLayout = new QVBoxLayout(m_column);
+    m_columnLayout->setContentsMargins(0, 0, 0, 0);
+    m_columnLayout->setSpacing(0);
+    m_title = new DeskLabel(QString(), type::TextStyle::pageTitle, m_column);
+    m_subtitle = new DeskLabel(QString(), type::TextStyle::body, m_column);
+    m_columnLayout->addWidget(m_title);
+    m_columnLayout->addSpacing(titleGap);
+    m_columnLayout->addWidget(m_subtitle);
+    m_columnLayout->addSpacing(subtitleGap);
+    // The column grows to its maximum first; then the two sides share what is left.
+    auto *centred = new QHBoxLayout;
+    centred->setSpacing(0);
+    centred->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    centred->addWidget(m_column);
+    centred->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    hostLayout->addLayout(centred);
+    hostLayout->addStretch(1);
+    m_scroll->setWidget(host);
+    root->addWidget(m_scroll, 1);
+
+    m_fade = new CrossFade(m_scroll);
+
+    connect(&m_server, &WsServer::changed, this, &ServerScreen::_refresh);
+
+    _applyWidth(width());
+    _showPage(false);
+    _refresh();
+}
+
+ServerScreen::~ServerScreen()
+{
+    // The body may refer to this screen through its context: let it go first.
+    delete m_body.data();
+}
+
+NavItem *ServerScreen::navItem(Page page) const { return m_nav[static_cast<int>(page)]; }
+
+ServerStatus ServerScreen::status() const { return serverStatus(m_server); }
+
+bool ServerScreen::fading() const { return m_fade->running(); }
+
+void ServerScreen::showMessage(const QString &text, int durationMs) { TransientMessage::show(this, text, durationMs); }
+
+void ServerScreen::go(Page page)
+{
+    if (m_page == Page::test && page != Page::test)
+        m_server.releaseTestPad();
+    if (page == m_page) {
+        _refresh();
+        return;
+    }
+    m_page = page;
+    _showPage(isVisible());
+    _refresh();
+    emit pageChanged(page);
+}
+
+void ServerScreen::_showPage(bool fade)
+{
+    QPixmap before;
+    if (fade && m_scroll->viewport()->isVisible())
+        before = m_scroll->grab();
+
+    const PageInfo &info = pageInfo(m_page);
+    m_title->setText(info.title);
+    m_subtitle->setText(info.subtitle);
+    if (m_body) {
+        m_columnLayout->removeWidget(m_body);
+        delete m_body.data();
+    }
+    m_body = m_pages ? m_pages(m_page, m_context) : nullptr;
+    if (m_body)
+        m_columnLayout->addWidget(m_body);
+    m_scroll->verticalScrollBar()->setValue(0);
+    for (NavItem *item : m_nav)
+        item->setSelected(item->page() == m_page);
+
+    if (!before.isNull()) {
+        // Lay the new page out now so that its picture is the one the user will see.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_fade->setGeometry(m_scroll->rect());
+        m_fade->hide();
+        const QPixmap after = m_scroll->grab();
+        m_fade->start(before, after, palette::background, fadeMs);
+    }
+}
+
+void ServerScreen::_refresh()
+{
+    const bool running = m_server.running();
+    const QString address = m_server.ip() + QLatin1Char(':') + QString::number(m_server.port());
+    m_card->set(status(), running, address);
+    _checkStartError();
+    emit refreshed();
+}
+
+void ServerScreen::_checkStartError()
+{
+    // A new start clears the error; a failed one sets it. Say so once per failure.
+    const QString error = m_server.running() ? QString() : m_server.startError();
+    if (error.isEmpty()) {
+        m_shownStartError.clear();
+        return;
+    }
+    if (error == m_shownStartError)
+        return;
+    m_shownStartError = error;
+    showMessage(QStringLiteral("Couldn’t start the server: %1.").arg(error), startErrorMessageMs);
+}
+
+void ServerScreen::_startServer()
+{
+    // Not awaited: the screen follows the server's notifications.
+    m_shownStartError.clear();
+    m_server.start();
+}
+
+void ServerScreen::_stopServer() { m_server.stop(); }
+
+void ServerScreen::setInstallingDriver(bool installing)
+{
+    if (installing == m_installingDriver)
+        return;
+    m_installingDriver = installing;
+    emit installingDriverChanged(installing);
+}
+
+void ServerScreen::openGameControllers()
+{
+    const QString dir = m_seams.systemDir.isEmpty() ? defaultSystemDir() : m_seams.systemDir;
+    const QString control = systemProgram(dir, QStringLiteral("control"));
+    if (control.isEmpty())
+        return; // no system folder: nothing found by bare name may run
+    m_seams.startProgram(control, {QStringLiteral("joy.cpl")});
+}
+
+void ServerScreen::openDriverPage()
+{
+    const auto settings = m_seams.openSettings();
+    const QString address = settings->value(driverPageKey, defaultDriverPage).toString();
+    const QUrl url(address, QUrl::StrictMode);
+    if (url.isValid())
+        m_seams.openUrl(url);
+}
+
+void ServerScreen::resizeEvent(QResizeEvent *event)
+{
+    _applyWidth(event->size().width());
+    m_fade->setGeometry(m_scroll->rect());
+    QWidget::resizeEvent(event);
+}
+
+void ServerScreen::_applyWidth(int width)
+{
+    const bool compact = width < compactBelow;
+    m_compact = compact;
+    m_sidebar->setFixedWidth(compact ? sm::compactWidth : sm::wideWidth);
+    const int padH = compact ? sm::padHCompact : sm::padH;
+    m_sidebarLayout->setContentsMargins(padH, sm::padTop, padH, sm::padBottom);
+    m_brand->setCompact(compact);
+    for (NavItem *item : m_nav)
+        item->setCompact(compact);
+    m_card->setCompact(compact);
+    m_card->set(status(), m_server.running(),
+                m_server.ip() + QLatin1Char(':') + QString::number(m_server.port()));
+}
+
+void ServerScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_firstFrameDone)
+        return;
+    // The server starts once the first frame is on screen: the window draws and flushes
+    // while it handles its first expose; the start follows on the next turn of the loop.
+    if (QWindow *handle = window()->windowHandle()) {
+        if (handle->isExposed())
+            _onFirstFrame();
+        else
+            handle->installEventFilter(this);
+    }
+}
+
+bool ServerScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_firstFrameDone && event->type() == QEvent::Expose) {
+        auto *handle = qobject_cast<QWindow *>(watched);
+        if (handle && handle->isExposed()) {
+            handle->removeEventFilter(this);
+            _onFirstFrame();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ServerScreen::_onFirstFrame()
+{
+    m_firstFrameDone = true;
+    QTimer::singleShot(0, this, [this] { _startServer(); });
+}
+
+} // namespace corvane

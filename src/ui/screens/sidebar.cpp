@@ -1,0 +1,258 @@
+#include "sidebar.h"
+
+#include "desk_button.h"
+#include "desk_label.h"
+#include "icon_widgets.h"
+#include "icons.h"
+#include "metrics.h"
+#include "palette.h"
+#include "pulse_dot.h"
+#include "type_scale.h"
+
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace sm = sidebarMetrics;
+
+namespace {
+
+// The brand image, drawn with rounded corners.
+class BrandImage : public QWidget {
+public:
+    explicit BrandImage(QWidget *parent) : QWidget(parent), m_image(QStringLiteral(":/icons/icon.png"))
+    {
+        setFixedSize(sm::brandImage, sm::brandImage);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), sm::brandRadius, sm::brandRadius);
+        p.setClipPath(clip);
+        p.drawImage(QRectF(rect()), m_image);
+    }
+
+private:
+    QImage m_image;
+};
+
+} // namespace
+
+Brand::Brand(QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(sm::brandGap);
+    m_image = new BrandImage(this);
+    row->addWidget(m_image);
+    m_text = new QWidget(this);
+    auto *lines = new QVBoxLayout(m_text);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(0);
+    lines->addWidget(new DeskLabel(QStringLiteral("Corvane"), type::TextStyle::cardTitle, DeskLabel::Mode::elided));
+    lines->addWidget(new DeskLabel(QStringLiteral("PC Receiver"), type::TextStyle::small, DeskLabel::Mode::elided));
+    row->addWidget(m_text, 1);
+}
+
+void Brand::setCompact(bool compact)
+{
+    m_text->setVisible(!compact);
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->setAlignment(m_image, compact ? Qt::AlignHCenter : Qt::Alignment{});
+}
+
+NavItem::NavItem(Page page, QWidget *parent) : QAbstractButton(parent), m_page(page)
+{
+    setText(pageInfo(page).label);
+    setAccessibleName(pageInfo(page).label);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_fillAnimation.setDuration(metrics::fillAnimationMs);
+    connect(&m_fillAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_fill = v.toReal();
+        update();
+    });
+}
+
+void NavItem::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    m_fillAnimation.stop();
+    m_fillAnimation.setStartValue(m_fill);
+    m_fillAnimation.setEndValue(selected ? 1.0 : 0.0);
+    m_fillAnimation.start();
+    update();
+}
+
+void NavItem::setCompact(bool compact)
+{
+    m_compact = compact;
+    setToolTip(compact ? text() : QString());
+    updateGeometry();
+    update();
+}
+
+QSize NavItem::sizeHint() const
+{
+    if (m_compact)
+        return {sm::navHeight, sm::navHeight};
+    const QFontMetricsF fm(type::font(type::TextStyle::strong));
+    return {qCeil(2 * sm::navPadH + sm::navIcon + sm::navIconGap + fm.horizontalAdvance(text())), sm::navHeight};
+}
+
+QSize NavItem::minimumSizeHint() const { return {sm::navHeight, sm::navHeight}; }
+
+void NavItem::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    p.setPen(Qt::NoPen);
+    if (m_fill > 0) {
+        p.setBrush(palette::withAlpha(palette::raised, m_fill));
+        p.drawRoundedRect(box, sm::navRadius, sm::navRadius);
+    }
+    if (underMouse()) {
+        p.setBrush(isDown() ? metrics::pressSplash : metrics::hoverHighlight);
+        p.drawRoundedRect(box, sm::navRadius, sm::navRadius);
+    }
+    const QColor iconColor = m_selected ? palette::accent : palette::textMuted;
+    if (m_compact) {
+        const qreal s = sm::navIcon;
+        icons::paint(p, pageInfo(m_page).icon, QRectF((width() - s) / 2, (height() - s) / 2, s, s), iconColor);
+        return;
+    }
+    const qreal s = sm::navIcon;
+    icons::paint(p, pageInfo(m_page).icon, QRectF(sm::navPadH, (height() - s) / 2, s, s), iconColor);
+    QFont f = type::withWeight(type::font(type::TextStyle::strong), m_selected ? 700 : 600);
+    p.setFont(f);
+    p.setPen(m_selected ? palette::textPrimary : palette::textMuted);
+    const qreal x = sm::navPadH + s + sm::navIconGap;
+    const QRectF textRect(x, 0, width() - x - sm::navPadH, height());
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(f).elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+ServerCard::ServerCard(std::function<void()> onStart, std::function<void()> onStop, QWidget *parent)
+    : QWidget(parent), m_onStart(std::move(onStart)), m_onStop(std::move(onStop))
+{
+    const auto press = [this] {
+        if (m_running) {
+            if (m_onStop)
+                m_onStop();
+        } else if (m_onStart) {
+            m_onStart();
+        }
+    };
+    m_dot = new PulseDot(palette::textFaint, false, this);
+    m_statusLabel = new DeskLabel(QString(), type::TextStyle::strong, DeskLabel::Mode::elided, this);
+    m_detailLabel = new DeskLabel(QString(), type::TextStyle::small, DeskLabel::Mode::elided, this);
+    m_detailLabel->setColor(palette::textFaint);
+    m_button = new DeskButton(QStringLiteral("Start server"), Icon::power, press, DeskButtonKind::primary, true, this);
+    m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_compactButton = new IconButton(Icon::power, sm::compactPowerIcon, palette::accent,
+                                     QStringLiteral("Start server"), press, this);
+
+    m_dotRow = new QWidget(this);
+    auto *rowLayout = new QHBoxLayout(m_dotRow);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(sm::cardDotGap);
+
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(0);
+    _applyLayout();
+}
+
+void ServerCard::_applyLayout()
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    auto *rowLayout = static_cast<QHBoxLayout *>(m_dotRow->layout());
+    // Layout items only; the widgets are re-added below.
+    QLayoutItem *item;
+    while ((item = column->takeAt(0)) != nullptr)
+        delete item;
+    while ((item = rowLayout->takeAt(0)) != nullptr)
+        delete item;
+
+    if (m_compact) {
+        column->setContentsMargins(0, 0, 0, 0);
+        m_dotRow->hide();
+        m_statusLabel->hide();
+        m_detailLabel->hide();
+        m_button->hide();
+        m_dot->setParent(this);
+        column->addWidget(m_dot, 0, Qt::AlignHCenter);
+        column->addSpacing(sm::compactCardGap);
+        column->addWidget(m_compactButton, 0, Qt::AlignHCenter);
+        m_dot->show();
+        m_compactButton->show();
+        m_dot->setToolTip(m_statusText);
+    } else {
+        column->setContentsMargins(sm::cardPad, sm::cardPad, sm::cardPad, sm::cardPad);
+        m_compactButton->hide();
+        m_dot->setParent(m_dotRow);
+        rowLayout->addWidget(m_dot);
+        rowLayout->addWidget(m_statusLabel, 1);
+        column->addWidget(m_dotRow);
+        column->addSpacing(sm::cardLineGap);
+        column->addWidget(m_detailLabel);
+        column->addSpacing(sm::cardButtonGap);
+        column->addWidget(m_button);
+        m_dot->setToolTip(QString());
+        m_dot->show();
+        m_dotRow->show();
+        m_statusLabel->show();
+        m_detailLabel->show();
+        m_button->show();
+    }
+    update();
+}
+
+void ServerCard::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    _applyLayout();
+}
+
+void ServerCard::set(const ServerStatus &status, bool running, const QString &address)
+{
+    m_running = running;
+    m_dot->set(status.color, status.pulse);
+    m_statusText = status.label;
+    m_dot->setToolTip(m_compact ? status.label : QString());
+    m_statusLabel->setText(status.label);
+    m_detailLabel->setText(running ? address : QStringLiteral("Phones can’t connect"));
+    m_button->setLabel(running ? QStringLiteral("Stop server") : QStringLiteral("Start server"));
+    m_button->setKind(running ? DeskButtonKind::secondary : DeskButtonKind::primary);
+    m_compactButton->setColor(running ? palette::textMuted : palette::accent);
+    m_compactButton->setToolTip(running ? QStringLiteral("Stop server") : QStringLiteral("Start server"));
+    m_compactButton->setAccessibleName(m_compactButton->toolTip());
+}
+
+void ServerCard::paintEvent(QPaintEvent *)
+{
+    if (m_compact)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(palette::line, 1));
+    p.setBrush(palette::surface);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), sm::cardRadius, sm::cardRadius);
+}
+
+} // namespace corvane

@@ -1,0 +1,112 @@
+#include "ws_client.h"
+#include "phone_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+using test::NumberingServer;
+using test::waitFor;
+
+TEST(WsClient, LearnsItsNumberAndSends)
+{
+    NumberingServer server;
+    ASSERT_TRUE(server.start());
+    WsClient client;
+    QSignalSpy changed(&client, &WsClient::changed);
+    client.connectTo(QStringLiteral("127.0.0.1"), server.port());
+    EXPECT_EQ(client.url().toString(), QStringLiteral("ws://127.0.0.1:%1").arg(server.port()));
+
+    ASSERT_TRUE(waitFor([&] { return client.number().has_value(); }));
+    EXPECT_TRUE(client.online());
+    EXPECT_EQ(client.number(), 1);
+    EXPECT_EQ(changed.count(), 2); // online, then the number
+
+    MouseDelta delta;
+    delta.dx = 3;
+    delta.ld = true;
+    client.sendMouse(delta);
+    ASSERT_TRUE(waitFor([&] { return !server.received.empty(); }));
+    EXPECT_EQ(server.received.front().toStdString(), delta.toJson());
+}
+
+TEST(WsClient, ReconnectsAfterTheServerComesBack)
+{
+    NumberingServer server;
+    ASSERT_TRUE(server.start());
+    const quint16 port = server.port();
+    WsClient client(nullptr, WsClient::kHandshakeLimit, 100ms);
+    client.connectTo(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(waitFor([&] { return client.number() == 1; }));
+
+    server.stop();
+    ASSERT_TRUE(waitFor([&] { return !client.online(); }));
+    EXPECT_EQ(client.number(), std::nullopt);
+
+    // Attempts keep failing while nobody listens; the number stays none.
+    ASSERT_TRUE(server.start(port));
+    ASSERT_TRUE(waitFor([&] { return client.online(); }));
+    ASSERT_TRUE(waitFor([&] { return client.number().has_value(); }));
+    EXPECT_EQ(client.number(), 1);
+}
+
+// A server that accepts the TCP connection and then never says a word.
+TEST(WsClient, GivesUpOnASilentServerAfterFiveSecondsAndTriesAgain)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::vector<QTcpSocket *> accepted;
+    std::vector<qint64> acceptedAt, droppedAt;
+    QElapsedTimer clock;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *socket = silent.nextPendingConnection()) {
+            accepted.push_back(socket);
+            acceptedAt.push_back(clock.elapsed());
+            QObject::connect(socket, &QTcpSocket::disconnected, [&] { droppedAt.push_back(clock.elapsed()); });
+        }
+    });
+
+    WsClient client; // the real limits
+    QSignalSpy changed(&client, &WsClient::changed);
+    clock.start();
+    client.connectTo(QStringLiteral("127.0.0.1"), silent.serverPort());
+
+    ASSERT_TRUE(waitFor([&] { return droppedAt.size() == 1; }, 10s));
+    EXPECT_GE(droppedAt[0], 5000);
+    ASSERT_TRUE(waitFor([&] { return accepted.size() == 2; }, 10s));
+    EXPECT_GE(acceptedAt[1], 8000);
+    EXPECT_GE(acceptedAt[1] - droppedAt[0], 2900); // the 3-second pause, less the time to see the drop
+    EXPECT_FALSE(client.online());
+    EXPECT_EQ(changed.count(), 0);
+}
+
+TEST(WsClient, DisconnectingClosesAndStopsRetrying)
+{
+    NumberingServer server;
+    ASSERT_TRUE(server.start());
+    WsClient client(nullptr, WsClient::kHandshakeLimit, 50ms);
+    client.connectTo(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(waitFor([&] { return client.number().has_value(); }));
+
+    QSignalSpy closed(&client, &WsClient::closed);
+    client.disconnectFromServer();
+    EXPECT_FALSE(client.online());
+    EXPECT_EQ(client.number(), std::nullopt);
+    EXPECT_FALSE(client.wantConnected());
+    ASSERT_TRUE(closed.wait(3000));
+}
+
+} // namespace
+} // namespace corvane

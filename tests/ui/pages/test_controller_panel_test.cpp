@@ -1,0 +1,257 @@
+// The on-screen test controller with real pointer, touch and key events.
+#include "test_controller_panel.h"
+
+#include "desk_theme.h"
+#include "page_test_support.h"
+#include "test_controls.h"
+
+#include <QLineEdit>
+#include <QPointingDevice>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using test::sendKey;
+
+class TestControllerPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        applyDeskTheme(*qApp);
+        auto *layout = new QVBoxLayout(&window);
+        field = new QLineEdit(&window);
+        layout->addWidget(field);
+        panel = new TestControllerPanel([this](const CorvaneState &s) { sent.push_back(s); }, &window);
+        layout->addWidget(panel);
+        test::showActive(window, {900, 900});
+        // The panel asks for the focus once, after its first frame.
+        QTRY_VERIFY(panel->hasFocus());
+    }
+
+    void key(QEvent::Type type, int k, bool repeat = false, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        sendKey(type, k, 0, {}, repeat, mods);
+    }
+    void hold(int k) { key(QEvent::KeyPress, k); }
+    void letGo(int k) { key(QEvent::KeyRelease, k); }
+
+    TestControl *control(const char *id) { return panel->control(QString::fromLatin1(id)); }
+    QPoint centreOf(const char *id) { return control(id)->controlRect().center(); }
+    QPoint inWindow(const char *id) { return control(id)->mapTo(&window, centreOf(id)); }
+
+    const CorvaneState &last() const { return sent.back(); }
+
+    std::vector<CorvaneState> sent;
+    QWidget window;
+    QLineEdit *field = nullptr;
+    TestControllerPanel *panel = nullptr;
+};
+
+TEST_F(TestControllerPanelTest, KeysComposeSticksWithoutNormalising)
+{
+    hold(Qt::Key_W);
+    hold(Qt::Key_D);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(last().lx, 1.0);
+    EXPECT_EQ(last().ly, -1.0);
+    EXPECT_TRUE(control("ls_up")->isLit());
+    EXPECT_TRUE(control("ls_right")->isLit());
+    // The dot heads for the upper right corner of the ring.
+    EXPECT_EQ(panel->stickRing(Stick::left)->dot(), QPointF(0.7, -0.7));
+    EXPECT_TRUE(panel->stickRing(Stick::left)->isActive());
+
+    hold(Qt::Key_A);
+    EXPECT_EQ(last().lx, 0.0);
+    // The on-screen W key and the W key together are still one step up.
+    QTest::mousePress(control("ls_up"), Qt::LeftButton, {}, centreOf("ls_up"));
+    EXPECT_EQ(last().ly, -1.0);
+    QTest::mouseRelease(control("ls_up"), Qt::LeftButton, {}, centreOf("ls_up"));
+    EXPECT_EQ(last().ly, -1.0);
+}
+
+TEST_F(TestControllerPanelTest, AutoRepeatSendsNothing)
+{
+    hold(Qt::Key_W);
+    ASSERT_EQ(sent.size(), 1u);
+    // Windows repeats with presses; X11 with release + press pairs.
+    key(QEvent::KeyPress, Qt::Key_W, true);
+    key(QEvent::KeyRelease, Qt::Key_W, true);
+    key(QEvent::KeyPress, Qt::Key_W, true);
+    EXPECT_EQ(sent.size(), 1u);
+    letGo(Qt::Key_W);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(last().ly, 0.0);
+    // A release of a key that is not held sends nothing.
+    letGo(Qt::Key_W);
+    EXPECT_EQ(sent.size(), 2u);
+}
+
+TEST_F(TestControllerPanelTest, EveryKeyIsConsumedAndCountsAsActivity)
+{
+    EXPECT_EQ(panel->liveText(), QString::fromUtf8("Idle — press a button here or on your phone"));
+    hold(Qt::Key_Z);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(last(), CorvaneState{});
+    EXPECT_EQ(panel->liveText(), QString::fromUtf8("Sending to virtual controller…"));
+    letGo(Qt::Key_Z);
+    EXPECT_EQ(panel->liveText(), QString::fromUtf8("Idle — press a button here or on your phone"));
+
+    // Tab stays with the panel instead of moving the focus.
+    hold(Qt::Key_Tab);
+    EXPECT_TRUE(panel->hasFocus());
+    letGo(Qt::Key_Tab);
+
+    // The keypad's 1 is another key than the main row's.
+    key(QEvent::KeyPress, Qt::Key_1, false, Qt::KeypadModifier);
+    EXPECT_FALSE(last().select);
+    hold(Qt::Key_1);
+    EXPECT_TRUE(last().select);
+    EXPECT_TRUE(control("select")->isLit());
+}
+
+TEST_F(TestControllerPanelTest, TriggerButtonOverridesAndForgetsTheSlider)
+{
+    auto *slider = panel->triggerSlider(Stick::left);
+    const QRectF track = slider->trackRect();
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(qRound(track.left() + 0.4 * track.width()), qRound(track.center().y())));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NEAR(last().lt, 0.4, 0.01);
+    EXPECT_EQ(slider->percentText(), QStringLiteral("40%"));
+
+    QTest::mousePress(control("lt_btn"), Qt::LeftButton, {}, centreOf("lt_btn"));
+    EXPECT_EQ(last().lt, 1.0);
+    EXPECT_TRUE(control("lt_btn")->isLit());
+    QTest::mouseRelease(control("lt_btn"), Qt::LeftButton, {}, centreOf("lt_btn"));
+    EXPECT_EQ(last().lt, 0.0);
+    EXPECT_EQ(slider->percentText(), QStringLiteral("0%"));
+
+    // The T key pulls the trigger fully without moving the slider.
+    hold(Qt::Key_T);
+    EXPECT_EQ(last().lt, 1.0);
+    EXPECT_TRUE(control("lt_btn")->isLit());
+    EXPECT_EQ(slider->percentText(), QStringLiteral("0%"));
+}
+
+TEST_F(TestControllerPanelTest, PhoneLightsControlsWithoutSending)
+{
+    auto *slider = panel->triggerSlider(Stick::left);
+    const QRectF track = slider->trackRect();
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(qRound(track.left() + 0.3 * track.width()), qRound(track.center().y())));
+    const std::size_t before = sent.size();
+
+    CorvaneState phone;
+    phone.lt = 0.8;
+    phone.b = true;
+    phone.lx = 0.08;
+    panel->setPhoneState(phone);
+    EXPECT_EQ(sent.size(), before);
+    EXPECT_EQ(slider->percentText(), QStringLiteral("80%"));
+    EXPECT_TRUE(control("lt_btn")->isLit());
+    EXPECT_TRUE(control("b")->isLit());
+    EXPECT_FALSE(control("ls_right")->isLit());
+    EXPECT_EQ(panel->liveText(), QString::fromUtf8("Receiving input from your phone…"));
+    // The ring shows the local keys while the phone's stick is within 0.1.
+    EXPECT_FALSE(panel->stickRing(Stick::left)->isActive());
+
+    hold(Qt::Key_W);
+    EXPECT_NEAR(last().lt, 0.3, 0.01);
+    EXPECT_FALSE(last().b);
+    EXPECT_EQ(panel->stickRing(Stick::left)->dot(), QPointF(0.0, -0.7));
+
+    phone.lx = 0.12;
+    panel->setPhoneState(phone);
+    EXPECT_DOUBLE_EQ(panel->stickRing(Stick::left)->dot().x(), 0.12 * 0.7);
+    EXPECT_DOUBLE_EQ(panel->stickRing(Stick::left)->dot().y(), 0.0);
+
+    panel->setPhoneState(CorvaneState{});
+    EXPECT_FALSE(control("b")->isLit());
+    EXPECT_EQ(slider->percentText(), QStringLiteral("30%"));
+}
+
+TEST_F(TestControllerPanelTest, SeveralPointersHoldSeveralControls)
+{
+    QPointingDevice *touch = QTest::createTouchDevice();
+    QTest::touchEvent(&window, touch).press(0, inWindow("a"), &window);
+    QTest::touchEvent(&window, touch).stationary(0).press(1, inWindow("du"), &window);
+    EXPECT_TRUE(last().a);
+    EXPECT_TRUE(last().du);
+    // The mouse is a third pointer.
+    QTest::mousePress(control("rb"), Qt::LeftButton, {}, centreOf("rb"));
+    EXPECT_TRUE(last().a && last().du && last().rb);
+
+    QTest::touchEvent(&window, touch).release(0, inWindow("a"), &window).stationary(1);
+    EXPECT_FALSE(last().a);
+    EXPECT_TRUE(last().du);
+    EXPECT_TRUE(last().rb);
+    QTest::touchEvent(&window, touch).release(1, inWindow("du"), &window);
+    QTest::mouseRelease(control("rb"), Qt::LeftButton, {}, centreOf("rb"));
+    EXPECT_EQ(last(), CorvaneState{});
+}
+
+TEST_F(TestControllerPanelTest, ReleasingOutsideStillReleases)
+{
+    QTest::mousePress(control("y"), Qt::LeftButton, {}, centreOf("y"));
+    EXPECT_TRUE(last().y);
+    // The mouse moves away and lets go over another part of the window.
+    QTest::mouseRelease(control("y"), Qt::LeftButton, {}, QPoint(-200, 300));
+    EXPECT_FALSE(last().y);
+    EXPECT_FALSE(control("y")->isHeld());
+    // The controls never take the focus from the panel.
+    EXPECT_TRUE(panel->hasFocus());
+}
+
+TEST_F(TestControllerPanelTest, FocusLossLetsGoOfHeldKeys)
+{
+    hold(Qt::Key_Space);
+    EXPECT_TRUE(last().a);
+    field->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(last().a);
+    EXPECT_TRUE(panel->inputs().heldKeys.empty());
+    // The banner gives the focus back.
+    QTest::mouseClick(panel->focusBanner(), Qt::LeftButton);
+    EXPECT_TRUE(panel->hasFocus());
+
+    // Leaving the page discards the panel; it sends nothing then, even with keys held.
+    hold(Qt::Key_Space);
+    const std::size_t before = sent.size();
+    window.hide();
+    delete panel;
+    EXPECT_EQ(sent.size(), before);
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(TestControllerPanelTest, Screenshot)
+{
+    window.resize(960, 900);
+    hold(Qt::Key_W);
+    hold(Qt::Key_D);
+    hold(Qt::Key_T);
+    QTest::mousePress(control("a"), Qt::LeftButton, {}, centreOf("a"));
+    CorvaneState phone;
+    phone.du = true;
+    phone.rx = -0.6;
+    phone.ry = 0.3;
+    panel->setPhoneState(phone);
+    QTest::qWait(200); // let the highlights and the dots settle
+    ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/test_panel_lit.png")));
+    QTest::mouseRelease(control("a"), Qt::LeftButton, {}, centreOf("a"));
+    for (int k : {Qt::Key_W, Qt::Key_D, Qt::Key_T})
+        letGo(k);
+    panel->setPhoneState({});
+    window.resize(620, 1000);
+    QTest::qWait(200);
+    ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/test_panel_idle_620.png")));
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,113 @@
+#pragma once
+// A real connection server on loopback (OS-chosen port, beacon to 127.0.0.1, stand-in
+// output libraries) with the main screen on top of it, and phones to connect.
+#include "app_settings.h"
+#include "corvane_sim_paths.h"
+#include "desk_theme.h"
+#include "key_mapping_service.h"
+#include "server_screen.h"
+#include "test_settings.h"
+#include "ws_server.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace corvane::test {
+
+inline WsServer::Options loopbackOptions(QUdpSocket &beaconSink, const QString &folder)
+{
+    if (beaconSink.state() != QAbstractSocket::BoundState)
+        beaconSink.bind(QHostAddress::LocalHost, 0);
+    WsServer::Options o;
+    o.port = 0;
+    o.beaconHost = QHostAddress::LocalHost;
+    o.beaconPort = beaconSink.localPort();
+    o.systemDir = folder; // empty of programs: nothing outside runs
+    o.programDir = folder;
+    o.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
+    o.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+    return o;
+}
+
+struct ScreenFixture : ::testing::Test {
+    static void SetUpTestSuite() { applyDeskTheme(*qApp); }
+
+    TempSettings store;
+    QTemporaryDir folder;
+    QUdpSocket beaconSink;
+    KeyMappingService keyMapping{store.factory()};
+    AppSettings settings;
+    std::unique_ptr<WsServer> server;
+    std::unique_ptr<ServerScreen> screen;
+    std::vector<std::unique_ptr<QWebSocket>> phones;
+    std::vector<Page> built; // pages the factory was asked for
+
+    void SetUp() override
+    {
+        // A stand-in netsh that finds the firewall rule: the start does not wait on it.
+        QFile netsh(folder.filePath(QStringLiteral("netsh")));
+        ASSERT_TRUE(netsh.open(QIODevice::WriteOnly));
+        netsh.write("#!/bin/sh\necho 'Rule Name: Corvane Server'\n");
+        netsh.close();
+        netsh.setPermissions(netsh.permissions() | QFile::ExeOwner);
+        server = std::make_unique<WsServer>(keyMapping, loopbackOptions(beaconSink, folder.path()));
+    }
+
+    void TearDown() override
+    {
+        phones.clear();
+        screen.reset();
+        server->dispose();
+    }
+
+    ServerScreen::Seams seams()
+    {
+        ServerScreen::Seams s;
+        s.systemDir = folder.path();
+        s.startProgram = [](const QString &, const QStringList &) { ADD_FAILURE() << "program started"; };
+        s.openUrl = [](const QUrl &) { ADD_FAILURE() << "browser opened"; };
+        s.openSettings = store.factory();
+        return s;
+    }
+
+    // The screen at width × 700, shown (so the server starts after its first frame).
+    void showScreen(int width, ServerScreen::Seams s = {})
+    {
+        if (!s.openSettings)
+            s = seams();
+        PageFactory pages = [this](Page page, PageContext &) {
+            built.push_back(page);
+            auto *body = new QWidget;
+            body->setObjectName(QStringLiteral("body"));
+            body->setMinimumHeight(200);
+            return body;
+        };
+        screen = std::make_unique<ServerScreen>(*server, keyMapping, settings, pages, s);
+        screen->resize(width, 700);
+        screen->show();
+    }
+
+    bool waitRunning() { return QTest::qWaitFor([&] { return server->running(); }, 10000); }
+
+    void connectPhones(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            auto socket = std::make_unique<QWebSocket>();
+            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+            phones.push_back(std::move(socket));
+        }
+        const size_t want = phones.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == want; }, 10000));
+    }
+};
+
+} // namespace corvane::test
