@@ -10,6 +10,8 @@
 #include "palette.h"
 #include "pulse_dot.h"
 #include "qr_tile.h"
+#include "server_screen.h"
+#include "server_status.h"
 #include "transient_message.h"
 #include "type_scale.h"
 #include "ws_server.h"
@@ -33,21 +35,6 @@ constexpr int playerBadgeGap = 14;
 constexpr int playerLinesGap = 2;
 constexpr int disconnectIcon = 18;
 constexpr int installFailedMs = 4000;
-
-// The dot of the pairing headline: warning and pulsing while waiting, steady success
-// once a phone is in.
-struct DotState {
-    QColor color;
-    bool pulse;
-};
-DotState dotState(const WsServer &server)
-{
-    if (server.connected())
-        return {palette::success, false};
-    if (server.running())
-        return {palette::warning, true};
-    return {palette::textFaint, false};
-}
 
 Icon rowSymbol(CheckRow row)
 {
@@ -336,8 +323,8 @@ void ConnectPage::_refreshPairing()
     const QString text = pairingText(m_server.ip());
     m_qrTile->setText(text);
     const int players = int(m_server.players().size());
-    const DotState dot = dotState(m_server);
-    m_dot->set(dot.color, dot.pulse);
+    const ServerStatus status = serverStatus(m_server);
+    m_dot->set(status.color, status.pulse);
     m_headline->setText(pairingHeadline(players));
     m_hint->setText(pairingHint(players));
     m_address->setText(text);
@@ -409,6 +396,21 @@ void ConnectPage::_refreshChecks()
     const auto rows = systemChecks(in);
     for (size_t i = 0; i < rows.size(); ++i)
         m_checkRows[i]->set(rows[i]);
+}
+
+QWidget *makeConnectPageBody(PageContext &context)
+{
+    ServerScreen &screen = context.screen;
+    ConnectPage::Screen hooks;
+    hooks.widget = &screen;
+    hooks.installingDriver = [&screen] { return screen.installingDriver(); };
+    hooks.setInstallingDriver = [&screen](bool on) { screen.setInstallingDriver(on); };
+    hooks.goHelp = [&screen] { screen.go(Page::help); };
+    hooks.goKeys = [&screen] { screen.go(Page::keys); };
+    hooks.openDriverPage = [&screen] { screen.openDriverPage(); };
+    auto *page = new ConnectPage(context.server, context.keyMapping, hooks);
+    QObject::connect(&screen, &ServerScreen::installingDriverChanged, page, &ConnectPage::refresh);
+    return page;
 }
 
 } // namespace corvane

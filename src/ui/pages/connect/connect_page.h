@@ -21,6 +21,7 @@ class ConnectedPlayer;
 class DeskLabel;
 class OtherAddresses;
 class KeyMappingService;
+struct PageContext;
 class PulseDot;
 class QrTile;
 class WsServer;
@@ -108,5 +109,8 @@ private:
 
     std::array<CheckRowWidget *, 4> m_checkRows{};
 };
+
+// The Connect page for the main screen: follows the screen's installingDriver too.
+QWidget *makeConnectPageBody(PageContext &context);
 
 } // namespace corvane

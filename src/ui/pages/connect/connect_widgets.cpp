@@ -174,6 +174,8 @@ void CheckRowWidget::set(const CheckRowState &state)
     m_end = state.action == CheckAction::none ? new CheckBadgePill(state.state)
                                               : m_makeAction(state.action);
     m_row->addWidget(m_end, 0, Qt::AlignVCenter);
+    if (isVisible())
+        m_end->show(); // at once, not after the next turn of the event loop
 }
 
 AddressBox::AddressBox(QWidget *parent)
