@@ -54,7 +54,6 @@ void printLine(const std::string &line)
 } // namespace
 
 struct VigemService::Impl {
-    QString libraryName;
     LogSink log;
     QLibrary library; // never unloaded: it stays for the life of the process
     Entries fn;
@@ -75,7 +74,6 @@ struct VigemService::Impl {
     void bindAll()
     {
         fn = {};
-        library.setFileName(libraryName);
         if (!library.load())
             throw InitFailure{library.errorString().toStdString()};
         bindRequired<vx::Alloc>(fn.alloc);
@@ -121,7 +119,7 @@ struct VigemService::Impl {
 
 VigemService::VigemService(QString libraryName, LogSink log) : d(std::make_unique<Impl>())
 {
-    d->libraryName = std::move(libraryName);
+    d->library.setFileName(libraryName);
     d->log = log ? std::move(log) : LogSink(printLine);
 }
 

@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
 using test::NumberingServer;
 using test::waitFor;
 
-TEST(WsClient, LearnsItsNumberAndSends)
+// The wire form of what the client sends; numbering and reconnection against the real
+// server are in ws_client_server_test.cpp.
+TEST(WsClient, SendsOneTextFramePerMessage)
 {
     NumberingServer server;
     ASSERT_TRUE(server.start());
@@ -38,38 +40,22 @@ TEST(WsClient, LearnsItsNumberAndSends)
     delta.dx = 3;
     delta.ld = true;
     client.sendMouse(delta);
-    ASSERT_TRUE(waitFor([&] { return !server.received.empty(); }));
-    EXPECT_EQ(server.received.front().toStdString(), delta.toJson());
-}
-
-TEST(WsClient, ReconnectsAfterTheServerComesBack)
-{
-    NumberingServer server;
-    ASSERT_TRUE(server.start());
-    const quint16 port = server.port();
-    WsClient client(nullptr, WsClient::kHandshakeLimit, 100ms);
-    client.connectTo(QStringLiteral("127.0.0.1"), port);
-    ASSERT_TRUE(waitFor([&] { return client.number() == 1; }));
-
-    server.stop();
-    ASSERT_TRUE(waitFor([&] { return !client.online(); }));
-    EXPECT_EQ(client.number(), std::nullopt);
-
-    // Attempts keep failing while nobody listens; the number stays none.
-    ASSERT_TRUE(server.start(port));
-    ASSERT_TRUE(waitFor([&] { return client.online(); }));
-    ASSERT_TRUE(waitFor([&] { return client.number().has_value(); }));
-    EXPECT_EQ(client.number(), 1);
+    CorvaneState state;
+    state.rt = 0.5;
+    client.sendState(state);
+    ASSERT_TRUE(waitFor([&] { return server.received.size() == 2; }));
+    EXPECT_EQ(server.received[0].toStdString(), delta.toJson());
+    EXPECT_EQ(server.received[1].toStdString(), state.toJson());
 }
 
 // A server that accepts the TCP connection and then never says a word.
 TEST(WsClient, GivesUpOnASilentServerAfterFiveSecondsAndTriesAgain)
 {
-    QTcpServer silent;
-    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     std::vector<QTcpSocket *> accepted;
     std::vector<qint64> acceptedAt, droppedAt;
     QElapsedTimer clock;
+    QTcpServer silent; // after the records: its sockets still report as they go
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
         while (QTcpSocket *socket = silent.nextPendingConnection()) {
             accepted.push_back(socket);

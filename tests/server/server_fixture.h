@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the connection-server tests: a system folder of stand-in programs,
 // a phone client on loopback, and a server wired to both.
+#include "corvane_sim_paths.h"
 #include "key_mapping_service.h"
 #include "test_settings.h"
 #include "ws_server.h"
@@ -139,8 +140,10 @@ struct ServerFixture : ::testing::Test {
 // The stand-in device libraries built beside the program.
 inline OutputLibraries ServerFixture::testLibraries()
 {
-    qputenv("CORVANE_SIMULATE", "1");
-    return OutputLibraries::fromEnvironment(qEnvironmentVariable("CORVANE_TEST_BUILD_DIR") + QStringLiteral("/bin"));
+    OutputLibraries libraries;
+    libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
+    libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+    return libraries;
 }
 
 } // namespace corvane::test

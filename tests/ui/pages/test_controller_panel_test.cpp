@@ -136,6 +136,25 @@ TEST_F(TestControllerPanelTest, TriggerButtonOverridesAndForgetsTheSlider)
     EXPECT_EQ(slider->percentText(), QStringLiteral("0%"));
 }
 
+TEST_F(TestControllerPanelTest, SliderDragSendsOneStatePerChange)
+{
+    auto *slider = panel->triggerSlider(Stick::right);
+    const QRectF track = slider->trackRect();
+    const int y = qRound(track.center().y());
+    auto at = [&](double v) { return QPoint(qRound(track.left() + v * track.width()), y); };
+    QTest::mousePress(slider, Qt::LeftButton, {}, at(0.25));
+    QTest::mouseMove(slider, at(0.5));
+    QTest::mouseMove(slider, at(1.0) + QPoint(40, 0));
+    QTest::mouseMove(slider, at(1.0) + QPoint(80, 0)); // still 1.0: nothing new
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, at(1.0) + QPoint(80, 0));
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_NEAR(sent[0].rt, 0.25, 0.01);
+    EXPECT_NEAR(sent[1].rt, 0.5, 0.01);
+    EXPECT_EQ(sent[2].rt, 1.0);
+    EXPECT_EQ(slider->percentText(), QStringLiteral("100%"));
+    EXPECT_EQ(panel->liveText(), QString::fromUtf8("Sending to virtual controller…"));
+}
+
 TEST_F(TestControllerPanelTest, PhoneLightsControlsWithoutSending)
 {
     auto *slider = panel->triggerSlider(Stick::left);

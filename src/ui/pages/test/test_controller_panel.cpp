@@ -325,7 +325,10 @@ QWidget *TestControllerPanel::_trigSlider(Stick side)
     auto *slider = new TriggerSlider(left ? QStringLiteral("LT analog") : QStringLiteral("RT analog"), this);
     slider->setMaximumWidth(300);
     slider->onDrag = [this, left](double v) {
-        (left ? m_inputs.ltAnalog : m_inputs.rtAnalog) = v;
+        double &analog = left ? m_inputs.ltAnalog : m_inputs.rtAnalog;
+        if (v == analog)
+            return; // a drag that does not move the value sends nothing
+        analog = v;
         _emit();
     };
     m_sliders[left ? 0 : 1] = slider;

@@ -1,0 +1,282 @@
+// Load tool for the connection server: starts `corvane --headless` with the stand-in
+// bus and SendInput, connects four phones on loopback and sends full controller states,
+// first at 125 Hz, then as fast as the server takes them. Reports, per phase, the
+// latency from a phone's send to the stand-in's call (taken from the trace's
+// steady-clock stamps), messages per second, the server's CPU share and its peak memory.
+//
+//   corvane_ws_load [--seconds N] [--max-messages N] [--program PATH]
+//
+// Linux only (reads /proc for CPU time and peak memory).
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+constexpr int phones = 4;
+
+std::int64_t nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Each message says who sent it: the sequence number in the left stick's X axis (15
+// bits) and the phone plus the high bits in the right stick's X axis, so the report
+// the stand-in bus records names its message. Each message also toggles the phone's
+// own face button, so every message makes exactly one SendInput call.
+std::string stateMessage(int phone, std::uint32_t seq)
+{
+    static const char *buttons[phones] = {"a", "b", "x", "y"};
+    const int lx = int(seq & 0x7fff);
+    const int rx = phone * 64 + int(seq >> 15);
+    char text[160];
+    std::snprintf(text, sizeof text, R"({"lx":%.9f,"ly":0,"rx":%.9f,"ry":0,"lt":0,"rt":0,"%s":%s})", lx / 32767.0,
+                  rx / 32767.0, buttons[phone], (seq & 1) ? "true" : "false");
+    return text;
+}
+
+struct Sample {
+    std::int64_t sentNs;
+    int phase;
+};
+
+struct Cpu {
+    double seconds;
+};
+
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line; 12 and 13 after the name.
+    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+QString peakMemory(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return QString::fromLatin1(line.mid(6).simplified());
+    return QStringLiteral("?");
+}
+
+struct Stats {
+    std::vector<double> us;
+    void add(std::int64_t ns) { us.push_back(double(ns) / 1000.0); }
+    QString text()
+    {
+        if (us.empty())
+            return QStringLiteral("no samples");
+        std::sort(us.begin(), us.end());
+        auto at = [&](double q) { return us[std::min(us.size() - 1, std::size_t(q * double(us.size())))]; };
+        return QStringLiteral("p50 %1 µs, p99 %2 µs, max %3 µs (%4 samples)")
+            .arg(at(0.5), 0, 'f', 0)
+            .arg(at(0.99), 0, 'f', 0)
+            .arg(us.back(), 0, 'f', 0)
+            .arg(us.size());
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"), QStringLiteral("Length of each phase."),
+                                           QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption maxOption(QStringLiteral("max-messages"),
+                                       QStringLiteral("Most messages per phone in the flat-out phase."),
+                                       QStringLiteral("N"), QStringLiteral("200000"));
+    const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The corvane program."),
+                                           QStringLiteral("PATH"), QStringLiteral(CORVANE_PROGRAM));
+    parser.addOptions({secondsOption, maxOption, programOption});
+    parser.process(app);
+    const int phaseMs = std::clamp(parser.value(secondsOption).toInt(), 1, 60) * 1000;
+    const std::uint32_t maxMessages = std::clamp(parser.value(maxOption).toUInt(), 1000u, 2'000'000u);
+
+    QTemporaryDir work;
+    const QString tracePath = work.filePath(QStringLiteral("trace.jsonl"));
+    {
+        // Both outputs, and only the face buttons bound: every message drives the pad
+        // and exactly one key.
+        QSettings settings(work.filePath(QStringLiteral("Corvane/Corvane Server.conf")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("output_mode_v1"), QStringLiteral("both"));
+        settings.setValue(QStringLiteral("key_bindings_v1"), QStringLiteral(R"({"a":"space","b":"c","x":"r","y":"f"})"));
+    }
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_SIMULATE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("CORVANE_SIM_TRACE"), tracePath);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.path());
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QByteArray out;
+    QObject::connect(&server, &QProcess::readyReadStandardOutput, [&] { out += server.readAllStandardOutput(); });
+    // The beacon goes to a loopback port nobody listens on.
+    server.start(parser.value(programOption),
+                 {QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
+                  QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:9")});
+    const QRegularExpression addressLine(QStringLiteral("Pairing address: \\S+:(\\d+)\n"));
+    QRegularExpressionMatch match;
+    if (!QTest::qWaitFor([&] { return (match = addressLine.match(QString::fromUtf8(out))).hasMatch(); }, 15000)) {
+        std::fprintf(stderr, "corvane_ws_load: the server did not start\n%s", out.constData());
+        return 1;
+    }
+    const quint16 port = quint16(match.captured(1).toUInt());
+    const qint64 pid = server.processId();
+
+    std::array<QWebSocket, phones> sockets;
+    for (QWebSocket &s : sockets)
+        s.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    if (!QTest::qWaitFor(
+            [&] {
+                return std::all_of(sockets.begin(), sockets.end(),
+                                   [](QWebSocket &s) { return s.state() == QAbstractSocket::ConnectedState; });
+            },
+            5000)) {
+        std::fprintf(stderr, "corvane_ws_load: the phones could not connect\n");
+        return 1;
+    }
+    QTest::qWait(500); // the pads are plugged in and numbered
+
+    std::map<std::pair<int, std::uint32_t>, Sample> sent;
+    std::array<std::uint32_t, phones> next{};
+    auto sendOne = [&](int phone, int phase) {
+        const std::uint32_t seq = ++next[phone];
+        const std::string text = stateMessage(phone, seq);
+        sent[{phone, seq}] = {nowNs(), phase};
+        sockets[phone].sendTextMessage(QString::fromStdString(text));
+    };
+
+    struct PhaseResult {
+        double wallSeconds = 0;
+        double cpuSeconds = 0;
+        std::int64_t startNs = 0;
+        std::int64_t endNs = 0;
+    };
+    std::array<PhaseResult, 2> phases;
+
+    // Phase 0: 125 Hz per phone.
+    {
+        PhaseResult &r = phases[0];
+        const double cpu0 = processCpuSeconds(pid);
+        r.startNs = nowNs();
+        QElapsedTimer wall;
+        wall.start();
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(8);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            for (int p = 0; p < phones; ++p)
+                sendOne(p, 0);
+        });
+        tick.start();
+        QTest::qWait(phaseMs);
+        tick.stop();
+        QTest::qWait(300); // let the last ones arrive
+        r.endNs = nowNs();
+        r.wallSeconds = double(wall.elapsed()) / 1000.0;
+        r.cpuSeconds = processCpuSeconds(pid) - cpu0;
+    }
+    // Phase 1: flat out, keeping a bounded amount in flight per phone.
+    {
+        PhaseResult &r = phases[1];
+        const double cpu0 = processCpuSeconds(pid);
+        r.startNs = nowNs();
+        QElapsedTimer wall;
+        wall.start();
+        std::array<std::uint32_t, phones> start = next;
+        QTimer pump;
+        pump.setInterval(0);
+        QObject::connect(&pump, &QTimer::timeout, [&] {
+            for (int p = 0; p < phones; ++p)
+                for (int burst = 0; burst < 16 && sockets[p].bytesToWrite() < 16 * 1024
+                                    && next[p] - start[p] < maxMessages;
+                     ++burst)
+                    sendOne(p, 1);
+        });
+        pump.start();
+        (void)QTest::qWaitFor([&] { return wall.elapsed() >= phaseMs; }, phaseMs + 1000);
+        pump.stop();
+        QTest::qWait(500);
+        r.endNs = nowNs();
+        r.wallSeconds = double(wall.elapsed()) / 1000.0;
+        r.cpuSeconds = processCpuSeconds(pid) - cpu0;
+    }
+    const QString peak = peakMemory(pid);
+    server.terminate();
+    server.waitForFinished(10000);
+
+    // Match the trace to what was sent.
+    std::array<Stats, 2> toPad, toKeys;
+    std::array<std::size_t, 2> handled{};
+    std::ifstream trace(tracePath.toStdString());
+    Sample lastUpdate{0, -1}; // phase -1: no update waiting for its SendInput
+    for (std::string line; std::getline(trace, line);) {
+        const auto entry = nlohmann::json::parse(line, nullptr, false);
+        if (!entry.is_object())
+            continue;
+        const std::string call = entry.value("call", "");
+        const std::int64_t t = entry.value("t_ns", std::int64_t(0));
+        if (call == "vigem_target_x360_update") {
+            const std::string hex = entry.value("report", "");
+            auto word = [&](int at) { return std::stoi(hex.substr(at * 2 + 2, 2) + hex.substr(at * 2, 2), nullptr, 16); };
+            const int lx = word(4);
+            const int rx = word(8);
+            const auto it = sent.find({rx / 64, std::uint32_t((rx % 64) << 15 | lx)});
+            lastUpdate.phase = -1;
+            if (it == sent.end())
+                continue;
+            lastUpdate = it->second;
+            toPad[it->second.phase].add(t - it->second.sentNs);
+            ++handled[it->second.phase];
+        } else if (call == "SendInput" && lastUpdate.phase >= 0) {
+            toKeys[std::size_t(lastUpdate.phase)].add(t - lastUpdate.sentNs);
+            lastUpdate.phase = -1;
+        }
+    }
+
+    const char *names[2] = {"125 Hz per phone", "flat out"};
+    std::printf("corvane_ws_load: %d phones on loopback, stand-in bus and SendInput with trace\n", phones);
+    for (int p = 0; p < 2; ++p) {
+        std::size_t sentCount = 0;
+        for (const auto &[key, sample] : sent)
+            sentCount += sample.phase == p;
+        const PhaseResult &r = phases[p];
+        std::printf("\n%s (%.1f s): sent %zu, applied %zu, %.0f messages/s\n", names[p], r.wallSeconds, sentCount,
+                    handled[p], double(handled[p]) / r.wallSeconds);
+        std::printf("  send -> pad update:  %s\n", qPrintable(toPad[p].text()));
+        std::printf("  send -> SendInput:   %s\n", qPrintable(toKeys[p].text()));
+        std::printf("  server CPU: %.0f %% of one core\n", 100.0 * r.cpuSeconds / r.wallSeconds);
+    }
+    std::printf("\nserver peak memory (VmHWM): %s\n", qPrintable(peak));
+    return 0;
+}

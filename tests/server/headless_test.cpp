@@ -1,0 +1,83 @@
+// The corvane program in headless mode, run as a user would run it.
+#include "server_fixture.h"
+#include "sim_trace.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+struct HeadlessTest : ::testing::Test {
+    QTemporaryDir config;
+    QUdpSocket beacon;
+    QProcess program;
+    QByteArray out;
+
+    void run(const QStringList &extra)
+    {
+        ASSERT_TRUE(beacon.bind(QHostAddress::LocalHost, 0));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CORVANE_SIMULATE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path()); // settings of its own
+        program.setProcessEnvironment(env);
+        QObject::connect(&program, &QProcess::readyReadStandardOutput, [this] { out += program.readAllStandardOutput(); });
+        program.start(QStringLiteral(CORVANE_PROGRAM),
+                      QStringList{QStringLiteral("--headless"), QStringLiteral("--beacon-to"),
+                                  QStringLiteral("127.0.0.1:%1").arg(beacon.localPort())}
+                          + extra);
+        ASSERT_TRUE(program.waitForStarted(5000));
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+    }
+};
+} // namespace
+
+TEST_F(HeadlessTest, ShowsTheAddressAndPlayersAndStopsCleanlyOnSigterm)
+{
+    SimTrace trace; // inherited by the program
+    run({QStringLiteral("--port"), QStringLiteral("0")});
+    const QRegularExpression address(QStringLiteral("Pairing address: (\\S+):(\\d+)\n"));
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (match = address.match(QString::fromUtf8(out))).hasMatch(); }, 10000))
+        << out.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Press Ctrl+C to stop."); }, 5000));
+    EXPECT_TRUE(out.contains("\xe2\x96\x88")); // the QR code's blocks
+    EXPECT_TRUE(QTest::qWaitFor([&] { return beacon.hasPendingDatagrams(); }, 3000));
+
+    Phone phone;
+    ASSERT_TRUE(phone.open(quint16(match.captured(2).toUInt())));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains("Player 1 joined from 127.0.0.1 (virtual controller)\n"); }, 5000))
+        << out.toStdString();
+    phone.socket.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains("Player 1 left (127.0.0.1)\n"); }, 5000)) << out.toStdString();
+
+    Phone stays;
+    ASSERT_TRUE(stays.open(quint16(match.captured(2).toUInt())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.calls("vigem_target_add").size() == 2; }, 5000));
+    program.terminate(); // SIGTERM
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(trace.calls("vigem_target_remove").size(), 2u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stays.closedByServer(); }, 3000));
+}
+
+TEST_F(HeadlessTest, PortInUseGivesOneClearLineAndExitCodeOne)
+{
+    QTcpServer occupier;
+    ASSERT_TRUE(occupier.listen(QHostAddress::AnyIPv4, 0));
+    run({QStringLiteral("--port"), QString::number(occupier.serverPort())});
+    ASSERT_TRUE(program.waitForFinished(15000));
+    EXPECT_EQ(program.exitCode(), 1);
+    const QStringList errors = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_EQ(errors[0], QStringLiteral("corvane: cannot start: port %1 is already in use.").arg(occupier.serverPort()));
+}

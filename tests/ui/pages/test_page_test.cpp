@@ -1,0 +1,212 @@
+// The Test page against a real connection server and the stand-in device libraries:
+// what is held on the page reaches the simulated bus and the simulated SendInput.
+#include "test_page.h"
+
+#include "corvane_sim_paths.h"
+#include "desk_button.h"
+#include "desk_theme.h"
+#include "key_catalogue.h"
+#include "key_mapping_service.h"
+#include "page_test_support.h"
+#include "sim_trace.h"
+#include "test_controller_panel.h"
+#include "test_controls.h"
+#include "test_settings.h"
+#include "ws_server.h"
+#include "input_records.h"
+
+#include <QTemporaryDir>
+#include <QWebSocket>
+#include <QVBoxLayout>
+#include <QCoro/QCoroTask>
+
+#include <cstring>
+
+namespace corvane {
+namespace {
+
+using test::sendKey;
+
+class TestPageTest : public ::testing::Test {
+protected:
+    void SetUp() override { applyDeskTheme(*qApp); }
+
+    void TearDown() override
+    {
+        delete window;
+        if (server)
+            QCoro::waitFor(server->stop());
+    }
+
+    WsServer::Options options(const char *vigemLibrary = sim::vigemLibraryPath)
+    {
+        WsServer::Options o;
+        o.port = 0;
+        o.beaconHost = QHostAddress::LocalHost;
+        o.beaconPort = 9; // discard: nobody listens
+        o.systemDir = systemDir.path();
+        o.programDir = systemDir.path();
+        o.libraries.vigemClient = QString::fromUtf8(vigemLibrary);
+        o.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+        return o;
+    }
+
+    void makeServer(WsServer::Options o) { server = std::make_unique<WsServer>(keyMapping, std::move(o)); }
+
+    void startServer()
+    {
+        QCoro::waitFor(server->start());
+        ASSERT_TRUE(server->running()) << server->startError().toStdString();
+    }
+
+    void showPage()
+    {
+        window = new QWidget;
+        auto *layout = new QVBoxLayout(window);
+        page = new TestPage(*server, [this] { ++joyOpened; }, window);
+        layout->addWidget(page);
+        test::showActive(*window, {980, 1000});
+        QTRY_VERIFY(page->panel()->hasFocus());
+    }
+
+    static std::int16_t thumbLY(const std::vector<std::uint8_t> &report)
+    {
+        std::int16_t v;
+        std::memcpy(&v, report.data() + 6, 2);
+        return v;
+    }
+
+    test::SimTrace trace;
+    test::TempSettings settings;
+    QTemporaryDir systemDir; // no netsh, powershell or control in it
+    KeyMappingService keyMapping{settings.factory()};
+    std::unique_ptr<WsServer> server;
+    QWidget *window = nullptr;
+    TestPage *page = nullptr;
+    int joyOpened = 0;
+};
+
+TEST_F(TestPageTest, HeldKeyReachesTheBusAndInKeyboardModeSendInput)
+{
+    makeServer(options());
+    startServer();
+    showPage();
+    EXPECT_EQ(page->banner(), TestPage::Banner::live);
+    EXPECT_TRUE(page->joyButton()->isVisible());
+    QTest::mouseClick(page->joyButton(), Qt::LeftButton);
+    EXPECT_EQ(joyOpened, 1);
+    trace.clear();
+
+    // Controller mode: W on the panel pushes the test pad's left stick up.
+    sendKey(QEvent::KeyPress, Qt::Key_W, 0);
+    auto reports = trace.reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(thumbLY(reports.back()), 32767);
+    EXPECT_TRUE(trace.calls("SendInput").empty());
+    sendKey(QEvent::KeyRelease, Qt::Key_W, 0);
+    EXPECT_EQ(thumbLY(trace.reports().back()), 0);
+
+    // Keyboard mode: the same key presses the key bound to L-Stick Up (W by default).
+    keyMapping.setMode(OutputMode::keyboard);
+    trace.clear();
+    sendKey(QEvent::KeyPress, Qt::Key_W, 0);
+    const auto w = keysById("w");
+    const auto down = win32::keyboardInput(w->scanCode, w->extended, false);
+    const auto up = win32::keyboardInput(w->scanCode, w->extended, true);
+    auto inputs = trace.sendInputRecords();
+    ASSERT_EQ(inputs.size(), 1u);
+    ASSERT_EQ(inputs[0].size(), 1u);
+    EXPECT_TRUE(std::equal(inputs[0][0].begin(), inputs[0][0].end(), down.bytes.begin()));
+    EXPECT_TRUE(trace.reports().empty()); // the pad gets nothing in keyboard mode
+
+    // The pointer is another way to the same key, and it is held until both let go.
+    QTest::mousePress(page->panel()->control(QStringLiteral("ls_up")), Qt::LeftButton, {},
+                      page->panel()->control(QStringLiteral("ls_up"))->controlRect().center());
+    sendKey(QEvent::KeyRelease, Qt::Key_W, 0);
+    EXPECT_EQ(trace.sendInputRecords().size(), 1u);
+    QTest::mouseRelease(page->panel()->control(QStringLiteral("ls_up")), Qt::LeftButton, {},
+                        page->panel()->control(QStringLiteral("ls_up"))->controlRect().center());
+    inputs = trace.sendInputRecords();
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_TRUE(std::equal(inputs[1][0].begin(), inputs[1][0].end(), up.bytes.begin()));
+}
+
+TEST_F(TestPageTest, BannerFollowsTheServerAndTheBridge)
+{
+    makeServer(options());
+    showPage();
+    // Stopped: the warning, and the bridge is not loaded yet, so no joy.cpl button.
+    EXPECT_EQ(page->banner(), TestPage::Banner::stopped);
+    EXPECT_EQ(page->bannerText(), QStringLiteral("Start the server first, then use the test controller."));
+    EXPECT_FALSE(page->joyButton()->isVisible());
+
+    // States composed while stopped are dropped by the server: nothing reaches a device,
+    // though the controls light.
+    sendKey(QEvent::KeyPress, Qt::Key_Space, 0);
+    EXPECT_TRUE(page->panel()->control(QStringLiteral("a"))->isLit());
+    EXPECT_TRUE(trace.reports().empty());
+    sendKey(QEvent::KeyRelease, Qt::Key_Space, 0);
+
+    startServer();
+    QTRY_COMPARE(page->banner(), TestPage::Banner::live);
+    EXPECT_EQ(page->bannerText(), QStringLiteral(
+        "Virtual Xbox 360 controller is live. Open Game Controllers (joy.cpl) to watch it respond."));
+    EXPECT_TRUE(page->joyButton()->isVisible());
+}
+
+TEST_F(TestPageTest, MissingDriverShowsTheDangerBannerWithoutJoyCpl)
+{
+    test::ScopedEnv noDriver("CORVANE_SIM_DRIVER", "missing");
+    makeServer(options());
+    startServer();
+    showPage();
+    EXPECT_EQ(page->banner(), TestPage::Banner::bridgeDown);
+    EXPECT_EQ(page->bannerText(), QString::fromUtf8("The virtual controller isn’t active. Fix it on the Connect page first."));
+    EXPECT_FALSE(page->joyButton()->isVisible());
+
+    // The keys still follow the test controller in keyboard mode.
+    keyMapping.setMode(OutputMode::both);
+    trace.clear();
+    sendKey(QEvent::KeyPress, Qt::Key_Space, 0);
+    const auto space = keysById("space");
+    const auto inputs = trace.sendInputRecords();
+    ASSERT_EQ(inputs.size(), 1u);
+    const auto down = win32::keyboardInput(space->scanCode, space->extended, false);
+    EXPECT_TRUE(std::equal(inputs[0][0].begin(), inputs[0][0].end(), down.bytes.begin()));
+}
+
+TEST_F(TestPageTest, PhoneStateLightsThePanelLive)
+{
+    makeServer(options());
+    startServer();
+    showPage();
+    QWebSocket phone;
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+    QTRY_COMPARE(phone.state(), QAbstractSocket::ConnectedState);
+    CorvaneState state;
+    state.x = true;
+    state.rt = 0.9;
+    phone.sendTextMessage(QString::fromStdString(state.toJson()));
+    QTRY_VERIFY(page->panel()->control(QStringLiteral("x"))->isLit());
+    EXPECT_TRUE(page->panel()->control(QStringLiteral("rt_btn"))->isLit());
+    EXPECT_EQ(page->panel()->liveText(), QString::fromUtf8("Receiving input from your phone…"));
+
+    // When the phone leaves, the server resets its state and the panel goes idle.
+    phone.close();
+    QTRY_VERIFY(!page->panel()->control(QStringLiteral("x"))->isLit());
+    EXPECT_EQ(page->panel()->liveText(), QString::fromUtf8("Idle — press a button here or on your phone"));
+}
+
+TEST_F(TestPageTest, Screenshot)
+{
+    makeServer(options());
+    startServer();
+    showPage();
+    sendKey(QEvent::KeyPress, Qt::Key_L, 0);
+    QTest::qWait(200);
+    ASSERT_TRUE(window->grab().save(test::screenshotDir() + QStringLiteral("/test_page.png")));
+    sendKey(QEvent::KeyRelease, Qt::Key_L, 0);
+}
+
+} // namespace
+} // namespace corvane
