@@ -3,6 +3,7 @@
 #include "key_mapping_service.h"
 #include "palette.h"
 
+#include <QLocale>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -11,6 +12,8 @@ CorvaneApp::CorvaneApp(Options options, QObject *parent) : QObject(parent), m_op
 {
     if (!m_options.pages)
         m_options.pages = makePageBody;
+    // Fixed English texts; numbers and dates as in the United States.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 CorvaneApp::~CorvaneApp()

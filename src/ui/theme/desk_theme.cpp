@@ -43,7 +43,7 @@ bool loadThemeFonts()
         bool ok = true;
         for (const char *file : files) {
             if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
-                qWarning("Could not load the font %s", file);
+                qWarning("Could not load the font %s: the app may not look as expected", file);
                 ok = false;
             }
         }
