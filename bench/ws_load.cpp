@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +56,51 @@ std::string stateMessage(int phone, std::uint32_t seq)
                   rx / 32767.0, buttons[phone], (seq & 1) ? "true" : "false");
     return text;
 }
+
+// Runs the event loop for a while without the sleeps of QTest::qWait, which would
+// throttle the phones.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The report's sequence number and phone, from a trace line of a pad update.
+std::optional<std::pair<int, std::uint32_t>> updateOf(const std::string &line)
+{
+    const std::size_t at = line.find("\"report\":\"");
+    if (at == std::string::npos || line.find("vigem_target_x360_update") == std::string::npos)
+        return std::nullopt;
+    const std::string hex = line.substr(at + 10, 24);
+    if (hex.size() < 24)
+        return std::nullopt;
+    auto word = [&](int byte) { return std::stoi(hex.substr(byte * 2 + 2, 2) + hex.substr(byte * 2, 2), nullptr, 16); };
+    const int lx = word(4);
+    const int rx = word(8);
+    return std::pair{rx / 64, std::uint32_t((rx % 64) << 15 | lx)};
+}
+
+// Follows the trace while it grows, to learn how far the server has got.
+class TraceFollower {
+public:
+    explicit TraceFollower(const QString &path) : m_file(path) {}
+    void poll(std::array<std::uint32_t, 4> &applied)
+    {
+        if (!m_file.isOpen() && !m_file.open(QIODevice::ReadOnly))
+            return;
+        m_pending += m_file.readAll();
+        qsizetype start = 0;
+        for (qsizetype end; (end = m_pending.indexOf('\n', start)) >= 0; start = end + 1)
+            if (auto u = updateOf(m_pending.mid(start, end - start).toStdString()); u && u->first < 4)
+                applied[std::size_t(u->first)] = std::max(applied[std::size_t(u->first)], u->second);
+        m_pending.remove(0, start);
+    }
+
+private:
+    QFile m_file;
+    QByteArray m_pending;
+};
 
 struct Sample {
     std::int64_t sentNs;
@@ -199,9 +246,9 @@ int main(int argc, char **argv)
                 sendOne(p, 0);
         });
         tick.start();
-        QTest::qWait(phaseMs);
+        runFor(phaseMs);
         tick.stop();
-        QTest::qWait(300); // let the last ones arrive
+        runFor(300); // let the last ones arrive
         r.endNs = nowNs();
         r.wallSeconds = double(wall.elapsed()) / 1000.0;
         r.cpuSeconds = processCpuSeconds(pid) - cpu0;
@@ -214,19 +261,23 @@ int main(int argc, char **argv)
         QElapsedTimer wall;
         wall.start();
         std::array<std::uint32_t, phones> start = next;
+        std::array<std::uint32_t, phones> applied = next;
+        TraceFollower follower(tracePath);
         QTimer pump;
         pump.setInterval(0);
+        // As fast as the server takes them: at most `window` messages of a phone that
+        // the server has not applied yet.
+        constexpr std::uint32_t window = 8;
         QObject::connect(&pump, &QTimer::timeout, [&] {
+            follower.poll(applied);
             for (int p = 0; p < phones; ++p)
-                for (int burst = 0; burst < 16 && sockets[p].bytesToWrite() < 16 * 1024
-                                    && next[p] - start[p] < maxMessages;
-                     ++burst)
+                while (next[p] - applied[p] < window && next[p] - start[p] < maxMessages)
                     sendOne(p, 1);
         });
         pump.start();
-        (void)QTest::qWaitFor([&] { return wall.elapsed() >= phaseMs; }, phaseMs + 1000);
+        runFor(phaseMs);
         pump.stop();
-        QTest::qWait(500);
+        runFor(500);
         r.endNs = nowNs();
         r.wallSeconds = double(wall.elapsed()) / 1000.0;
         r.cpuSeconds = processCpuSeconds(pid) - cpu0;
@@ -247,11 +298,8 @@ int main(int argc, char **argv)
         const std::string call = entry.value("call", "");
         const std::int64_t t = entry.value("t_ns", std::int64_t(0));
         if (call == "vigem_target_x360_update") {
-            const std::string hex = entry.value("report", "");
-            auto word = [&](int at) { return std::stoi(hex.substr(at * 2 + 2, 2) + hex.substr(at * 2, 2), nullptr, 16); };
-            const int lx = word(4);
-            const int rx = word(8);
-            const auto it = sent.find({rx / 64, std::uint32_t((rx % 64) << 15 | lx)});
+            const auto key = updateOf(line);
+            const auto it = key ? sent.find(*key) : sent.end();
             lastUpdate.phase = -1;
             if (it == sent.end())
                 continue;

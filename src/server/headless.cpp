@@ -48,13 +48,18 @@ QCoro::Task<bool> HeadlessRunner::begin()
     const QStringList others = m_server.allIps().mid(1);
     if (!others.isEmpty())
         line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));
-    line(QStringLiteral("Firewall rule: %1").arg(m_server.firewallStatus() == QLatin1String("ok")
-                                                   ? QStringLiteral("ok")
-                                                   : QStringLiteral("missing (needs administrator rights)")));
+    if (!hasWindowsFirewall())
+        line(QStringLiteral("Firewall rule: not checked (no Windows Firewall on this system)"));
+    else if (m_server.firewallStatus() == QLatin1String("ok"))
+        line(QStringLiteral("Firewall rule: ok"));
+    else
+        line(QStringLiteral("Firewall rule: missing; run Corvane once as administrator to add it"));
     line(QStringLiteral("Virtual controllers: %1")
              .arg(m_server.vigemAvailable()  ? QStringLiteral("available")
                   : m_server.driverMissing() ? QStringLiteral("ViGEmBus driver not installed (keyboard output only)")
                                              : QStringLiteral("not available (keyboard output only)")));
+    if (qEnvironmentVariable("CORVANE_SIMULATE") == QLatin1String("1"))
+        line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=1); nothing reaches the real keyboard, mouse or bus"));
     if (m_server.ip() != QLatin1String("(unknown)")) {
         line(QString());
         const bool colours = corvane_isatty(corvane_fileno(m_out)) != 0;

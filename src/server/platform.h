@@ -11,6 +11,9 @@ namespace corvane {
 // folder); empty where there is none.
 QString defaultSystemDir();
 
+// Whether this system has the Windows Firewall that the rule check talks to.
+bool hasWindowsFirewall();
+
 // Limits the beacon to the local network (time-to-live 1) and allows broadcast.
 bool configureBeaconSocket(qintptr descriptor);
 

@@ -15,6 +15,11 @@ QString defaultSystemDir()
     return {};
 }
 
+bool hasWindowsFirewall()
+{
+    return false;
+}
+
 bool configureBeaconSocket(qintptr descriptor)
 {
     const int ttl = 1;

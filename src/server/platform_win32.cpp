@@ -18,6 +18,11 @@ QString defaultSystemDir()
     return QString::fromWCharArray(buffer, static_cast<int>(length));
 }
 
+bool hasWindowsFirewall()
+{
+    return true;
+}
+
 bool configureBeaconSocket(qintptr descriptor)
 {
     const DWORD ttl = 1;

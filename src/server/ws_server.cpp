@@ -462,6 +462,8 @@ WsServer::~WsServer()
 {
     disconnect(d->settingsSubscription);
     d->teardownNow();
+    // WebSockets before the TCP sockets they were made from (both are children here).
+    qDeleteAll(findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly));
 }
 
 QCoro::Task<> WsServer::start()

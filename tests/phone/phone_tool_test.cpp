@@ -168,6 +168,28 @@ TEST(PhoneTool, ReadsStandardInputUntilItEnds)
         EXPECT_EQ(decode(server.received[i]), expected[i]) << "frame " << i;
 }
 
+TEST(PhoneTool, LetsGoOfTheMouseWhenInterrupted)
+{
+    NumberingServer server;
+    ASSERT_TRUE(server.start());
+    QProcess process;
+    process.start(toolPath(), {"--stay", QStringLiteral("127.0.0.1:%1").arg(server.port()), "mousedown left"});
+    ASSERT_TRUE(waitFor([&] { return server.received.size() == 2; })); // the controller, then the button
+    process.terminate(); // SIGTERM, as Ctrl+C would
+    ASSERT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+
+    MouseDelta leftDown, leftUp;
+    leftDown.ld = true;
+    leftUp.ld = false;
+    const std::vector<PhoneMessage> expected{CorvaneState{}, leftDown, leftUp, CorvaneState{}};
+    ASSERT_TRUE(waitFor([&] { return server.received.size() >= expected.size(); }));
+    ASSERT_EQ(server.received.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(decode(server.received[i]), expected[i]) << "frame " << i;
+}
+
 TEST(PhoneTool, RefusesBadArgumentsBeforeConnecting)
 {
     EXPECT_EQ(runTool({QStringLiteral("127.0.0.1:1"), "press a", "fly"}).exitCode, 2);

@@ -12,6 +12,8 @@ using TestApplication = QCoreApplication;
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_BUILD_DIR"))
+        qputenv("CORVANE_TEST_BUILD_DIR", CORVANE_BUILD_DIR);
 #ifdef CORVANE_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

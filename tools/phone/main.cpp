@@ -1,6 +1,7 @@
 // corvane-phone: a command-line phone for trying and testing Corvane.
 #include "phone_command.h"
 #include "phone_session.h"
+#include "platform.h"
 #include "stdin_reader.h"
 
 #include <QCommandLineParser>
@@ -88,6 +89,8 @@ int main(int argc, char **argv)
     PhoneSession session(std::cout, std::cerr);
     session.setStayAfterInput(parser.isSet(stay));
     QObject::connect(&session, &PhoneSession::finished, &app, [] { QCoreApplication::exit(0); });
+    // Ctrl+C hangs up like "quit", so no mouse button stays held on the PC.
+    corvane::installStopRequestHandler([&session] { session.quit(); });
     session.start(address->host, address->port);
 
     StdinReader reader;

@@ -27,6 +27,8 @@ public:
     // No more lines will come; the session finishes once the queue is done (unless staying).
     void endOfInput();
     void setStayAfterInput(bool stay) { m_stay = stay; }
+    // Lets go of everything and hangs up, whatever is still queued.
+    void quit() { _finish(); }
 
 signals:
     // The connection is closed; the program may end.
