@@ -1,18 +1,21 @@
-// The corvane program. With --headless it runs the connection server in the terminal.
+// The corvane program: the window, or with --headless the connection server in the
+// terminal.
 #include "headless.h"
+#include "host_platform.h"
 #include "launch_options.h"
+#include "window_main.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Corvane Server"));
+    corvane::host::ProcessSetup process;
 
-    const corvane::LaunchParse parsed = corvane::parseLaunchOptions(QCoreApplication::arguments());
+    const corvane::LaunchParse parsed = corvane::parseLaunchOptions(corvane::host::programArguments(argc, argv));
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "corvane: %s\n%s", qPrintable(parsed.error), qPrintable(corvane::launchUsage()));
         return 2;
@@ -21,10 +24,19 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(corvane::launchUsage()), stdout);
         return 0;
     }
-    if (!parsed.options.headless) {
-        std::fputs("corvane: the window is not built yet; run 'corvane --headless' for the server without a window.\n",
-                   stderr);
-        return 2;
-    }
-    return corvane::runHeadless(parsed.options);
+
+    std::unique_ptr<QCoreApplication> app;
+    if (parsed.options.headless)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane Server"));
+
+    if (parsed.options.headless)
+        return corvane::runHeadless(parsed.options);
+    const int code = corvane::runWindow(parsed.options);
+    if (code != 0)
+        process.keepCom();
+    return code;
 }

@@ -1,0 +1,33 @@
+#pragma once
+// What the program does differently per OS around Qt; one file per OS.
+#include <QStringList>
+
+class QWidget;
+
+namespace corvane::host {
+
+// For the whole run: on Windows the parent's console and a single-threaded COM
+// apartment; nothing elsewhere.
+class ProcessSetup {
+public:
+    ProcessSetup();
+    ~ProcessSetup();
+    ProcessSetup(const ProcessSetup &) = delete;
+    ProcessSetup &operator=(const ProcessSetup &) = delete;
+    // The window could not be created: leave COM as it is at exit.
+    void keepCom();
+
+private:
+    struct Impl;
+    Impl *d;
+};
+
+// The program's name and arguments as Unicode text (on Windows from the UTF-16 command
+// line; an argument that is not valid text becomes empty).
+QStringList programArguments(int argc, char **argv);
+
+// Hides the window until its first frame has been drawn (Windows), and gives it the
+// title bar that matches the user's app theme, following changes while it runs.
+void prepareWindow(QWidget &window);
+
+} // namespace corvane::host

@@ -1,0 +1,83 @@
+#include "window_main.h"
+
+#include "corvane_app.h"
+#include "desk_theme.h"
+#include "host_platform.h"
+#include "output_libraries.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdio>
+
+namespace corvane {
+
+namespace {
+
+// CORVANE_TRACE_STARTUP=1: one line on standard error when the first frame is on screen
+// and one when the server runs, with the monotonic clock in nanoseconds (as the
+// simulation trace), so a script can measure the start-up from outside.
+void traceLine(const char *what)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    std::fprintf(stderr, "corvane: %s t_ns=%lld\n", what, static_cast<long long>(ns));
+    std::fflush(stderr);
+}
+
+class StartupTrace : public QObject {
+public:
+    StartupTrace(QWidget &window, WsServer &server) : QObject(&window)
+    {
+        window.windowHandle()->installEventFilter(this);
+        connect(&server, &WsServer::changed, this, [this, &server] {
+            if (server.running() && !m_running) {
+                m_running = true;
+                traceLine("server_running");
+            }
+        });
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [] { traceLine("first_frame"); });
+        }
+        return false;
+    }
+
+private:
+    bool m_running = false;
+};
+
+} // namespace
+
+int runWindow(const LaunchOptions &options)
+{
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        return 1;
+    applyDeskTheme(*app);
+
+    CorvaneApp::Options appOptions;
+    options.applyTo(appOptions.server);
+    appOptions.server.libraries = OutputLibraries::fromEnvironment(QCoreApplication::applicationDirPath());
+    CorvaneApp corvane(std::move(appOptions));
+
+    QWidget &window = corvane.window();
+    window.winId(); // creates the native window now
+    if (!window.windowHandle())
+        return 1;
+    host::prepareWindow(window);
+    if (qEnvironmentVariable("CORVANE_TRACE_STARTUP") == QLatin1String("1"))
+        new StartupTrace(window, corvane.server());
+    window.show();
+    return QApplication::exec();
+}
+
+} // namespace corvane
