@@ -19,6 +19,7 @@ CopyButton::CopyButton(const QString &text, QWidget *parent) : QAbstractButton(p
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     m_resetTimer.setSingleShot(true);
+    m_resetTimer.setTimerType(Qt::PreciseTimer); // a coarse timer may end up to 5 % early
     m_resetTimer.setInterval(metrics::copyResetMs);
     connect(&m_resetTimer, &QTimer::timeout, this, [this] { _setCopied(false); });
     m_fade.setDuration(metrics::copyCrossFadeMs);
