@@ -1,6 +1,8 @@
 // The page bodies of the main screen. A page adds its class here; the screen asks for a
 // body each time its page is entered and deletes it when the page is left.
 #include "corvane_app.h"
+#include "connect_page.h"
+#include "help_page.h"
 #include "key_mapping_panel.h"
 #include "test_page.h"
 
@@ -10,13 +12,13 @@ QWidget *makePageBody(Page page, PageContext &context)
 {
     switch (page) {
     case Page::connect:
-        return nullptr;
+        return makeConnectPageBody(context);
     case Page::keys:
         return new KeyMappingPanel(context.keyMapping);
     case Page::test:
         return new TestPage(context.server, [&screen = context.screen] { screen.openGameControllers(); });
     case Page::help:
-        return nullptr;
+        return makeHelpPageBody(context);
     }
     return nullptr;
 }

@@ -6,9 +6,10 @@ set(_dir ${CMAKE_CURRENT_LIST_DIR})
 target_sources(corvane_ui_pages PRIVATE
   ${_dir}/common/flow_layout.cpp ${_dir}/common/flow_layout.h
   ${_dir}/connect/connect_model.cpp ${_dir}/connect/connect_model.h
+  ${_dir}/connect/connect_page.cpp ${_dir}/connect/connect_page.h
   ${_dir}/connect/connect_widgets.cpp ${_dir}/connect/connect_widgets.h
   ${_dir}/connect/qr_tile.cpp ${_dir}/connect/qr_tile.h
   ${_dir}/help/help_page.cpp ${_dir}/help/help_page.h)
 target_include_directories(corvane_ui_pages PUBLIC
   ${_dir}/common ${_dir}/connect ${_dir}/help)
-target_link_libraries(corvane_ui_pages PUBLIC corvane_ui PkgConfig::QRCODEGEN)
+target_link_libraries(corvane_ui_pages PUBLIC corvane_ui corvane_server PkgConfig::QRCODEGEN)

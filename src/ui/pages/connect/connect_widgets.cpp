@@ -55,6 +55,17 @@ Icon badgeSymbol(Check state)
 }
 } // namespace
 
+void retireWidget(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    if (QWidget *parent = widget->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(widget);
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 Spinner::Spinner(const QColor &color, QWidget *parent)
     : QWidget(parent), m_color(color)
 {
@@ -67,11 +78,9 @@ Spinner::Spinner(const QColor &color, QWidget *parent)
         m_angle = v.toReal();
         update();
     });
+    // It only exists while something runs, so it turns from the start.
+    m_turn.start();
 }
-
-void Spinner::showEvent(QShowEvent *) { m_turn.start(); }
-
-void Spinner::hideEvent(QHideEvent *) { m_turn.stop(); }
 
 void Spinner::paintEvent(QPaintEvent *)
 {
@@ -161,10 +170,12 @@ void CheckRowWidget::set(const CheckRowState &state)
         return;
     // Only a change of action (or of the badge) replaces the end control, so a button
     // under the pointer is not rebuilt on every notification.
-    delete m_end;
+    retireWidget(m_end);
     m_end = state.action == CheckAction::none ? new CheckBadgePill(state.state)
                                               : m_makeAction(state.action);
     m_row->addWidget(m_end, 0, Qt::AlignVCenter);
+    if (isVisible())
+        m_end->show(); // at once, not after the next turn of the event loop
 }
 
 AddressBox::AddressBox(QWidget *parent)
@@ -220,7 +231,7 @@ void OtherAddresses::setAddresses(const QStringList &allIps)
         return;
     m_shown = others;
     while (QLayoutItem *item = m_flow->takeAt(0)) {
-        delete item->widget();
+        retireWidget(item->widget());
         delete item;
     }
     if (others.isEmpty())

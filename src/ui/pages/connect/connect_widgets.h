@@ -22,6 +22,10 @@ class FlowLayout;
 class IconButton;
 class SymbolTile;
 
+// Takes a widget out of its layout and deletes it once control is back in the event
+// loop: the widget may be the button whose click led here.
+void retireWidget(QWidget *widget);
+
 // An 18 × 18 circular progress spinner.
 class Spinner : public QWidget {
     Q_OBJECT
@@ -31,8 +35,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     QColor m_color;

@@ -8,6 +8,7 @@
 #include "icon_widgets.h"
 #include "metrics.h"
 #include "palette.h"
+#include "server_screen.h"
 #include "type_scale.h"
 
 #include <QHBoxLayout>
@@ -180,6 +181,13 @@ HelpPage::HelpPage(Actions actions, QWidget *parent)
     keysCard->addBullet(QStringLiteral("Some anti-cheat systems ignore simulated keyboard input."));
     page->addWidget(keysCard);
     page->addStretch();
+}
+
+QWidget *makeHelpPageBody(PageContext &context)
+{
+    ServerScreen &screen = context.screen;
+    return new HelpPage({[&screen] { screen.openGameControllers(); },
+                         [&screen] { screen.openDriverPage(); }});
 }
 
 } // namespace corvane

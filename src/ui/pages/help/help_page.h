@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace corvane {
 
 class DeskButton;
+struct PageContext;
 
 // The firewall command the Help page shows and copies: adds the same inbound rule that
 // the server tries to add by itself at start.
@@ -52,5 +53,8 @@ public:
 
     explicit HelpPage(Actions actions, QWidget *parent = nullptr);
 };
+
+// The Help page for the main screen, with the screen's actions.
+QWidget *makeHelpPageBody(PageContext &context);
 
 } // namespace corvane

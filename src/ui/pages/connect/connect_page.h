@@ -1,0 +1,116 @@
+#pragma once
+
+#include "connect_model.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace corvane {
+
+class AddressBox;
+class CheckRowWidget;
+class ConnectedPlayer;
+class DeskLabel;
+class OtherAddresses;
+class KeyMappingService;
+struct PageContext;
+class PulseDot;
+class QrTile;
+class WsServer;
+
+// The QR tile beside the pairing details, or above them when the width inside the card
+// is below 620. A layout of its own, so that the height it asks for always matches the
+// arrangement its width gives.
+class PairPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int sideBySideWidth = 620;
+    static constexpr int sideGap = 36;
+    static constexpr int stackedGap = 24;
+
+    PairPanel(QWidget *tile, QWidget *details, QWidget *parent = nullptr);
+    bool sideBySide() const { return width() >= sideBySideWidth; }
+};
+
+// The body of the Connect page: pairing, players and the system check. It keeps no
+// state of its own: refresh() brings it in line with the server, the key mapping and the
+// screen, and runs after every notification of the server and the key mapping.
+class ConnectPage : public QWidget {
+    Q_OBJECT
+public:
+    // What the page needs from the screen that shows it.
+    struct Screen {
+        QWidget *widget = nullptr; // transient messages show in its window; an install
+                                   // that ends after it has gone shows nothing
+        std::function<bool()> installingDriver;
+        std::function<void(bool)> setInstallingDriver; // the screen rebuilds its page
+        std::function<void()> goHelp;
+        std::function<void()> goKeys;
+        std::function<void()> openDriverPage;
+    };
+
+    ConnectPage(WsServer &server, KeyMappingService &keyMapping, Screen screen,
+                QWidget *parent = nullptr);
+
+    void refresh();
+
+    // The parts tests and the screen look at.
+    QrTile *qrTile() const { return m_qrTile; }
+    PairPanel *pairPanel() const { return m_pairPanel; }
+    AddressBox *addressBox() const { return m_address; }
+    OtherAddresses *otherAddresses() const { return m_others; }
+    QWidget *playersSection() const { return m_playersSection; }
+    const std::array<CheckRowWidget *, 4> &checkRows() const { return m_checkRows; }
+
+private:
+    QWidget *_buildRunningDetails();
+    QWidget *_buildStoppedDetails();
+    QWidget *_buildPlayersSection();
+    QWidget *_buildChecksSection();
+    QWidget *_makeAction(CheckAction action);
+    void _refreshPairing();
+    void _refreshPlayers();
+    void _refreshChecks();
+    void _installDriver();
+
+    WsServer &m_server;
+    KeyMappingService &m_keyMapping;
+    Screen m_screen;
+
+    PairPanel *m_pairPanel = nullptr;
+    QrTile *m_qrTile = nullptr;
+    QWidget *m_runningDetails = nullptr;
+    QWidget *m_stoppedDetails = nullptr;
+    PulseDot *m_dot = nullptr;
+    DeskLabel *m_headline = nullptr;
+    DeskLabel *m_hint = nullptr;
+    AddressBox *m_address = nullptr;
+    OtherAddresses *m_others = nullptr;
+
+    QWidget *m_playersSection = nullptr;
+    DeskLabel *m_playersCaption = nullptr;
+    QVBoxLayout *m_playerRows = nullptr;
+    struct ShownPlayer {
+        const ConnectedPlayer *player;
+        int number;
+        QString address;
+        bool hasPad;
+        bool operator==(const ShownPlayer &) const = default;
+    };
+    std::vector<ShownPlayer> m_playersShown;
+
+    std::array<CheckRowWidget *, 4> m_checkRows{};
+};
+
+// The Connect page for the main screen: follows the screen's installingDriver too.
+QWidget *makeConnectPageBody(PageContext &context);
+
+} // namespace corvane

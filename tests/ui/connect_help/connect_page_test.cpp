@@ -1,0 +1,458 @@
+#include "connect_page.h"
+#include "connect_widgets.h"
+#include "copy_button.h"
+#include "copy_chip.h"
+#include "corvane_sim_paths.h"
+#include "desk_button.h"
+#include "desk_label.h"
+#include "desk_theme.h"
+#include "icon_widgets.h"
+#include "key_mapping_service.h"
+#include "page_shots.h"
+#include "palette.h"
+#include "qr_reader.h"
+#include "qr_tile.h"
+#include "test_settings.h"
+#include "transient_message.h"
+#include "ws_server.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <QVBoxLayout>
+#include <QWebSocket>
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+// Sets an environment variable for the lifetime of the object.
+class EnvVar {
+public:
+    EnvVar(const char *name, const QByteArray &value) : m_name(name) { qputenv(name, value); }
+    ~EnvVar() { qunsetenv(m_name); }
+
+private:
+    const char *m_name;
+};
+
+// A copy of tests/fakes as the system folder: netsh and powershell stand-ins that
+// answer as the files beside them say.
+class FakeSystemDir {
+public:
+    FakeSystemDir()
+    {
+        const QDir source(QStringLiteral(CORVANE_FAKES_DIR));
+        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = m_dir.filePath(source.relativeFilePath(from));
+            QDir().mkpath(QFileInfo(to).path());
+            QFile::copy(from, to);
+            QFile::setPermissions(to, QFile::permissions(from) | QFile::ExeOwner | QFile::ReadOwner);
+        }
+    }
+    QString path() const { return m_dir.path(); }
+    void answer(const QString &file, const QByteArray &content) const
+    {
+        QFile f(m_dir.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Waits for a coroutine on the event loop.
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// The screen around the page: holds installingDriver and rebuilds the page when it
+// changes, records where the page sends the user.
+struct FakeScreen : QWidget {
+    bool installing = false;
+    int helpVisits = 0;
+    int keysVisits = 0;
+    int driverPages = 0;
+    ConnectPage *page = nullptr;
+
+    ConnectPage::Screen hooks()
+    {
+        ConnectPage::Screen s;
+        s.widget = this;
+        s.installingDriver = [this] { return installing; };
+        s.setInstallingDriver = [this](bool on) {
+            installing = on;
+            if (page)
+                page->refresh();
+        };
+        s.goHelp = [this] { ++helpVisits; };
+        s.goKeys = [this] { ++keysVisits; };
+        s.openDriverPage = [this] { ++driverPages; };
+        return s;
+    }
+};
+
+class ConnectPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { applyDeskTheme(*qApp); }
+
+    ConnectPageTest()
+    {
+        beacon.bind(QHostAddress::LocalHost, 0);
+        system.answer(QStringLiteral("powershell.exit"), "1"); // elevation declined
+    }
+
+    ~ConnectPageTest() override
+    {
+        phones.clear();
+        if (server) {
+            page.reset();
+            await(server->stop());
+        }
+    }
+
+    void makeServer(bool withInstaller = false, bool firewallRuleExists = true)
+    {
+        if (withInstaller) {
+            QFile installer(programDir.filePath(QStringLiteral("ViGEmBus_Setup.exe")));
+            ASSERT_TRUE(installer.open(QIODevice::WriteOnly));
+        }
+        if (firewallRuleExists)
+            system.answer(QStringLiteral("netsh-show.out"), "Rule Name: Corvane Server\n");
+        else
+            system.answer(QStringLiteral("netsh-add.exit"), "1"); // not an administrator
+        WsServer::Options options;
+        options.port = 0;
+        options.beaconHost = QHostAddress::LocalHost;
+        options.beaconPort = beacon.localPort();
+        options.systemDir = system.path();
+        options.programDir = programDir.path();
+        options.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
+        options.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+        server = std::make_unique<WsServer>(keys, options);
+        page = std::make_unique<ConnectPage>(*server, keys, screen.hooks(), &screen);
+        screen.page = page.get();
+        auto *layout = new QVBoxLayout(&screen);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page.get());
+        test::showAtWidth(screen, 960);
+    }
+
+    void start() { await(server->start()); }
+
+    QWebSocket *connectPhone()
+    {
+        auto socket = std::make_unique<QWebSocket>();
+        QSignalSpy connected(socket.get(), &QWebSocket::connected);
+        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server->port())));
+        EXPECT_TRUE(connected.wait(5000));
+        phones.push_back(std::move(socket));
+        return phones.back().get();
+    }
+
+    const CheckRowState &row(CheckRow r) const { return page->checkRows()[size_t(r)]->state(); }
+
+    template <typename W>
+    W *end(CheckRow r) const
+    {
+        return qobject_cast<W *>(page->checkRows()[size_t(r)]->endWidget());
+    }
+
+    QList<QWidget *> playerRows() const
+    {
+        QList<QWidget *> rows;
+        for (QWidget *w : page->findChildren<QWidget *>(QStringLiteral("playerRow")))
+            rows << w;
+        return rows;
+    }
+
+    test::TempSettings settings;
+    KeyMappingService keys{settings.factory()};
+    FakeSystemDir system;
+    QTemporaryDir programDir;
+    QUdpSocket beacon;
+    FakeScreen screen;
+    std::unique_ptr<WsServer> server;
+    std::unique_ptr<ConnectPage> page;
+    std::vector<std::unique_ptr<QWebSocket>> phones;
+};
+
+} // namespace
+
+TEST_F(ConnectPageTest, NeverStartedServer)
+{
+    makeServer();
+    EXPECT_TRUE(page->qrTile()->text().isEmpty());
+    EXPECT_FALSE(page->playersSection()->isVisible());
+    EXPECT_FALSE(page->addressBox()->isVisible());
+
+    EXPECT_EQ(row(CheckRow::server).state, Check::warn);
+    EXPECT_EQ(row(CheckRow::controller).detail, "Starts with the server");
+    EXPECT_EQ(row(CheckRow::firewall).detail, "Checked when the server starts");
+    EXPECT_EQ(row(CheckRow::output).state, Check::info);
+    auto *startRow = end<DeskButton>(CheckRow::server);
+    ASSERT_NE(startRow, nullptr);
+    EXPECT_EQ(startRow->label(), "Start");
+    EXPECT_EQ(startRow->kind(), DeskButtonKind::primary);
+    EXPECT_TRUE(startRow->compact());
+    EXPECT_EQ(end<CheckBadgePill>(CheckRow::controller)->label(), "Off");
+    EXPECT_EQ(end<CheckBadgePill>(CheckRow::firewall)->label(), "Off");
+
+    // Either Start control starts the server; the page follows its notifications.
+    auto *startServer = page->findChild<DeskButton *>(QStringLiteral("startServer"));
+    ASSERT_NE(startServer, nullptr);
+    EXPECT_TRUE(startServer->isVisible());
+    QTest::mouseClick(startServer, Qt::LeftButton);
+    QTRY_VERIFY(server->running());
+    EXPECT_FALSE(startServer->isVisible());
+    EXPECT_EQ(row(CheckRow::server).state, Check::ok);
+    EXPECT_EQ(end<CheckBadgePill>(CheckRow::server)->label(), "Ready");
+}
+
+TEST_F(ConnectPageTest, RunningServerPairingAndChecks)
+{
+    makeServer();
+    start();
+    const QString pairing = server->ip() + QStringLiteral(":7777");
+    EXPECT_EQ(page->qrTile()->text(), pairing);
+    EXPECT_EQ(page->addressBox()->text(), pairing);
+    EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("headline"))->text(), "Waiting for your phone…");
+
+    // The code as painted decodes back to the pairing text.
+    EXPECT_EQ(test::readQrCodes(page->qrTile()->grab().toImage()), QStringList{pairing});
+
+    // The address box copies exactly the pairing text.
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(page->addressBox()->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), pairing);
+    EXPECT_EQ(page->otherAddresses()->isVisible(), server->allIps().size() > 1);
+
+    EXPECT_EQ(row(CheckRow::server).detail, "Listening for your phone on port 7777");
+    EXPECT_EQ(row(CheckRow::controller).state, Check::ok);
+    EXPECT_EQ(row(CheckRow::firewall).state, Check::ok);
+    EXPECT_EQ(row(CheckRow::firewall).detail, "Port 7777 is allowed");
+
+    // Stopping keeps the firewall's answer; the driver row goes back to off.
+    await(server->stop());
+    EXPECT_TRUE(page->qrTile()->text().isEmpty());
+    EXPECT_EQ(row(CheckRow::firewall).state, Check::ok);
+    EXPECT_EQ(row(CheckRow::controller).state, Check::off);
+}
+
+TEST_F(ConnectPageTest, FirewallRuleThatCouldNotBeAddedLeadsToHelp)
+{
+    makeServer(false, /*firewallRuleExists=*/false);
+    start();
+    EXPECT_EQ(row(CheckRow::firewall).state, Check::warn);
+    auto *fix = end<DeskButton>(CheckRow::firewall);
+    ASSERT_NE(fix, nullptr);
+    EXPECT_EQ(fix->label(), "How to fix");
+    EXPECT_EQ(fix->kind(), DeskButtonKind::secondary);
+    QTest::mouseClick(fix, Qt::LeftButton);
+    EXPECT_EQ(screen.helpVisits, 1);
+}
+
+TEST_F(ConnectPageTest, PlayersCardFollowsThePhones)
+{
+    makeServer();
+    start();
+    EXPECT_FALSE(page->playersSection()->isVisible());
+
+    QWebSocket *first = connectPhone();
+    QTRY_COMPARE(playerRows().size(), 1);
+    EXPECT_TRUE(page->playersSection()->isVisible());
+    EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("playersCaption"))->text(), "PLAYERS  1/4");
+    EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("headline"))->text(),
+              "Phone connected — you’re ready to play");
+
+    connectPhone();
+    connectPhone();
+    QTRY_COMPARE(playerRows().size(), 3);
+    EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("hint"))->text(),
+              "Friends can join too: up to 4 phones, each its own controller.");
+    connectPhone();
+    QTRY_COMPARE(playerRows().size(), 4);
+    EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("hint"))->text(), "All 4 player slots are in use.");
+    EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("headline"))->text(),
+              "4 phones connected — ready to play");
+
+    // Badges in the player colours, rows in player order, details with the pad. The pads'
+    // slots may move the numbers, so wait until the server has settled.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto rows = playerRows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i]->findChild<PlayerBadge *>()->number() != i + 1)
+                    return false;
+            return true;
+        }(),
+        5000);
+    const auto rows = playerRows();
+    for (int i = 0; i < rows.size(); ++i) {
+        auto *badge = rows[i]->findChild<PlayerBadge *>();
+        EXPECT_EQ(badge->text(), QStringLiteral("P%1").arg(i + 1));
+        EXPECT_EQ(badge->color(), palette::playerColor(i + 1));
+        EXPECT_EQ(rows[i]->findChild<DeskLabel *>(QStringLiteral("playerDetail"))->text(),
+                  QStringLiteral("Phone 127.0.0.1 · Xbox controller %1").arg(i + 1));
+    }
+    EXPECT_EQ(rows[2]->findChild<PlayerBadge *>()->color(), palette::warning);
+    EXPECT_EQ(rows[3]->findChild<PlayerBadge *>()->color(), palette::pink);
+
+    // Disconnect from the PC frees the slot: the next phone takes number 2 again.
+    auto *disconnect = rows[1]->findChild<IconButton *>(QStringLiteral("disconnect"));
+    ASSERT_NE(disconnect, nullptr);
+    EXPECT_EQ(disconnect->toolTip(), "Disconnect this phone");
+    QTest::mouseClick(disconnect, Qt::LeftButton);
+    QTRY_COMPARE(playerRows().size(), 3);
+    EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("playersCaption"))->text(), "PLAYERS  3/4");
+    connectPhone();
+    QTRY_COMPARE(playerRows().size(), 4);
+    EXPECT_EQ(playerRows()[1]->findChild<PlayerBadge *>()->number(), 2);
+
+    // The card vanishes with the last phone.
+    for (auto &phone : phones)
+        phone->close();
+    QTRY_VERIFY(!page->playersSection()->isVisible());
+    EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("headline"))->text(), "Waiting for your phone…");
+    (void)first;
+}
+
+TEST_F(ConnectPageTest, MissingDriverWithoutInstallerOffersTheDownloadPage)
+{
+    EnvVar missing("CORVANE_SIM_DRIVER", "missing");
+    makeServer(/*withInstaller=*/false);
+    start();
+    EXPECT_EQ(row(CheckRow::controller).state, Check::warn);
+    EXPECT_EQ(row(CheckRow::controller).detail, "Needs the free ViGEmBus driver (one-time install)");
+    auto *get = end<DeskButton>(CheckRow::controller);
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get->label(), "Get driver");
+    EXPECT_EQ(get->icon(), Icon::openInNew);
+    QTest::mouseClick(get, Qt::LeftButton);
+    EXPECT_EQ(screen.driverPages, 1);
+
+    // A phone without a virtual controller says so.
+    connectPhone();
+    QTRY_COMPARE(playerRows().size(), 1);
+    EXPECT_EQ(playerRows()[0]->findChild<DeskLabel *>(QStringLiteral("playerDetail"))->text(),
+              "Phone 127.0.0.1 · no virtual controller (driver missing)");
+}
+
+TEST_F(ConnectPageTest, FailedInstallShowsTheSpinnerThenTheMessage)
+{
+    EnvVar missing("CORVANE_SIM_DRIVER", "missing");
+    makeServer(/*withInstaller=*/true);
+    start();
+    auto *install = end<DeskButton>(CheckRow::controller);
+    ASSERT_NE(install, nullptr);
+    EXPECT_EQ(install->label(), "Install driver");
+    EXPECT_EQ(install->icon(), Icon::download);
+
+    QTest::mouseClick(install, Qt::LeftButton);
+    EXPECT_TRUE(screen.installing);
+    auto *spinner = end<Spinner>(CheckRow::controller);
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->spinning());
+    // The page stays usable meanwhile: the output row still leads to Key Mapping.
+    QTest::mouseClick(end<DeskButton>(CheckRow::output), Qt::LeftButton);
+    EXPECT_EQ(screen.keysVisits, 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.installing, 5000);
+    TransientMessage *message = TransientMessage::visibleIn(&screen);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Driver installation failed or was cancelled.");
+    ASSERT_NE(end<DeskButton>(CheckRow::controller), nullptr);
+    EXPECT_EQ(end<DeskButton>(CheckRow::controller)->label(), "Install driver");
+    // Shown for 4 seconds.
+    QTest::qWait(3500);
+    EXPECT_NE(TransientMessage::visibleIn(&screen), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!TransientMessage::visibleIn(&screen), 1500);
+}
+
+TEST_F(ConnectPageTest, BridgeFailingForAnotherReasonIsAnError)
+{
+    EnvVar code("CORVANE_SIM_CONNECT_CODE", "E0000003");
+    makeServer();
+    start();
+    EXPECT_EQ(row(CheckRow::controller).state, Check::error);
+    EXPECT_EQ(row(CheckRow::controller).detail, "Couldn’t start the virtual controller — restart the app");
+    EXPECT_EQ(end<CheckBadgePill>(CheckRow::controller)->label(), "Error");
+}
+
+TEST_F(ConnectPageTest, OutputRowFollowsTheKeyMappingWithoutAServerEvent)
+{
+    makeServer();
+    QSignalSpy serverChanged(server.get(), &WsServer::changed);
+    keys.setMode(OutputMode::keyboard);
+    EXPECT_EQ(row(CheckRow::output).detail, "Input is sent as keyboard keys");
+    keys.setMode(OutputMode::both);
+    EXPECT_EQ(row(CheckRow::output).detail, "Input is sent as an Xbox controller and keyboard keys");
+    EXPECT_EQ(serverChanged.count(), 0);
+}
+
+TEST_F(ConnectPageTest, PairCardSideBySideFrom620)
+{
+    makeServer();
+    start();
+    // The card's inset is 24 on each side.
+    test::showAtWidth(screen, 620 + 48);
+    EXPECT_EQ(page->pairPanel()->width(), 620);
+    EXPECT_TRUE(page->pairPanel()->sideBySide());
+    EXPECT_LT(page->qrTile()->geometry().right(), page->addressBox()->mapTo(page->pairPanel(), QPoint()).x());
+    test::showAtWidth(screen, 619 + 48);
+    EXPECT_FALSE(page->pairPanel()->sideBySide());
+    EXPECT_LT(page->qrTile()->geometry().bottom(), page->addressBox()->mapTo(page->pairPanel(), QPoint()).y());
+}
+
+TEST_F(ConnectPageTest, OtherAddressesAsChips)
+{
+    OtherAddresses others;
+    others.setAddresses({QStringLiteral("192.168.1.20")});
+    EXPECT_TRUE(others.isHidden());
+    others.setAddresses({QStringLiteral("192.168.1.20"), QStringLiteral("10.0.0.7"),
+                         QStringLiteral("172.16.0.3")});
+    EXPECT_FALSE(others.isHidden());
+    EXPECT_EQ(others.chipTexts(), (QStringList{"10.0.0.7:7777", "172.16.0.3:7777"}));
+    test::showAtWidth(others, 500);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(others.findChildren<CopyChip *>().at(1), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "172.16.0.3:7777");
+}
+
+TEST_F(ConnectPageTest, Screenshots)
+{
+    EnvVar missing("CORVANE_SIM_DRIVER", "missing");
+    makeServer(/*withInstaller=*/true, /*firewallRuleExists=*/false);
+    for (bool running : {false, true})
+        for (int width : {960, 560}) {
+            if (running && !server->running())
+                start();
+            if (running && phones.empty()) {
+                connectPhone();
+                connectPhone();
+                QTRY_COMPARE(playerRows().size(), 2);
+            }
+            test::showAtWidth(screen, width);
+            EXPECT_TRUE(test::saveShot(screen, QStringLiteral("connect_%1_%2.png")
+                                                   .arg(width)
+                                                   .arg(running ? "running" : "stopped")));
+        }
+}

@@ -1,0 +1,235 @@
+// The Connect and Help pages inside the main window, with the app's own page bodies.
+#include "connect_page.h"
+#include "connect_widgets.h"
+#include "corvane_app.h"
+#include "corvane_sim_paths.h"
+#include "desk_button.h"
+#include "desk_theme.h"
+#include "help_page.h"
+#include "test_settings.h"
+#include "transient_message.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <QWebSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+class EnvVar {
+public:
+    EnvVar(const char *name, const QByteArray &value) : m_name(name) { qputenv(name, value); }
+    ~EnvVar() { qunsetenv(m_name); }
+
+private:
+    const char *m_name;
+};
+
+struct ScreenPages : ::testing::Test {
+    static void SetUpTestSuite() { applyDeskTheme(*qApp); }
+
+    test::TempSettings store;
+    QTemporaryDir system;
+    QTemporaryDir programDir;
+    QUdpSocket beaconSink;
+    std::vector<QStringList> programs;
+    std::vector<QUrl> urls;
+    std::unique_ptr<CorvaneApp> app;
+    std::vector<std::unique_ptr<QWebSocket>> phones;
+
+    ScreenPages()
+    {
+        beaconSink.bind(QHostAddress::LocalHost, 0);
+        // The firewall rule exists; the installer waits until the test lets it end and
+        // then answers with the exit code in powershell.exit.
+        QDir(system.path()).mkpath(QStringLiteral("WindowsPowerShell/v1.0"));
+        script(QStringLiteral("netsh"), "echo 'Rule Name: Corvane Server'\n");
+        script(QStringLiteral("WindowsPowerShell/v1.0/powershell"),
+               "dir=$(cd \"$(dirname \"$0\")/../..\" && pwd)\n"
+               "while [ ! -e \"$dir/release\" ]; do sleep 0.05; done\n"
+               "exit $(cat \"$dir/powershell.exit\")\n");
+        QFile installer(programDir.filePath(QStringLiteral("ViGEmBus_Setup.exe")));
+        EXPECT_TRUE(installer.open(QIODevice::WriteOnly));
+    }
+
+    ~ScreenPages() override
+    {
+        phones.clear();
+        app.reset();
+    }
+
+    void script(const QString &name, const QByteArray &body)
+    {
+        QFile f(system.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+    }
+
+    void write(const QString &name, const QByteArray &content)
+    {
+        QFile f(system.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+
+    void openWindow(QSize size = {1200, 800})
+    {
+        CorvaneApp::Options o;
+        o.server.port = 0;
+        o.server.beaconHost = QHostAddress::LocalHost;
+        o.server.beaconPort = beaconSink.localPort();
+        o.server.systemDir = system.path();
+        o.server.programDir = programDir.path();
+        o.server.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
+        o.server.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+        o.store = store.factory();
+        o.seams.systemDir = system.path();
+        o.seams.startProgram = [this](const QString &program, const QStringList &args) {
+            programs.push_back(QStringList{program} + args);
+        };
+        o.seams.openUrl = [this](const QUrl &url) { urls.push_back(url); };
+        o.seams.openSettings = store.factory();
+        app = std::make_unique<CorvaneApp>(o);
+        app->window().resize(size);
+        app->window().show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->server().running(); }, 10000));
+    }
+
+    ServerScreen &screen() { return app->screen(); }
+    ConnectPage *connectPage() { return qobject_cast<ConnectPage *>(screen().body()); }
+    HelpPage *helpPage() { return qobject_cast<HelpPage *>(screen().body()); }
+
+    QWidget *driverEnd() { return connectPage()->checkRows()[size_t(CheckRow::controller)]->endWidget(); }
+
+    // The visible button with that label, once the page has been laid out and shown.
+    DeskButton *button(QWidget *in, const QString &label)
+    {
+        DeskButton *found = nullptr;
+        QTest::qWaitFor([&] {
+            for (DeskButton *b : in->findChildren<DeskButton *>())
+                if (b->label() == label && b->isVisible())
+                    found = b;
+            return found != nullptr;
+        }, 2000);
+        EXPECT_NE(found, nullptr) << label.toStdString();
+        return found;
+    }
+
+    void connectPhone()
+    {
+        auto socket = std::make_unique<QWebSocket>();
+        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(app->server().port())));
+        phones.push_back(std::move(socket));
+        const size_t want = phones.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->server().players().size() == want; }, 10000));
+    }
+
+    void saveShot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("CORVANE_TEST_BUILD_DIR", QDir::tempPath()) +
+                            QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        QTest::qWait(300); // fades and fills have settled
+        EXPECT_TRUE(app->window().grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+};
+
+} // namespace
+
+TEST_F(ScreenPages, ConnectAndHelpLeadWhereTheySay)
+{
+    write(QStringLiteral("powershell.exit"), "0");
+    QFile(system.filePath(QStringLiteral("netsh"))).remove(); // the rule cannot be added
+    openWindow();
+    ASSERT_NE(connectPage(), nullptr);
+
+    QTest::mouseClick(button(connectPage(), QStringLiteral("How to fix")), Qt::LeftButton);
+    EXPECT_EQ(screen().page(), Page::help);
+    ASSERT_NE(helpPage(), nullptr);
+
+    QTest::mouseClick(button(helpPage(), QStringLiteral("Open Game Controllers")), Qt::LeftButton);
+    ASSERT_EQ(programs.size(), 1u);
+    EXPECT_TRUE(programs[0][0].endsWith(QStringLiteral("control")));
+    EXPECT_EQ(programs[0].mid(1), QStringList{QStringLiteral("joy.cpl")});
+    QTest::mouseClick(button(helpPage(), QStringLiteral("ViGEmBus download page")), Qt::LeftButton);
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0], QUrl(ServerScreen::defaultDriverPage));
+
+    screen().go(Page::connect);
+    QTest::mouseClick(button(connectPage(), QStringLiteral("Change")), Qt::LeftButton);
+    EXPECT_EQ(screen().page(), Page::keys);
+}
+
+TEST_F(ScreenPages, InstallKeepsItsSpinnerAcrossPagesAndEndsWithTheMessage)
+{
+    EnvVar missing("CORVANE_SIM_DRIVER", "missing");
+    write(QStringLiteral("powershell.exit"), "1"); // elevation declined
+    openWindow();
+    QTest::mouseClick(button(connectPage(), QStringLiteral("Install driver")), Qt::LeftButton);
+    EXPECT_TRUE(screen().installingDriver());
+    EXPECT_NE(qobject_cast<Spinner *>(driverEnd()), nullptr);
+
+    // The spinner belongs to the screen's state: it is there again after a visit to Help.
+    screen().go(Page::help);
+    screen().go(Page::connect);
+    EXPECT_NE(qobject_cast<Spinner *>(driverEnd()), nullptr);
+    saveShot(QStringLiteral("connect-installing"));
+
+    write(QStringLiteral("release"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen().installingDriver(); }, 10000));
+    TransientMessage *message = TransientMessage::visibleIn(&screen());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Driver installation failed or was cancelled.");
+    auto *install = qobject_cast<DeskButton *>(driverEnd());
+    ASSERT_NE(install, nullptr);
+    EXPECT_EQ(install->label(), "Install driver");
+    saveShot(QStringLiteral("connect-install-failed"));
+}
+
+TEST_F(ScreenPages, SuccessfulInstallBringsTheDriverRowToReadyWithoutAMessage)
+{
+    auto missing = std::make_unique<EnvVar>("CORVANE_SIM_DRIVER", "missing");
+    write(QStringLiteral("powershell.exit"), "0");
+    openWindow();
+    connectPhone();
+    connectPhone();
+    QTest::mouseClick(button(connectPage(), QStringLiteral("Install driver")), Qt::LeftButton);
+    missing.reset(); // the installer put the driver in place
+    write(QStringLiteral("release"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen().installingDriver(); }, 10000));
+    EXPECT_EQ(connectPage()->checkRows()[size_t(CheckRow::controller)]->state().state, Check::ok);
+    EXPECT_EQ(TransientMessage::visibleIn(&screen()), nullptr);
+    // Both phones got a virtual controller.
+    QStringList details;
+    for (QWidget *row : connectPage()->findChildren<QWidget *>(QStringLiteral("playerRow")))
+        details << row->findChild<QWidget *>(QStringLiteral("playerDetail"))->property("text").toString();
+    EXPECT_EQ(details, (QStringList{"Phone 127.0.0.1 · Xbox controller 1",
+                                    "Phone 127.0.0.1 · Xbox controller 2"}));
+}
+
+TEST_F(ScreenPages, WindowScreenshots)
+{
+    write(QStringLiteral("powershell.exit"), "1");
+    openWindow();
+    connectPhone();
+    saveShot(QStringLiteral("window-connect-wide"));
+    screen().go(Page::help);
+    saveShot(QStringLiteral("window-help-wide"));
+    app->window().resize(860, 700);
+    saveShot(QStringLiteral("window-help-compact"));
+    screen().go(Page::connect);
+    saveShot(QStringLiteral("window-connect-compact"));
+}
