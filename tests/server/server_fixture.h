@@ -2,6 +2,7 @@
 // Shared pieces of the connection-server tests: a system folder of stand-in programs,
 // a phone client on loopback, and a server wired to both.
 #include "corvane_sim_paths.h"
+#include "fake_system_dir.h"
 #include "key_mapping_service.h"
 #include "test_settings.h"
 #include "ws_server.h"
@@ -21,45 +22,6 @@
 #include <optional>
 
 namespace corvane::test {
-
-// A copy of tests/fakes: netsh and powershell that record their arguments.
-class FakeSystemDir {
-public:
-    FakeSystemDir()
-    {
-        const QDir source(QStringLiteral(CORVANE_FAKES_DIR));
-        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString from = it.next();
-            const QString to = m_dir.filePath(source.relativeFilePath(from));
-            QDir().mkpath(QFileInfo(to).path());
-            QFile::copy(from, to);
-            QFile::setPermissions(to, QFile::permissions(from) | QFile::ExeOwner | QFile::ReadOwner);
-        }
-    }
-    QString path() const { return m_dir.path(); }
-    void answer(const QString &file, const QByteArray &content) const
-    {
-        QFile f(m_dir.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    // One entry per call: the program name, then its arguments.
-    std::vector<QStringList> calls() const
-    {
-        std::vector<QStringList> out;
-        QFile f(m_dir.filePath(QStringLiteral("calls.log")));
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                out.push_back(QString::fromUtf8(line).split(QChar(0x1f)));
-        return out;
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // A phone on loopback: a real WebSocket client that keeps what the server sent.
 class Phone : public QObject {

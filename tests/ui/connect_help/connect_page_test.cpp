@@ -6,12 +6,14 @@
 #include "desk_button.h"
 #include "desk_label.h"
 #include "desk_theme.h"
+#include "fake_system_dir.h"
 #include "icon_widgets.h"
 #include "key_mapping_service.h"
 #include "page_shots.h"
 #include "palette.h"
 #include "qr_reader.h"
 #include "qr_tile.h"
+#include "sim_trace.h"
 #include "test_settings.h"
 #include "transient_message.h"
 #include "ws_server.h"
@@ -39,43 +41,8 @@ using namespace corvane;
 
 namespace {
 
-// Sets an environment variable for the lifetime of the object.
-class EnvVar {
-public:
-    EnvVar(const char *name, const QByteArray &value) : m_name(name) { qputenv(name, value); }
-    ~EnvVar() { qunsetenv(m_name); }
-
-private:
-    const char *m_name;
-};
-
-// A copy of tests/fakes as the system folder: netsh and powershell stand-ins that
-// answer as the files beside them say.
-class FakeSystemDir {
-public:
-    FakeSystemDir()
-    {
-        const QDir source(QStringLiteral(CORVANE_FAKES_DIR));
-        QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString from = it.next();
-            const QString to = m_dir.filePath(source.relativeFilePath(from));
-            QDir().mkpath(QFileInfo(to).path());
-            QFile::copy(from, to);
-            QFile::setPermissions(to, QFile::permissions(from) | QFile::ExeOwner | QFile::ReadOwner);
-        }
-    }
-    QString path() const { return m_dir.path(); }
-    void answer(const QString &file, const QByteArray &content) const
-    {
-        QFile f(m_dir.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+using test::FakeSystemDir;
+using EnvVar = test::ScopedEnv;
 
 // Waits for a coroutine on the event loop.
 template <typename T>

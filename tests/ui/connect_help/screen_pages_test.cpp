@@ -6,6 +6,7 @@
 #include "desk_button.h"
 #include "desk_theme.h"
 #include "help_page.h"
+#include "sim_trace.h"
 #include "test_settings.h"
 #include "transient_message.h"
 
@@ -27,14 +28,7 @@ using namespace corvane;
 
 namespace {
 
-class EnvVar {
-public:
-    EnvVar(const char *name, const QByteArray &value) : m_name(name) { qputenv(name, value); }
-    ~EnvVar() { qunsetenv(m_name); }
-
-private:
-    const char *m_name;
-};
+using EnvVar = test::ScopedEnv;
 
 struct ScreenPages : ::testing::Test {
     static void SetUpTestSuite() { applyDeskTheme(*qApp); }
@@ -118,7 +112,7 @@ struct ScreenPages : ::testing::Test {
     DeskButton *button(QWidget *in, const QString &label)
     {
         DeskButton *found = nullptr;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] { // the expectation below reports a miss
             for (DeskButton *b : in->findChildren<DeskButton *>())
                 if (b->label() == label && b->isVisible())
                     found = b;
