@@ -21,7 +21,7 @@ QFont makeFont(const QString &family, qreal size, int weight)
 }
 } // namespace
 
-const TextStyleSpec &spec(TextStyle style)
+const TextStyleSpec &definition(TextStyle style)
 {
     static const TextStyleSpec specs[] = {
         /* pageTitle    */ {26.0, 800, -0.5, 1.15, palette::textPrimary, false},
@@ -37,14 +37,14 @@ const TextStyleSpec &spec(TextStyle style)
 
 QFont font(TextStyle style)
 {
-    const auto &s = spec(style);
+    const auto &s = definition(style);
     QFont f = makeFont(s.monospace ? monoFamily : sansFamily, s.size, s.weight);
     if (s.letterSpacing != 0.0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, s.letterSpacing);
     return f;
 }
 
-QColor color(TextStyle style) { return spec(style).color; }
+QColor color(TextStyle style) { return definition(style).color; }
 
 QFont sans(qreal size, int weight) { return makeFont(sansFamily, size, weight); }
 
@@ -58,7 +58,7 @@ QFont withWeight(QFont f, int weight)
 
 qreal lineHeightPx(TextStyle style)
 {
-    const auto &s = spec(style);
+    const auto &s = definition(style);
     if (s.lineHeight > 0)
         return s.size * s.lineHeight;
     return QFontMetricsF(font(style)).height();

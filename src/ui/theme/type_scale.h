@@ -22,7 +22,7 @@ struct TextStyleSpec {
     bool monospace;
 };
 
-const TextStyleSpec &spec(TextStyle style);
+const TextStyleSpec &definition(TextStyle style);
 
 // The style's font and colour.
 QFont font(TextStyle style);

@@ -13,7 +13,7 @@ DeskLabel::DeskLabel(const QString &text, type::TextStyle style, QWidget *parent
 
 DeskLabel::DeskLabel(const QString &text, type::TextStyle style, Mode mode, QWidget *parent)
     : QLabel(text, parent), m_style(style), m_mode(mode), m_color(type::color(style)),
-      m_lineHeight(type::spec(style).lineHeight)
+      m_lineHeight(type::definition(style).lineHeight)
 {
     setFont(type::font(style));
     setTextFormat(Qt::PlainText);
@@ -30,7 +30,7 @@ void DeskLabel::setTextStyle(type::TextStyle style)
 {
     m_style = style;
     m_color = type::color(style);
-    m_lineHeight = type::spec(style).lineHeight;
+    m_lineHeight = type::definition(style).lineHeight;
     setFont(type::font(style));
     _changed();
 }
@@ -73,7 +73,7 @@ qreal DeskLabel::_lineHeight() const
 {
     const QFontMetricsF fm(font());
     if (m_lineHeight > 0)
-        return qMax(fm.height(), type::spec(m_style).size * m_lineHeight);
+        return qMax(fm.height(), type::definition(m_style).size * m_lineHeight);
     return fm.height();
 }
 
