@@ -8,6 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Objects cached by ccache are keyed on paths relative to the checkout, so that a
+# fresh clone elsewhere reuses them.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+
 scripts/deps.sh run
 cmake --preset dev >/dev/null
 cmake --build --preset dev
