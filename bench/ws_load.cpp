@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -241,11 +242,21 @@ void runPhase(Receiver &receiver, Run &run, int phase, int phaseMs, std::uint32_
     r.cpuSeconds = receiver.cpuSeconds() - cpu0;
 }
 
+// The trace on a memory file system when there is one: the stand-ins write a line per
+// call, and a disk file system's journal would add its own cost to every message.
+QString workTemplate()
+{
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return QStringLiteral("/dev/shm/corvane_ws_load-XXXXXX");
+    return QDir::tempPath() + QStringLiteral("/corvane_ws_load-XXXXXX");
+}
+
 // The program under test: `corvane --headless` with the stand-in bus and SendInput,
 // four QWebSocket phones.
 class CorvaneReceiver : public Receiver {
 public:
-    explicit CorvaneReceiver(const QString &program) : m_follower(m_work.filePath(QStringLiteral("trace.jsonl")))
+    explicit CorvaneReceiver(const QString &program)
+        : m_work(workTemplate()), m_follower(m_work.filePath(QStringLiteral("trace.jsonl")))
     {
         m_program = program;
     }

@@ -8,7 +8,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -19,7 +18,9 @@ namespace {
 // The trace file, opened once and kept open for appending. Every line goes out in one
 // write to a file opened for appending only, so the lines of several processes (the
 // program's two stand-ins, a test) interleave whole. Reopened when CORVANE_SIM_TRACE
-// names another file, or when the file was deleted since (a test starting afresh).
+// names another file. A trace may be emptied while it is open (truncating keeps the
+// appends going); deleting it and expecting a new file under the same name does not
+// work, so readers start a new trace under a new name.
 class AppendFile {
 public:
     ~AppendFile() { close(); }
@@ -27,7 +28,7 @@ public:
     void append(const std::string &path, const std::string &line)
     {
         const std::lock_guard lock(m_mutex);
-        if (path != m_path || _gone()) {
+        if (path != m_path || !_isOpen()) { // a failed open is tried again
             close();
             m_path = path;
             _open();
@@ -43,12 +44,7 @@ private:
         m_handle = CreateFileA(m_path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
-    bool _gone() const
-    {
-        FILE_STANDARD_INFO info{};
-        return m_handle != INVALID_HANDLE_VALUE &&
-               GetFileInformationByHandleEx(m_handle, FileStandardInfo, &info, sizeof info) && info.DeletePending;
-    }
+    bool _isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
     void _write(const std::string &line)
     {
         DWORD written = 0;
@@ -64,12 +60,7 @@ private:
     HANDLE m_handle = INVALID_HANDLE_VALUE;
 #else
     void _open() { m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644); }
-    // One fstat per line: far cheaper than the open and close it replaces.
-    bool _gone() const
-    {
-        struct stat info {};
-        return m_fd >= 0 && ::fstat(m_fd, &info) == 0 && info.st_nlink == 0;
-    }
+    bool _isOpen() const { return m_fd >= 0; }
     void _write(const std::string &line)
     {
         // A line that cannot be written is lost; the stand-in's call itself goes on.
