@@ -41,23 +41,29 @@ def one_run(argv, expect):
     argv = [a.replace("{sink}", str(sink.getsockname()[1])) for a in argv]
     env = dict(os.environ, CORVANE_TRACE_STARTUP="1")
     t0 = time.monotonic_ns()
-    proc = subprocess.Popen(argv, stderr=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True)
+    proc = subprocess.Popen(argv, stderr=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
     seen = {}
+    pending = {proc.stdout.fileno(): b"", proc.stderr.fileno(): b""}
     deadline = time.monotonic() + 20
     try:
-        while not all(e in seen for e in expect) and time.monotonic() < deadline:
-            ready, _, _ = select.select([proc.stderr, proc.stdout], [], [], 1.0)
-            for stream in ready:
-                line = stream.readline()
-                if not line:
+        # Raw reads: a buffered readline would hide lines from select.
+        while not all(e in seen for e in expect) and time.monotonic() < deadline and pending:
+            ready, _, _ = select.select(list(pending), [], [], 1.0)
+            for fd in ready:
+                chunk = os.read(fd, 65536)
+                if not chunk:
+                    del pending[fd]
                     continue
-                m = re.match(r"corvane: (\w+) t_ns=(\d+)", line)
-                if m:
-                    seen[m.group(1)] = (int(m.group(2)) - t0) / 1e6
-                elif "Pairing address" in line:
-                    seen["pairing"] = (time.monotonic_ns() - t0) / 1e6
-            if proc.poll() is not None:
-                break
+                now = (time.monotonic_ns() - t0) / 1e6
+                pending[fd] += chunk
+                *lines, pending[fd] = pending[fd].split(b"\n")
+                for line in lines:
+                    text = line.decode("utf-8", "replace")
+                    m = re.match(r"corvane: (\w+) t_ns=(\d+)", text)
+                    if m:
+                        seen[m.group(1)] = (int(m.group(2)) - t0) / 1e6
+                    elif "Pairing address" in text:
+                        seen["pairing"] = now
         time.sleep(2)
         return seen, _rss_kib(proc.pid)
     finally:
