@@ -174,8 +174,9 @@ TEST(UinputKeyCodes, EveryCatalogueKeyHasItsOwnCode)
         ASSERT_TRUE(code) << key->id;
         EXPECT_TRUE(codes.insert(*code).second) << key->id << " shares its code";
         // Keys without the E0 prefix: the kernel's code is the scan code itself.
-        if (!key->extended)
+        if (!key->extended) {
             EXPECT_EQ(*code, key->scanCode) << key->id;
+        }
     }
     EXPECT_EQ(codes.size(), 97u);
     const std::pair<const char *, int> extended[] = {
