@@ -1,40 +1,22 @@
 #include "keyboard_service.h"
 
-#include "input_records.h"
-#include "library_binding.h"
-
-#include <QLibrary>
+#include "library_outputs.h"
 
 #include <algorithm>
 
 namespace corvane {
 
-using win32::InputRecord;
-using SendInputExport = win32::user32_export::SendInput;
-
 struct KeyboardService::Impl {
-    QLibrary library;
-    SendInputExport::Fn send = nullptr;
+    std::unique_ptr<KeyOutput> output;
+    bool open = false;
     std::vector<const KeyDef *> held;
-
-    // One call for all events, so that the system sees releases before presses.
-    void sendEvents(const std::vector<const KeyDef *> &releases, const std::vector<const KeyDef *> &presses)
-    {
-        if (!send)
-            return;
-        std::vector<InputRecord> records;
-        records.reserve(releases.size() + presses.size());
-        for (const KeyDef *key : releases)
-            records.push_back(win32::keyboardInput(key->scanCode, key->extended, true));
-        for (const KeyDef *key : presses)
-            records.push_back(win32::keyboardInput(key->scanCode, key->extended, false));
-        send(static_cast<std::uint32_t>(records.size()), records.data(), sizeof(InputRecord));
-    }
 };
 
-KeyboardService::KeyboardService(QString libraryName) : d(std::make_unique<Impl>())
+KeyboardService::KeyboardService(QString libraryName) : KeyboardService(makeSendInputKeys(libraryName)) {}
+
+KeyboardService::KeyboardService(std::unique_ptr<KeyOutput> output) : d(std::make_unique<Impl>())
 {
-    d->library.setFileName(libraryName);
+    d->output = std::move(output);
 }
 
 KeyboardService::~KeyboardService()
@@ -44,8 +26,8 @@ KeyboardService::~KeyboardService()
 
 bool KeyboardService::initialize()
 {
-    d->send = d->library.load() ? bindExport<SendInputExport>(d->library) : nullptr;
-    return d->send != nullptr;
+    d->open = d->output->open();
+    return d->open;
 }
 
 void KeyboardService::sync(const std::vector<const KeyDef *> &wanted)
@@ -64,7 +46,8 @@ void KeyboardService::sync(const std::vector<const KeyDef *> &wanted)
     if (toRelease.empty() && toPress.empty())
         return;
 
-    d->sendEvents(toRelease, toPress);
+    if (d->open)
+        d->output->send(toRelease, toPress);
 
     // Kept up to date even when nothing could be sent, so a later release still
     // covers every key we meant to hold.
@@ -80,7 +63,9 @@ void KeyboardService::releaseAll()
 void KeyboardService::dispose()
 {
     releaseAll();
-    d->send = nullptr;
+    if (d->open)
+        d->output->close();
+    d->open = false;
 }
 
 const std::vector<const KeyDef *> &KeyboardService::held() const

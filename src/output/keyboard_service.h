@@ -1,6 +1,7 @@
 #pragma once
 
 #include "key_catalogue.h"
+#include "output_backends.h"
 
 #include <QString>
 
@@ -9,11 +10,14 @@
 
 namespace corvane {
 
-// Presses and releases keys through SendInput (scan codes), sending only the
-// difference between the keys held now and the keys wanted.
+// Presses and releases keys (SendInput scan codes on Windows, a uinput keyboard on
+// Linux: the KeyOutput), sending only the difference between the keys held now and
+// the keys wanted.
 class KeyboardService {
 public:
+    // SendInput from the library of this file name.
     explicit KeyboardService(QString libraryName = QStringLiteral("user32.dll"));
+    explicit KeyboardService(std::unique_ptr<KeyOutput> output);
     ~KeyboardService();
     KeyboardService(const KeyboardService &) = delete;
     KeyboardService &operator=(const KeyboardService &) = delete;

@@ -1,36 +1,30 @@
 #include "mouse_service.h"
 
-#include "input_records.h"
-#include "library_binding.h"
+#include "library_outputs.h"
 #include "rounding.h"
-
-#include <QLibrary>
 
 namespace corvane {
 
-using win32::InputRecord;
-using SendInputExport = win32::user32_export::SendInput;
-namespace flag = win32::mouse_flag;
-
 struct MouseService::Impl {
-    QLibrary library;
-    SendInputExport::Fn send = nullptr;
+    std::unique_ptr<MouseOutput> output;
     bool ready = false;
     bool leftHeld = false;
     bool rightHeld = false;
 
-    void sendOne(std::uint32_t flags, std::int32_t dx = 0, std::int32_t dy = 0, std::int32_t mouseData = 0)
+    void press(MouseButton button, bool down, bool &held)
     {
-        if (!ready || !send)
+        if (!ready)
             return;
-        InputRecord record = win32::mouseInput(flags, dx, dy, mouseData);
-        send(1, &record, sizeof(InputRecord));
+        output->button(button, down);
+        held = down;
     }
 };
 
-MouseService::MouseService(QString libraryName) : d(std::make_unique<Impl>())
+MouseService::MouseService(QString libraryName) : MouseService(makeSendInputMouse(libraryName)) {}
+
+MouseService::MouseService(std::unique_ptr<MouseOutput> output) : d(std::make_unique<Impl>())
 {
-    d->library.setFileName(libraryName);
+    d->output = std::move(output);
 }
 
 MouseService::~MouseService()
@@ -40,8 +34,7 @@ MouseService::~MouseService()
 
 bool MouseService::initialize()
 {
-    d->send = d->library.load() ? bindExport<SendInputExport>(d->library) : nullptr;
-    d->ready = d->send != nullptr;
+    d->ready = d->output->open();
     return d->ready;
 }
 
@@ -73,47 +66,20 @@ void MouseService::moveMouse(double dx, double dy)
 {
     const auto x = roundClamped<std::int32_t>(dx);
     const auto y = roundClamped<std::int32_t>(dy);
-    if (x && y)
-        d->sendOne(flag::move | flag::moveNoCoalesce, *x, *y);
+    if (d->ready && x && y)
+        d->output->move(*x, *y);
 }
 
-void MouseService::leftDown()
-{
-    if (!d->ready)
-        return;
-    d->sendOne(flag::leftDown);
-    d->leftHeld = true;
-}
-
-void MouseService::leftUp()
-{
-    if (!d->ready)
-        return;
-    d->sendOne(flag::leftUp);
-    d->leftHeld = false;
-}
-
-void MouseService::rightDown()
-{
-    if (!d->ready)
-        return;
-    d->sendOne(flag::rightDown);
-    d->rightHeld = true;
-}
-
-void MouseService::rightUp()
-{
-    if (!d->ready)
-        return;
-    d->sendOne(flag::rightUp);
-    d->rightHeld = false;
-}
+void MouseService::leftDown() { d->press(MouseButton::left, true, d->leftHeld); }
+void MouseService::leftUp() { d->press(MouseButton::left, false, d->leftHeld); }
+void MouseService::rightDown() { d->press(MouseButton::right, true, d->rightHeld); }
+void MouseService::rightUp() { d->press(MouseButton::right, false, d->rightHeld); }
 
 // One notch is 120 wheel units; the sign is passed on (positive: away from the user).
 void MouseService::scroll(double notches)
 {
-    if (const auto amount = roundClamped<std::int32_t>(notches * 120.0))
-        d->sendOne(flag::wheel, 0, 0, *amount);
+    if (const auto amount = roundClamped<std::int32_t>(notches * 120.0); amount && d->ready)
+        d->output->wheel(*amount);
 }
 
 void MouseService::dispose()
@@ -125,23 +91,13 @@ void MouseService::dispose()
         rightUp();
     d->leftHeld = false;
     d->rightHeld = false;
+    if (d->ready)
+        d->output->close();
     d->ready = false;
-    d->send = nullptr;
 }
 
-bool MouseService::ready() const
-{
-    return d->ready;
-}
-
-bool MouseService::leftHeld() const
-{
-    return d->leftHeld;
-}
-
-bool MouseService::rightHeld() const
-{
-    return d->rightHeld;
-}
+bool MouseService::ready() const { return d->ready; }
+bool MouseService::leftHeld() const { return d->leftHeld; }
+bool MouseService::rightHeld() const { return d->rightHeld; }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane_state.h"
+#include "output_backends.h"
 
 #include <QString>
 
@@ -8,10 +9,13 @@
 
 namespace corvane {
 
-// Replays phones' mouse messages through SendInput: one call per event.
+// Replays phones' mouse messages (SendInput on Windows, a uinput mouse on Linux: the
+// MouseOutput), one injection per event.
 class MouseService {
 public:
+    // SendInput from the library of this file name.
     explicit MouseService(QString libraryName = QStringLiteral("user32.dll"));
+    explicit MouseService(std::unique_ptr<MouseOutput> output);
     ~MouseService();
     MouseService(const MouseService &) = delete;
     MouseService &operator=(const MouseService &) = delete;

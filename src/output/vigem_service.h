@@ -1,42 +1,26 @@
 #pragma once
 
 #include "corvane_state.h"
-#include "vigem_client_api.h"
+#include "output_backends.h"
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace corvane {
 
-class VigemService;
-
-// One virtual Xbox 360 controller, owned by the service. A removed pad is never fed,
-// queried or removed again; ask the service for a new one instead.
-class VigemPad {
-public:
-    bool removed() const { return m_removed; }
-
-private:
-    friend class VigemService;
-    explicit VigemPad(win32::VigemTarget *target) : m_target(target) {}
-
-    win32::VigemTarget *m_target;
-    bool m_removed = false;
-};
-
-// Virtual Xbox 360 controllers through ViGEmClient, loaded at run time by file name.
-// Every failure is caught here, logged as one "[ViGEm] …" line and turned into a
-// result or a flag; nothing is thrown to callers.
+// Virtual Xbox 360 controllers: through ViGEmClient on Windows, uinput on Linux (the
+// PadOutput). Every failure is caught here, logged as one "[ViGEm] …" or "[uinput] …"
+// line and turned into a result or a flag; nothing is thrown to callers.
 class VigemService {
 public:
-    using LogSink = std::function<void(const std::string &line)>;
+    using LogSink = corvane::LogSink;
 
-    // log defaults to one line on standard output.
+    // ViGEmClient loaded by this file name; log defaults to one line on standard output.
     explicit VigemService(QString libraryName = QStringLiteral("ViGEmClient.dll"), LogSink log = {});
+    explicit VigemService(std::unique_ptr<PadOutput> output, LogSink log = {});
     ~VigemService();
     VigemService(const VigemService &) = delete;
     VigemService &operator=(const VigemService &) = delete;
@@ -50,8 +34,14 @@ public:
     bool reinitialize();
 
     bool available() const;
+    // ViGEmBus: the bus was not found. uinput: /dev/uinput is absent or not
+    // accessible. Either way the user has a one-time set-up step to do.
     bool driverMissing() const;
     std::size_t padCount() const;
+    OutputSystem system() const;
+    // Whether the system gives pads a controller slot (userIndex) that player
+    // numbers follow; uinput has no such thing.
+    bool hasSlots() const;
 
 private:
     struct Impl;

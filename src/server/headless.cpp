@@ -3,6 +3,7 @@
 #include "key_mapping_service.h"
 #include "platform.h"
 #include "terminal_qr.h"
+#include "uinput_texts.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -54,12 +55,25 @@ QCoro::Task<bool> HeadlessRunner::begin()
         line(QStringLiteral("Firewall rule: ok"));
     else
         line(QStringLiteral("Firewall rule: missing; run Corvane once as administrator to add it"));
-    line(QStringLiteral("Virtual controllers: %1")
-             .arg(m_server.vigemAvailable()  ? QStringLiteral("available")
-                  : m_server.driverMissing() ? QStringLiteral("ViGEmBus driver not installed (keyboard output only)")
-                                             : QStringLiteral("not available (keyboard output only)")));
-    if (qEnvironmentVariable("CORVANE_SIMULATE") == QLatin1String("1"))
+    if (m_server.outputSystem() == OutputSystem::uinput) {
+        if (m_server.vigemAvailable())
+            line(uinput_texts::outputsAvailable());
+        else if (m_server.driverMissing())
+            for (const QString &advice : uinput_texts::outputsMissing())
+                line(advice);
+        else
+            line(uinput_texts::outputsFailed());
+    } else {
+        line(QStringLiteral("Virtual controllers: %1")
+                 .arg(m_server.vigemAvailable()  ? QStringLiteral("available")
+                      : m_server.driverMissing() ? QStringLiteral("ViGEmBus driver not installed (keyboard output only)")
+                                                 : QStringLiteral("not available (keyboard output only)")));
+    }
+    const QString simulate = qEnvironmentVariable("CORVANE_SIMULATE");
+    if (simulate == QLatin1String("1"))
         line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=1); nothing reaches the real keyboard, mouse or bus"));
+    else if (simulate == QLatin1String("uinput"))
+        line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=uinput); nothing reaches the kernel’s uinput"));
     if (m_server.ip() != QLatin1String("(unknown)")) {
         line(QString());
         const bool colours = corvane_isatty(corvane_fileno(m_out)) != 0;

@@ -81,9 +81,9 @@ struct WsServer::Impl {
         : q(owner),
           keyMapping(mapping),
           options(std::move(opts)),
-          vigem(options.libraries.vigemClient),
-          keyboard(options.libraries.user32),
-          mouse(options.libraries.user32),
+          vigem(makePadOutput(options.libraries)),
+          keyboard(makeKeyOutput(options.libraries)),
+          mouse(makeMouseOutput(options.libraries)),
           discovery(new DiscoveryBroadcaster(options.beaconHost, options.beaconPort, owner)),
           handshaker(new QWebSocketServer(QStringLiteral("Corvane Server"), QWebSocketServer::NonSecureMode, owner))
     {
@@ -260,7 +260,8 @@ struct WsServer::Impl {
             return;
         player->m_pad = vigem.addPad();
         _sendPlayerNumber(*player);
-        if (!player->m_pad)
+        // Without controller slots (uinput) the number stays as given.
+        if (!player->m_pad || !vigem.hasSlots())
             return;
         auto *timer = new QTimer(q);
         timer->setInterval(slotSearchIntervalMs);
@@ -639,6 +640,7 @@ std::vector<PlayerPtr> WsServer::players() const
 bool WsServer::connected() const { return !d->playerList.empty(); }
 bool WsServer::vigemAvailable() const { return d->vigem.available(); }
 bool WsServer::driverMissing() const { return d->vigem.driverMissing(); }
+OutputSystem WsServer::outputSystem() const { return d->vigem.system(); }
 QStringList WsServer::allIps() const { return d->localIps; }
 bool WsServer::running() const { return d->running; }
 QString WsServer::ip() const { return d->ip; }

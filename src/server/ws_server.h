@@ -90,6 +90,7 @@ public:
     bool connected() const;
     bool vigemAvailable() const;
     bool driverMissing() const;
+    OutputSystem outputSystem() const; // which system carries the outputs: texts differ
     QStringList allIps() const;
     bool running() const;
     QString ip() const;

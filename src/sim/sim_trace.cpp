@@ -152,6 +152,14 @@ TraceLine &TraceLine::texts(std::string_view key, const std::vector<std::string>
     return *this;
 }
 
+TraceLine &TraceLine::json(std::string_view key, std::string_view value)
+{
+    if (!enabled())
+        return *this;
+    m_line.append(",\"").append(key).append("\":").append(value);
+    return *this;
+}
+
 void TraceLine::write() const
 {
     if (!enabled())

@@ -33,6 +33,7 @@ public:
     TraceLine &number(std::string_view key, std::uint64_t value);
     TraceLine &text(std::string_view key, std::string_view value); // value must not need escaping
     TraceLine &texts(std::string_view key, const std::vector<std::string> &values);
+    TraceLine &json(std::string_view key, std::string_view value); // value is JSON text as it stands
     void write() const;
 
 private:

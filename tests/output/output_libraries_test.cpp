@@ -22,12 +22,18 @@ TEST(OutputLibraries, SystemLibrariesUnlessSimulating)
         const auto libraries = OutputLibraries::fromEnvironment(binDir);
         EXPECT_EQ(libraries.vigemClient, QStringLiteral("ViGEmClient.dll"));
         EXPECT_EQ(libraries.user32, QStringLiteral("user32.dll"));
+        EXPECT_EQ(libraries.uinput, systemUinput()); // Linux: /dev/uinput
+    }
+    {
+        ScopedEnv simulate("CORVANE_SIMULATE", "uinput");
+        EXPECT_EQ(OutputLibraries::fromEnvironment(binDir).uinput, OutputLibraries::Uinput::simulated);
     }
 
     ScopedEnv simulate("CORVANE_SIMULATE", "1");
     const auto libraries = OutputLibraries::fromEnvironment(binDir);
     EXPECT_EQ(libraries.vigemClient, QString::fromUtf8(sim::vigemLibraryPath));
     EXPECT_EQ(libraries.user32, QString::fromUtf8(sim::inputLibraryPath));
+    EXPECT_EQ(libraries.uinput, OutputLibraries::Uinput::off);
 
     // The program's loading code accepts them.
     VigemService vigem(libraries.vigemClient, [](const std::string &) {});

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <stdexcept>
@@ -115,6 +116,25 @@ public:
         std::vector<std::vector<std::uint8_t>> out;
         for (const auto &call : calls("vigem_target_x360_update"))
             out.push_back(hexBytes(call.at("report").get<std::string>()));
+        return out;
+    }
+    // The event batches written to uinput devices ([type, code, value] each, SYN_REPORT
+    // included), in order; only those of one device when device is not 0.
+    std::vector<std::vector<std::array<int, 3>>> uinputBatches(int device = 0) const
+    {
+        std::vector<std::vector<std::array<int, 3>>> out;
+        for (const auto &call : calls("uinput_write"))
+            if (device == 0 || call.at("device").get<int>() == device)
+                out.push_back(call.at("events").get<std::vector<std::array<int, 3>>>());
+        return out;
+    }
+    // The creation lines of the uinput devices with this name, in order.
+    std::vector<nlohmann::json> uinputDevices(std::string_view name) const
+    {
+        std::vector<nlohmann::json> out;
+        for (auto &call : calls("uinput_create"))
+            if (call.at("name").get<std::string>() == name)
+                out.push_back(std::move(call));
         return out;
     }
     // Forgets everything recorded so far.

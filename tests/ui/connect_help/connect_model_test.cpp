@@ -47,6 +47,12 @@ CheckInputs stoppedAfterRun()
     return in;
 }
 
+CheckInputs onUinput(CheckInputs in)
+{
+    in.system = OutputSystem::uinput;
+    return in;
+}
+
 const CheckCase checkCases[] = {
     {"never started: server", {}, CheckRow::server, Check::warn,
      "Stopped — your phone can’t connect", CheckAction::startServer},
@@ -76,6 +82,17 @@ const CheckCase checkCases[] = {
      "Starts with the server", CheckAction::none},
     {"stopped after a run: firewall", stoppedAfterRun(), CheckRow::firewall, Check::warn,
      "Couldn’t add a firewall rule — it may block your phone", CheckAction::howToFix},
+    // The Linux outputs: access to /dev/uinput is the one-time step; no Windows Firewall.
+    {"uinput: working", onUinput(running(true, false, "needs_admin")), CheckRow::controller, Check::ok,
+     "Games see a standard Xbox 360 controller", CheckAction::none},
+    {"uinput: no access", onUinput(running(false, true, "needs_admin", true)), CheckRow::controller,
+     Check::warn, "Can’t open /dev/uinput — give your user access once (a udev rule)", CheckAction::howToFix},
+    {"uinput: failed otherwise", onUinput(running(false, false)), CheckRow::controller, Check::error,
+     "Couldn’t start the virtual controller — restart the app", CheckAction::none},
+    {"uinput: stopped", onUinput(stoppedAfterRun()), CheckRow::controller, Check::off,
+     "Starts with the server", CheckAction::none},
+    {"uinput: firewall", onUinput(running(true, false, "needs_admin")), CheckRow::firewall, Check::off,
+     "Doesn’t apply on Linux — if you run a firewall, allow TCP port 7777", CheckAction::none},
     {"output controller", withMode(OutputMode::controller), CheckRow::output, Check::info,
      "Input is sent as an Xbox 360 controller", CheckAction::changeOutput},
     {"output keyboard", withMode(OutputMode::keyboard), CheckRow::output, Check::info,
@@ -143,6 +160,7 @@ TEST(PairingTexts, ByNumberOfPlayers)
     EXPECT_EQ(playerDetail("10.0.0.5", 2, true), "Phone 10.0.0.5 · Xbox controller 2");
     EXPECT_EQ(playerDetail("10.0.0.5", 3, false),
               "Phone 10.0.0.5 · no virtual controller (driver missing)");
+    EXPECT_EQ(playerDetail("10.0.0.5", 3, false, OutputSystem::uinput), "Phone 10.0.0.5 · no virtual controller");
 }
 
 namespace {

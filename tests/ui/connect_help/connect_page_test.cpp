@@ -96,7 +96,8 @@ protected:
         }
     }
 
-    void makeServer(bool withInstaller = false, bool firewallRuleExists = true)
+    void makeServer(bool withInstaller = false, bool firewallRuleExists = true,
+                    OutputLibraries::Uinput uinput = OutputLibraries::Uinput::off)
     {
         if (withInstaller) {
             QFile installer(programDir.filePath(QStringLiteral("ViGEmBus_Setup.exe")));
@@ -114,6 +115,7 @@ protected:
         options.programDir = programDir.path();
         options.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
         options.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+        options.libraries.uinput = uinput;
         server = std::make_unique<WsServer>(keys, options);
         page = std::make_unique<ConnectPage>(*server, keys, screen.hooks(), &screen);
         screen.page = page.get();
@@ -235,6 +237,32 @@ TEST_F(ConnectPageTest, FirewallRuleThatCouldNotBeAddedLeadsToHelp)
     EXPECT_EQ(fix->kind(), DeskButtonKind::secondary);
     QTest::mouseClick(fix, Qt::LeftButton);
     EXPECT_EQ(screen.helpVisits, 1);
+}
+
+// The Linux outputs without access to /dev/uinput: the controller row leads to the fix on
+// the Help page, the firewall row does not apply, and phones still join.
+TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallDoesNotApply)
+{
+    test::ScopedEnv denied("CORVANE_SIM_UINPUT", "denied");
+    makeServer(/*withInstaller=*/true, /*firewallRuleExists=*/false, OutputLibraries::Uinput::simulated);
+    start();
+    EXPECT_EQ(row(CheckRow::controller).state, Check::warn);
+    EXPECT_EQ(row(CheckRow::controller).detail, "Can’t open /dev/uinput — give your user access once (a udev rule)");
+    auto *fix = end<DeskButton>(CheckRow::controller);
+    ASSERT_NE(fix, nullptr);
+    EXPECT_EQ(fix->label(), "How to fix");
+    QTest::mouseClick(fix, Qt::LeftButton);
+    EXPECT_EQ(screen.helpVisits, 1);
+
+    EXPECT_EQ(row(CheckRow::firewall).state, Check::off);
+    EXPECT_EQ(row(CheckRow::firewall).detail, "Doesn’t apply on Linux — if you run a firewall, allow TCP port 7777");
+    EXPECT_NE(end<CheckBadgePill>(CheckRow::firewall), nullptr);
+
+    connectPhone();
+    QTRY_COMPARE(playerRows().size(), 1);
+    auto *detail = playerRows()[0]->findChild<DeskLabel *>(QStringLiteral("playerDetail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->text(), "Phone 127.0.0.1 · no virtual controller");
 }
 
 TEST_F(ConnectPageTest, PlayersCardFollowsThePhones)

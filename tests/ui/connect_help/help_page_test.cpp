@@ -96,3 +96,38 @@ TEST_F(HelpPageTest, Screenshots)
         EXPECT_TRUE(test::saveShot(page, QStringLiteral("help_%1.png").arg(width)));
     }
 }
+
+// With the uinput outputs (Linux) the page gives the access fix as commands to copy and
+// leaves out what only Windows has.
+TEST(HelpPageOnUinput, GivesTheAccessFixInsteadOfWindowsSteps)
+{
+    applyDeskTheme(*qApp);
+    HelpPage page({[] {}, [] {}}, OutputSystem::uinput);
+    test::showAtWidth(page, 900);
+    QStringList codes;
+    for (QLabel *code : page.findChildren<QLabel *>(QStringLiteral("code")))
+        codes << code->text();
+    ASSERT_EQ(codes.size(), 3);
+    EXPECT_EQ(codes[0], QStringLiteral("sudo ufw allow 7777/tcp"));
+    EXPECT_TRUE(codes[1].contains(QStringLiteral("KERNEL==\"uinput\"")) && codes[1].contains(QStringLiteral("TAG+=\"uaccess\"")))
+        << codes[1].toStdString();
+    EXPECT_TRUE(codes[2].contains(QStringLiteral("udevadm control --reload-rules"))) << codes[2].toStdString();
+    EXPECT_TRUE(page.findChildren<DeskButton *>().isEmpty()); // no Game Controllers panel, no driver page
+
+    QStringList texts;
+    for (QLabel *label : page.findChildren<QLabel *>())
+        texts << label->text();
+    const QString all = texts.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("Windows Firewall doesn’t apply on Linux")));
+    EXPECT_TRUE(all.contains(QStringLiteral("steam-devices")));
+    EXPECT_TRUE(all.contains(QStringLiteral("evtest")));
+    EXPECT_FALSE(all.contains(QStringLiteral("ViGEmBus")));
+    EXPECT_FALSE(all.contains(QStringLiteral("administrator")));
+
+    // The copy button next to the rule copies the rule.
+    auto copies = page.findChildren<CopyButton *>();
+    ASSERT_EQ(copies.size(), 3);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(copies[1], Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), codes[1]);
+}

@@ -175,6 +175,26 @@ TEST_F(TestPageTest, MissingDriverShowsTheDangerBannerWithoutJoyCpl)
     EXPECT_TRUE(std::equal(inputs[0][0].begin(), inputs[0][0].end(), down.bytes.begin()));
 }
 
+// The Linux outputs: the test pad is a uinput device, and joy.cpl has no place there.
+TEST_F(TestPageTest, OnUinputTheLivePadIsAUinputDeviceWithoutJoyCpl)
+{
+    WsServer::Options o = options();
+    o.libraries.uinput = OutputLibraries::Uinput::simulated;
+    makeServer(std::move(o));
+    startServer();
+    showPage();
+    EXPECT_EQ(page->banner(), TestPage::Banner::live);
+    EXPECT_EQ(page->bannerText(), QString::fromUtf8("Virtual Xbox 360 controller is live. Watch it respond with "
+                                                    "evtest, jstest or a browser’s gamepad tester."));
+    EXPECT_FALSE(page->joyButton()->isVisible());
+
+    trace.clear();
+    sendKey(QEvent::KeyPress, Qt::Key_Space, 0); // the test pad's A
+    const auto batches = trace.uinputBatches();
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches[0], (std::vector<std::array<int, 3>>{{1, 304, 1}, {0, 0, 0}}));
+}
+
 TEST_F(TestPageTest, PhoneStateLightsThePanelLive)
 {
     makeServer(options());

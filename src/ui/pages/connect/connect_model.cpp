@@ -1,6 +1,7 @@
 #include "connect_model.h"
 
 #include "palette.h"
+#include "uinput_texts.h"
 
 namespace corvane {
 
@@ -35,6 +36,9 @@ static CheckRowState controllerRow(const CheckInputs &in)
     if (in.vigemAvailable)
         return {CheckRow::controller, title, Check::ok,
                 QStringLiteral("Games see a standard Xbox 360 controller"), CheckAction::none};
+    if (in.system == OutputSystem::uinput && in.driverMissing)
+        return {CheckRow::controller, title, Check::warn, uinput_texts::controllerRowDetail(),
+                CheckAction::howToFix};
     if (!in.driverMissing)
         return {CheckRow::controller, title, Check::error,
                 QStringLiteral("Couldn’t start the virtual controller — restart the app"),
@@ -49,6 +53,8 @@ static CheckRowState controllerRow(const CheckInputs &in)
 static CheckRowState firewallRow(const CheckInputs &in)
 {
     const QString title = QStringLiteral("Windows Firewall");
+    if (in.system == OutputSystem::uinput)
+        return {CheckRow::firewall, title, Check::off, uinput_texts::firewallRowDetail(), CheckAction::none};
     if (in.firewallStatus == QLatin1String("ok"))
         return {CheckRow::firewall, title, Check::ok, QStringLiteral("Port 7777 is allowed"),
                 CheckAction::none};
@@ -108,11 +114,13 @@ QString playersCaption(int players)
     return QStringLiteral("PLAYERS  ") + QString::number(players) + QStringLiteral("/4");
 }
 
-QString playerDetail(const QString &address, int number, bool hasPad)
+QString playerDetail(const QString &address, int number, bool hasPad, OutputSystem system)
 {
     QString text = QStringLiteral("Phone ") + address;
     if (hasPad)
         text += QStringLiteral(" · Xbox controller ") + QString::number(number);
+    else if (system == OutputSystem::uinput)
+        text += QStringLiteral(" · no virtual controller");
     else
         text += QStringLiteral(" · no virtual controller (driver missing)");
     return text;

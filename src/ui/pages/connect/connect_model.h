@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output_backends.h"
 #include "pad_input.h"
 
 #include <QColor>
@@ -50,6 +51,8 @@ struct CheckInputs {
     bool hasInstaller = false;
     bool installingDriver = false;
     OutputMode mode = OutputMode::controller;
+    // uinput (Linux): the controller row gives the access fix, the firewall row does not apply.
+    OutputSystem system = OutputSystem::vigem;
 };
 
 std::array<CheckRowState, 4> systemChecks(const CheckInputs &in);
@@ -60,6 +63,7 @@ QString pairingText(const QString &ip);
 QString pairingHeadline(int players);
 QString pairingHint(int players);
 QString playersCaption(int players);
-QString playerDetail(const QString &address, int number, bool hasPad);
+QString playerDetail(const QString &address, int number, bool hasPad,
+                     OutputSystem system = OutputSystem::vigem);
 
 } // namespace corvane

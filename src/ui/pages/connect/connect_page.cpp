@@ -365,7 +365,8 @@ void ConnectPage::_refreshPlayers()
         lines->addWidget(new DeskLabel(QStringLiteral("Player ") + QString::number(player->number()),
                                        type::TextStyle::strong, DeskLabel::Mode::elided));
         lines->addSpacing(playerLinesGap);
-        auto *detail = new DeskLabel(playerDetail(player->address(), player->number(), player->hasPad()),
+        auto *detail = new DeskLabel(playerDetail(player->address(), player->number(), player->hasPad(),
+                                                  m_server.outputSystem()),
                                      type::TextStyle::small);
         detail->setObjectName(QStringLiteral("playerDetail"));
         lines->addWidget(detail);
@@ -393,6 +394,7 @@ void ConnectPage::_refreshChecks()
     in.hasInstaller = m_server.installerPath().has_value();
     in.installingDriver = m_screen.installingDriver && m_screen.installingDriver();
     in.mode = m_keyMapping.mode();
+    in.system = m_server.outputSystem();
     const auto rows = systemChecks(in);
     for (size_t i = 0; i < rows.size(); ++i)
         m_checkRows[i]->set(rows[i]);

@@ -10,6 +10,8 @@
 #include "palette.h"
 #include "server_screen.h"
 #include "type_scale.h"
+#include "uinput_texts.h"
+#include "ws_server.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -137,9 +139,10 @@ void CodeBox::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), codeRadius, codeRadius);
 }
 
-HelpPage::HelpPage(Actions actions, QWidget *parent)
+HelpPage::HelpPage(Actions actions, OutputSystem system, QWidget *parent)
     : QWidget(parent)
 {
+    const bool onUinput = system == OutputSystem::uinput;
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(cardGap);
@@ -149,35 +152,55 @@ HelpPage::HelpPage(Actions actions, QWidget *parent)
                                           "not a guest network — and turn off any VPN."));
     connectCard->addBullet(QStringLiteral("If the PC has several network adapters, try the other "
                                           "addresses listed on the Connect page."));
-    connectCard->addBullet(QStringLiteral("Windows Firewall may be blocking port 7777. Open "
-                                          "PowerShell as Administrator and run:"));
+    if (onUinput) {
+        connectCard->addBullet(uinput_texts::firewallBullet());
+    } else {
+        connectCard->addBullet(QStringLiteral("Windows Firewall may be blocking port 7777. Open "
+                                              "PowerShell as Administrator and run:"));
+    }
     connectCard->addSpacing(10);
-    connectCard->addItem(new CodeBox(firewallCommand()));
+    connectCard->addItem(new CodeBox(onUinput ? uinput_texts::firewallCommand() : firewallCommand()));
     connectCard->addSpacing(10);
     connectCard->addItem(
         new DeskLabel(QStringLiteral("Then restart Corvane and try again."), type::TextStyle::small));
     page->addWidget(connectCard);
 
     auto *gameCard = new HelpCard(Icon::gamepad, QStringLiteral("Games don’t detect the controller"));
-    gameCard->addBullet(QStringLiteral("Corvane uses the free ViGEmBus driver to create a virtual Xbox "
-                                       "360 controller. Check its status on the Connect page."));
-    gameCard->addBullet(QStringLiteral("Open Windows Game Controllers to confirm the controller "
-                                       "appears and responds."));
-    gameCard->addSpacing(12);
-    auto *buttons = new QWidget;
-    auto *flow = new FlowLayout(buttonGap, buttonGap, buttons);
-    flow->addWidget(new DeskButton(QStringLiteral("Open Game Controllers"), Icon::openInNew,
-                                   actions.openGameControllers, DeskButtonKind::secondary, true));
-    flow->addWidget(new DeskButton(QStringLiteral("ViGEmBus download page"), Icon::openInNew,
-                                   actions.openDriverPage, DeskButtonKind::quiet, true));
-    gameCard->addItem(buttons);
+    if (onUinput) {
+        // No driver to install and no Game Controllers panel: the access step instead.
+        gameCard->addBullet(uinput_texts::controllerBullet());
+        gameCard->addBullet(uinput_texts::accessBullet());
+        gameCard->addItem(new CodeBox(uinput_texts::ruleCommand()));
+        gameCard->addSpacing(10);
+        gameCard->addBullet(uinput_texts::reloadBullet());
+        gameCard->addItem(new CodeBox(uinput_texts::reloadCommand()));
+        gameCard->addSpacing(10);
+        gameCard->addBullet(uinput_texts::packageBullet());
+        gameCard->addBullet(uinput_texts::testersBullet());
+    } else {
+        gameCard->addBullet(QStringLiteral("Corvane uses the free ViGEmBus driver to create a virtual Xbox "
+                                           "360 controller. Check its status on the Connect page."));
+        gameCard->addBullet(QStringLiteral("Open Windows Game Controllers to confirm the controller "
+                                           "appears and responds."));
+        gameCard->addSpacing(12);
+        auto *buttons = new QWidget;
+        auto *flow = new FlowLayout(buttonGap, buttonGap, buttons);
+        flow->addWidget(new DeskButton(QStringLiteral("Open Game Controllers"), Icon::openInNew,
+                                       actions.openGameControllers, DeskButtonKind::secondary, true));
+        flow->addWidget(new DeskButton(QStringLiteral("ViGEmBus download page"), Icon::openInNew,
+                                       actions.openDriverPage, DeskButtonKind::quiet, true));
+        gameCard->addItem(buttons);
+    }
     page->addWidget(gameCard);
 
     auto *keysCard = new HelpCard(Icon::keyboard, QStringLiteral("Keyboard keys don’t work in a game"));
     keysCard->addBullet(QStringLiteral("Set Output to Keyboard or Both on the Key Mapping page."));
     keysCard->addBullet(QStringLiteral("Keys go to the window in focus — click into the game first."));
-    keysCard->addBullet(QStringLiteral("If the game runs as administrator, run Corvane as "
-                                       "administrator too, otherwise Windows blocks the keys."));
+    if (onUinput)
+        keysCard->addBullet(uinput_texts::keysBullet());
+    else
+        keysCard->addBullet(QStringLiteral("If the game runs as administrator, run Corvane as "
+                                           "administrator too, otherwise Windows blocks the keys."));
     keysCard->addBullet(QStringLiteral("Some anti-cheat systems ignore simulated keyboard input."));
     page->addWidget(keysCard);
     page->addStretch();
@@ -186,8 +209,8 @@ HelpPage::HelpPage(Actions actions, QWidget *parent)
 QWidget *makeHelpPageBody(PageContext &context)
 {
     ServerScreen &screen = context.screen;
-    return new HelpPage({[&screen] { screen.openGameControllers(); },
-                         [&screen] { screen.openDriverPage(); }});
+    return new HelpPage({[&screen] { screen.openGameControllers(); }, [&screen] { screen.openDriverPage(); }},
+                        context.server.outputSystem());
 }
 
 } // namespace corvane

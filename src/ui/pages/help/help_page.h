@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icons.h"
+#include "output_backends.h"
 
 #include <QString>
 #include <QWidget>
@@ -51,7 +52,8 @@ public:
         std::function<void()> openDriverPage;
     };
 
-    explicit HelpPage(Actions actions, QWidget *parent = nullptr);
+    // With the uinput outputs (Linux) the Windows-only advice gives way to Linux's.
+    explicit HelpPage(Actions actions, OutputSystem system = OutputSystem::vigem, QWidget *parent = nullptr);
 };
 
 // The Help page for the main screen, with the screen's actions.

@@ -6,6 +6,7 @@
 #include "icon_widgets.h"
 #include "palette.h"
 #include "test_controller_panel.h"
+#include "uinput_texts.h"
 #include "ws_server.h"
 
 #include <QHBoxLayout>
@@ -94,8 +95,10 @@ void TestPage::_rebuildBanner()
     case Banner::live:
         color = palette::success;
         m_bannerIcon->setIcon(Icon::checkCircle);
-        m_bannerText->setText(QStringLiteral(
-            "Virtual Xbox 360 controller is live. Open Game Controllers (joy.cpl) to watch it respond."));
+        m_bannerText->setText(m_server.outputSystem() == OutputSystem::uinput
+                                  ? uinput_texts::liveBanner()
+                                  : QStringLiteral("Virtual Xbox 360 controller is live. Open Game "
+                                                   "Controllers (joy.cpl) to watch it respond."));
         break;
     case Banner::bridgeDown:
         color = palette::danger;
@@ -105,7 +108,8 @@ void TestPage::_rebuildBanner()
     }
     m_bannerIcon->setColor(color);
     static_cast<BannerBox *>(m_bannerBox)->setColor(color);
-    m_joyButton->setVisible(bridge);
+    // joy.cpl is Windows' own panel.
+    m_joyButton->setVisible(bridge && m_server.outputSystem() != OutputSystem::uinput);
 }
 
 } // namespace corvane

@@ -1,0 +1,92 @@
+#pragma once
+// The platform part of each output service, one small interface per output: the
+// services keep the bookkeeping (pads, held keys and buttons, rounding, flags), an
+// implementation talks to the system (ViGEmClient and SendInput, or uinput).
+#include "corvane_state.h"
+#include "key_catalogue.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+using LogSink = std::function<void(const std::string &line)>;
+
+// One line on standard output, flushed at once.
+void printLogLine(const std::string &line);
+
+// Which system carries the outputs; pages and the headless runner word their advice by it.
+enum class OutputSystem { vigem, uinput };
+
+// One virtual Xbox 360 controller, owned by the service. A removed pad is never fed,
+// queried or removed again; ask the service for a new one instead.
+class VigemPad {
+public:
+    virtual ~VigemPad() = default;
+    bool removed() const { return m_removed; }
+
+protected:
+    VigemPad() = default;
+
+private:
+    friend class VigemService;
+    bool m_removed = false;
+};
+
+// Virtual pads: the bus connection, plugging, feeding and unplugging.
+class PadOutput {
+public:
+    struct Connection {
+        bool ok = false;
+        // The system piece the pads need is missing for us: the ViGEmBus driver, or
+        // /dev/uinput (absent or not accessible).
+        bool driverMissing = false;
+        std::string failure;
+    };
+
+    virtual ~PadOutput() = default;
+    virtual OutputSystem system() const = 0;
+    virtual std::string_view logTag() const = 0; // "[ViGEm]", "[uinput]"
+    // Whether userIndex can ever answer: the player numbering's slot step needs it.
+    virtual bool hasSlots() const = 0;
+
+    virtual Connection connect() = 0;
+    virtual bool connected() const = 0;
+    virtual void disconnect() = 0;
+    // A new pad, or null with the reason in failure.
+    virtual std::shared_ptr<VigemPad> plug(std::string &failure) = 0;
+    // Sends a state; the reason when it could not be sent and should be logged.
+    virtual std::string feed(VigemPad &pad, const CorvaneState &state) = 0;
+    virtual std::optional<unsigned> userIndex(VigemPad &pad) = 0;
+    virtual void unplug(VigemPad &pad) = 0;
+};
+
+// Key presses and releases: all events of one change in one go, releases first.
+class KeyOutput {
+public:
+    virtual ~KeyOutput() = default;
+    virtual bool open() = 0;
+    virtual void send(const std::vector<const KeyDef *> &releases, const std::vector<const KeyDef *> &presses) = 0;
+    virtual void close() = 0;
+};
+
+enum class MouseButton { left, right };
+
+// Mouse events, one injection each.
+class MouseOutput {
+public:
+    virtual ~MouseOutput() = default;
+    virtual bool open() = 0;
+    virtual void move(std::int32_t dx, std::int32_t dy) = 0;
+    virtual void button(MouseButton button, bool down) = 0;
+    // units: 120 per wheel notch; positive turns the wheel away from the user.
+    virtual void wheel(std::int32_t units) = 0;
+    virtual void close() = 0;
+};
+
+} // namespace corvane

@@ -1,0 +1,309 @@
+#include "uinput_outputs.h"
+
+#include "key_codes.h"
+#include "rounding.h"
+#include "xusb_report.h"
+
+#include <linux/input.h>
+
+#include <cerrno>
+#include <string>
+
+namespace corvane {
+
+using uinput::DeviceSpec;
+using uinput::Event;
+using uinput::UinputDevice;
+using uinput::UinputSystem;
+
+namespace {
+
+// The codes behind PadValues::values, in that order.
+constexpr std::array<std::uint16_t, 11> padKeys = {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR,
+                                                   BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR};
+constexpr std::array<std::uint16_t, 8> padAxes = {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y};
+
+template <class Int>
+Int scaled(const char *name, double value, double scale, double low, double high)
+{
+    if (const auto result = roundClamped<Int>(value * scale, low, high))
+        return *result;
+    throw ReportValueError(std::string(name) + " is not a finite number (" + std::to_string(value) + ")");
+}
+
+std::int32_t stick(const char *name, double value)
+{
+    return scaled<std::int32_t>(name, value, 32767.0, -32768.0, 32767.0);
+}
+
+std::int32_t trigger(const char *name, double value)
+{
+    return scaled<std::int32_t>(name, value, 255.0, 0.0, 255.0);
+}
+
+// Where /dev/uinput cannot be used at all, the user has a one-time set-up step to do
+// (load the module, or give the desktop user access), like a missing driver.
+bool needsSetUp(int error)
+{
+    return error == ENOENT || error == ENODEV || error == ENXIO || error == EACCES || error == EPERM;
+}
+
+class UinputPad final : public VigemPad {
+public:
+    std::unique_ptr<UinputDevice> device;
+    PadValues last; // what the device reports now; a new device reports all zeros
+};
+
+class UinputPads final : public PadOutput {
+public:
+    explicit UinputPads(std::shared_ptr<UinputSystem> system) : m_system(std::move(system)) {}
+
+    OutputSystem system() const override { return OutputSystem::uinput; }
+    std::string_view logTag() const override { return "[uinput]"; }
+    bool hasSlots() const override { return false; }
+
+    // Every pad needs its own handle of /dev/uinput; opening one now finds out early,
+    // at start, whether pads can be made at all.
+    Connection connect() override
+    {
+        Connection result;
+        const int fd = m_system->open();
+        if (fd < 0) {
+            result.driverMissing = needsSetUp(-fd);
+            result.failure = "cannot open " + m_system->path() + ": " + uinput::errorText(-fd);
+            return result;
+        }
+        m_system->close(fd);
+        m_connected = true;
+        result.ok = true;
+        return result;
+    }
+
+    bool connected() const override { return m_connected; }
+    void disconnect() override { m_connected = false; }
+
+    std::shared_ptr<VigemPad> plug(std::string &failure) override
+    {
+        auto pad = std::make_shared<UinputPad>();
+        pad->device = UinputDevice::create(m_system, xbox360PadSpec(), failure);
+        if (!pad->device)
+            return nullptr;
+        return pad;
+    }
+
+    std::string feed(VigemPad &base, const CorvaneState &state) override
+    {
+        auto &pad = static_cast<UinputPad &>(base);
+        if (pad.device->dead())
+            return {};
+        PadValues next;
+        try {
+            next = padValuesFrom(state);
+        } catch (const ReportValueError &error) {
+            return error.what();
+        }
+        const std::vector<Event> events = padEvents(pad.last, next);
+        if (events.empty())
+            return {};
+        std::string failure;
+        if (pad.device->write(events, failure))
+            pad.last = next;
+        return failure;
+    }
+
+    std::optional<unsigned> userIndex(VigemPad &) override { return std::nullopt; }
+
+    void unplug(VigemPad &base) override { static_cast<UinputPad &>(base).device.reset(); }
+
+private:
+    std::shared_ptr<UinputSystem> m_system;
+    bool m_connected = false;
+};
+
+// The keyboard and the mouse: one device each, made by open and removed by close.
+class UinputSingleDevice {
+protected:
+    UinputSingleDevice(std::shared_ptr<UinputSystem> system, LogSink log, const char *what)
+        : m_system(std::move(system)), m_log(log ? std::move(log) : LogSink(printLogLine)), m_what(what)
+    {
+    }
+
+    bool create(const DeviceSpec &spec)
+    {
+        std::string failure;
+        m_device = UinputDevice::create(m_system, spec, failure);
+        if (!m_device)
+            m_log("[uinput] " + m_what + ": " + failure);
+        return m_device != nullptr;
+    }
+
+    void write(const std::vector<Event> &events)
+    {
+        std::string failure;
+        if (m_device && !events.empty() && !m_device->write(events, failure) && !failure.empty())
+            m_log("[uinput] " + m_what + ": " + failure);
+    }
+
+    std::shared_ptr<UinputSystem> m_system;
+    LogSink m_log;
+    std::string m_what;
+    std::unique_ptr<UinputDevice> m_device;
+};
+
+class UinputKeyboard final : public KeyOutput, UinputSingleDevice {
+public:
+    UinputKeyboard(std::shared_ptr<UinputSystem> system, LogSink log)
+        : UinputSingleDevice(std::move(system), std::move(log), "keyboard")
+    {
+    }
+
+    bool open() override
+    {
+        DeviceSpec spec;
+        spec.name = "Corvane virtual keyboard";
+        spec.bus = BUS_VIRTUAL;
+        spec.version = 1;
+        for (const KeyDef *key : supportedKeys())
+            if (const auto code = uinput::keyCodeFor(key->id))
+                spec.keys.push_back(*code);
+        return create(spec);
+    }
+
+    void send(const std::vector<const KeyDef *> &releases, const std::vector<const KeyDef *> &presses) override
+    {
+        std::vector<Event> events;
+        const auto add = [&](const KeyDef *key, std::int32_t value) {
+            if (const auto code = uinput::keyCodeFor(key->id))
+                events.push_back({EV_KEY, *code, value});
+        };
+        for (const KeyDef *key : releases)
+            add(key, 0);
+        for (const KeyDef *key : presses)
+            add(key, 1);
+        write(events);
+    }
+
+    void close() override { m_device.reset(); }
+};
+
+class UinputMouse final : public MouseOutput, UinputSingleDevice {
+public:
+    UinputMouse(std::shared_ptr<UinputSystem> system, LogSink log)
+        : UinputSingleDevice(std::move(system), std::move(log), "mouse")
+    {
+    }
+
+    bool open() override
+    {
+        DeviceSpec spec;
+        spec.name = "Corvane virtual mouse";
+        spec.bus = BUS_VIRTUAL;
+        spec.version = 1;
+        spec.keys = {BTN_LEFT, BTN_RIGHT};
+        spec.relative = {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES};
+        m_wheelRest = 0;
+        return create(spec);
+    }
+
+    // The kernel drops relative events of 0, so a move that rounds to nothing sends nothing.
+    void move(std::int32_t dx, std::int32_t dy) override
+    {
+        std::vector<Event> events;
+        if (dx != 0)
+            events.push_back({EV_REL, REL_X, dx});
+        if (dy != 0)
+            events.push_back({EV_REL, REL_Y, dy});
+        write(events);
+    }
+
+    void button(MouseButton button, bool down) override
+    {
+        write({{EV_KEY, static_cast<std::uint16_t>(button == MouseButton::left ? BTN_LEFT : BTN_RIGHT), down ? 1 : 0}});
+    }
+
+    // High-resolution units as given; whole notches once the units add up to 120, for
+    // programs that read only REL_WHEEL.
+    void wheel(std::int32_t units) override
+    {
+        if (units == 0)
+            return;
+        std::vector<Event> events = {{EV_REL, REL_WHEEL_HI_RES, units}};
+        m_wheelRest += units;
+        const std::int64_t notches = m_wheelRest / 120;
+        if (notches != 0) {
+            events.push_back({EV_REL, REL_WHEEL, static_cast<std::int32_t>(notches)});
+            m_wheelRest -= notches * 120;
+        }
+        write(events);
+    }
+
+    void close() override { m_device.reset(); }
+
+private:
+    std::int64_t m_wheelRest = 0;
+};
+
+} // namespace
+
+DeviceSpec xbox360PadSpec()
+{
+    DeviceSpec spec;
+    spec.name = "Microsoft X-Box 360 pad";
+    spec.bus = BUS_USB;
+    spec.vendor = 0x045e;
+    spec.product = 0x028e;
+    spec.version = 0x0114;
+    spec.keys.assign(padKeys.begin(), padKeys.end());
+    for (const std::uint16_t code : {ABS_X, ABS_Y, ABS_RX, ABS_RY})
+        spec.axes.push_back({code, -32768, 32767, 16, 128});
+    for (const std::uint16_t code : {ABS_Z, ABS_RZ})
+        spec.axes.push_back({code, 0, 255});
+    for (const std::uint16_t code : {ABS_HAT0X, ABS_HAT0Y})
+        spec.axes.push_back({code, -1, 1});
+    return spec;
+}
+
+PadValues padValuesFrom(const CorvaneState &s)
+{
+    PadValues p;
+    const bool buttons[] = {s.a, s.b, s.x, s.y, s.lb, s.rb, s.select, s.start, false, s.ls, s.rs};
+    for (std::size_t i = 0; i < padKeys.size(); ++i)
+        p.values[i] = buttons[i] ? 1 : 0;
+    const std::int32_t axes[] = {
+        stick("lx", s.lx), stick("ly", s.ly), trigger("lt", s.lt), stick("rx", s.rx), stick("ry", s.ry),
+        trigger("rt", s.rt), (s.dr ? 1 : 0) - (s.dl ? 1 : 0), (s.dd ? 1 : 0) - (s.du ? 1 : 0),
+    };
+    for (std::size_t i = 0; i < padAxes.size(); ++i)
+        p.values[padKeys.size() + i] = axes[i];
+    return p;
+}
+
+std::vector<Event> padEvents(const PadValues &before, const PadValues &after)
+{
+    std::vector<Event> events;
+    for (std::size_t i = 0; i < after.values.size(); ++i) {
+        if (before.values[i] == after.values[i])
+            continue;
+        const bool key = i < padKeys.size();
+        events.push_back({static_cast<std::uint16_t>(key ? EV_KEY : EV_ABS),
+                          key ? padKeys[i] : padAxes[i - padKeys.size()], after.values[i]});
+    }
+    return events;
+}
+
+std::unique_ptr<PadOutput> makeUinputPads(std::shared_ptr<UinputSystem> system)
+{
+    return std::make_unique<UinputPads>(std::move(system));
+}
+
+std::unique_ptr<KeyOutput> makeUinputKeyboard(std::shared_ptr<UinputSystem> system, LogSink log)
+{
+    return std::make_unique<UinputKeyboard>(std::move(system), std::move(log));
+}
+
+std::unique_ptr<MouseOutput> makeUinputMouse(std::shared_ptr<UinputSystem> system, LogSink log)
+{
+    return std::make_unique<UinputMouse>(std::move(system), std::move(log));
+}
+
+} // namespace corvane

@@ -1,0 +1,241 @@
+// The server and the headless program with the Linux outputs: uinput devices against
+// the recording stand-in (CORVANE_SIMULATE=uinput), read back from the trace.
+#include "server_fixture.h"
+#include "sim_trace.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+using Batch = std::vector<std::array<int, 3>>;
+constexpr std::array<int, 3> syn{0, 0, 0};
+
+// The device number of the one device of that name.
+int deviceNamed(const SimTrace &trace, std::string_view name)
+{
+    const auto devices = trace.uinputDevices(name);
+    return devices.size() == 1 ? devices[0].at("device").get<int>() : -1;
+}
+
+struct UinputServerTest : ServerFixture {
+    SimTrace trace;
+
+    void startUinputServer()
+    {
+        WsServer::Options o = options();
+        o.libraries.uinput = OutputLibraries::Uinput::simulated;
+        server = std::make_unique<WsServer>(keyMapping, o);
+        QCoro::waitFor(server->start());
+        ASSERT_TRUE(server->running());
+        ASSERT_EQ(server->outputSystem(), OutputSystem::uinput);
+        ASSERT_TRUE(server->vigemAvailable());
+    }
+};
+
+TEST_F(UinputServerTest, PhonePressingAGetsAnXbox360PadAndKeepsItsNumber)
+{
+    startUinputServer();
+    auto first = connectPhone();
+    auto second = connectPhone();
+    const auto pads = trace.uinputDevices("Microsoft X-Box 360 pad");
+    ASSERT_EQ(pads.size(), 2u);
+    EXPECT_EQ(pads[0]["vendor"], 0x045e);
+    EXPECT_EQ(pads[0]["product"], 0x028e);
+
+    CorvaneState pressed;
+    pressed.a = true;
+    first->send(pressed);
+    const int pad = pads[0]["device"].get<int>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !trace.uinputBatches(pad).empty(); }, 5000));
+    EXPECT_EQ(trace.uinputBatches(pad), (std::vector<Batch>{{{1, 304, 1}, syn}}));
+
+    // No controller slots on Linux: the numbers stay as given.
+    QTest::qWait(400);
+    EXPECT_EQ(first->numbers(), std::vector<int>{1});
+    EXPECT_EQ(second->numbers(), std::vector<int>{2});
+
+    first->socket.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 5000));
+    const auto removed = trace.calls("uinput_destroy");
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0]["device"], pad);
+}
+
+TEST_F(UinputServerTest, KeyboardModeHoldsKeysAndLeavingReleasesEverything)
+{
+    keyMapping.setMode(OutputMode::keyboard);
+    startUinputServer();
+    const int keyboard = deviceNamed(trace, "Corvane virtual keyboard");
+    const int mouse = deviceNamed(trace, "Corvane virtual mouse");
+    ASSERT_GT(keyboard, 0);
+    ASSERT_GT(mouse, 0);
+    auto phone = connectPhone();
+
+    CorvaneState pressed;
+    pressed.a = true;
+    phone->send(pressed);
+    phone->send(R"({"type":"mouse","dx":0,"dy":0,"ld":true})");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.uinputBatches(mouse).size() == 1; }, 5000));
+    EXPECT_EQ(trace.uinputBatches(keyboard), (std::vector<Batch>{{{1, 57, 1}, syn}})); // KEY_SPACE down
+    EXPECT_EQ(trace.uinputBatches(mouse), (std::vector<Batch>{{{1, 272, 1}, syn}}));
+
+    phone->socket.close(); // leaves while holding both
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->connected(); }, 5000));
+    EXPECT_EQ(trace.uinputBatches(keyboard), (std::vector<Batch>{{{1, 57, 1}, syn}, {{1, 57, 0}, syn}}));
+    EXPECT_EQ(trace.uinputBatches(mouse), (std::vector<Batch>{{{1, 272, 1}, syn}, {{1, 272, 0}, syn}}));
+    // In keyboard mode the pad is fed nothing.
+    const int pad = trace.uinputDevices("Microsoft X-Box 360 pad").at(0).at("device").get<int>();
+    EXPECT_TRUE(trace.uinputBatches(pad).empty());
+}
+
+// The program itself, as a user runs it.
+struct UinputHeadlessTest : ::testing::Test {
+    QTemporaryDir config;
+    QUdpSocket beacon;
+    QProcess program;
+    QByteArray out;
+    quint16 port = 0;
+
+    void run(const QProcessEnvironment &env)
+    {
+        ASSERT_TRUE(beacon.bind(QHostAddress::LocalHost, 0));
+        program.setProcessEnvironment(env);
+        QObject::connect(&program, &QProcess::readyReadStandardOutput, [this] { out += program.readAllStandardOutput(); });
+        program.start(QStringLiteral(CORVANE_PROGRAM),
+                      {QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
+                       QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:%1").arg(beacon.localPort())});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        const QRegularExpression address(QStringLiteral("Pairing address: \\S+:(\\d+)\n"));
+        QRegularExpressionMatch match;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (match = address.match(QString::fromUtf8(out))).hasMatch(); }, 10000))
+            << out.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Press Ctrl+C to stop."); }, 5000));
+        port = quint16(match.captured(1).toUInt());
+    }
+    QProcessEnvironment environment(const QString &simulate)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("CORVANE_SIMULATE"));
+        env.remove(QStringLiteral("CORVANE_SIM_UINPUT"));
+        if (!simulate.isEmpty())
+            env.insert(QStringLiteral("CORVANE_SIMULATE"), simulate);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path()); // settings of its own
+        return env;
+    }
+    void storeOutputMode(const char *mode)
+    {
+        ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("Corvane")));
+        QFile file(config.filePath(QStringLiteral("Corvane/Corvane Server.conf")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[General]\noutput_mode_v1=") + mode + "\n");
+    }
+    void stop()
+    {
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+    }
+};
+
+TEST_F(UinputHeadlessTest, PhonePressingAReachesTheVirtualPad)
+{
+    SimTrace trace; // inherited by the program
+    run(environment(QStringLiteral("uinput")));
+    EXPECT_TRUE(out.contains("Virtual controllers, keyboard and mouse: available (uinput)\n")) << out.toStdString();
+
+    Phone phone;
+    ASSERT_TRUE(phone.open(port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Player 1 joined from 127.0.0.1 (virtual controller)\n"); }, 5000));
+    const int pad = deviceNamed(trace, "Microsoft X-Box 360 pad");
+    ASSERT_GT(pad, 0);
+    const auto created = trace.uinputDevices("Microsoft X-Box 360 pad")[0];
+    EXPECT_EQ(created["vendor"], 0x045e);
+    EXPECT_EQ(created["product"], 0x028e);
+    CorvaneState pressed;
+    pressed.a = true;
+    phone.send(pressed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !trace.uinputBatches(pad).empty(); }, 5000));
+    EXPECT_EQ(trace.uinputBatches(pad), (std::vector<Batch>{{{1, 304, 1}, syn}}));
+    stop();
+    EXPECT_EQ(trace.calls("uinput_destroy").size(), 3u); // pad, keyboard, mouse
+}
+
+TEST_F(UinputHeadlessTest, KeyboardModePhoneHoldingAPressesSpace)
+{
+    SimTrace trace;
+    storeOutputMode("keyboard");
+    run(environment(QStringLiteral("uinput")));
+    const int keyboard = deviceNamed(trace, "Corvane virtual keyboard");
+    ASSERT_GT(keyboard, 0);
+
+    Phone phone;
+    ASSERT_TRUE(phone.open(port));
+    CorvaneState pressed;
+    pressed.a = true;
+    phone.send(pressed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.uinputBatches(keyboard).size() == 1; }, 5000));
+    phone.send(CorvaneState{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.uinputBatches(keyboard).size() == 2; }, 5000));
+    EXPECT_EQ(trace.uinputBatches(keyboard), (std::vector<Batch>{{{1, 57, 1}, syn}, {{1, 57, 0}, syn}}));
+    stop();
+}
+
+// Without access to /dev/uinput the program says why and how to fix it, and still
+// serves phones.
+TEST_F(UinputHeadlessTest, WithoutUinputSaysWhyAndStillServesPhones)
+{
+    struct Case {
+        const char *name;
+        QString simulate;
+        QString knob;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"simulated: no permission", QStringLiteral("uinput"), QStringLiteral("denied"),
+         "[uinput] init failed: cannot open /dev/uinput: Permission denied\n"},
+        {"this system, without the device", QString(), QString(),
+         "[uinput] init failed: cannot open /dev/uinput: No such file or directory\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.simulate.isEmpty() && QFile::exists(QStringLiteral("/dev/uinput"))) {
+            std::cout << "skipped \"" << c.name << "\": this system has /dev/uinput\n";
+            continue;
+        }
+        out.clear();
+        QProcessEnvironment env = environment(c.simulate);
+        if (!c.knob.isEmpty())
+            env.insert(QStringLiteral("CORVANE_SIM_UINPUT"), c.knob);
+        run(env);
+        EXPECT_TRUE(out.contains(c.reason)) << out.toStdString();
+        EXPECT_TRUE(out.contains("Virtual controllers, keyboard and mouse: not available — /dev/uinput can’t be opened"))
+            << out.toStdString();
+        EXPECT_TRUE(out.contains("TAG+=\"uaccess\"")) << out.toStdString();
+        EXPECT_TRUE(out.contains("sudo apt install steam-devices")) << out.toStdString();
+        EXPECT_FALSE(out.contains("keyboard output only"));
+
+        Phone phone;
+        ASSERT_TRUE(phone.open(port));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains("Player 1 joined from 127.0.0.1 (no virtual controller)\n"); }, 5000))
+            << out.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return phone.numbers() == std::vector<int>{1}; }, 5000));
+        phone.send(CorvaneState{.a = true});
+        stop();
+        program.close();
+        beacon.close();
+    }
+}
+
+} // namespace
