@@ -78,6 +78,8 @@ public:
     NavItem *navItem(Page page) const;
     DeskLabel *titleLabel() const { return m_title; }
     DeskLabel *subtitleLabel() const { return m_subtitle; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    CrossFade *crossFade() const { return m_fade; }
 
 signals:
     void pageChanged(corvane::Page page);
