@@ -198,7 +198,9 @@ TEST_F(ConnectPageTest, RunningServerPairingAndChecks)
 {
     makeServer();
     start();
-    const QString pairing = server->ip() + QStringLiteral(":7777");
+    // Everything shown follows the port actually bound (an OS-chosen one here).
+    const QString port = QString::number(server->port());
+    const QString pairing = server->ip() + QLatin1Char(':') + port;
     EXPECT_EQ(page->qrTile()->text(), pairing);
     EXPECT_EQ(page->addressBox()->text(), pairing);
     EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("headline"))->text(), "Waiting for your phone…");
@@ -212,7 +214,7 @@ TEST_F(ConnectPageTest, RunningServerPairingAndChecks)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), pairing);
     EXPECT_EQ(page->otherAddresses()->isVisible(), server->allIps().size() > 1);
 
-    EXPECT_EQ(row(CheckRow::server).detail, "Listening for your phone on port 7777");
+    EXPECT_EQ(row(CheckRow::server).detail, "Listening for your phone on port " + port);
     EXPECT_EQ(row(CheckRow::controller).state, Check::ok);
     EXPECT_EQ(row(CheckRow::firewall).state, Check::ok);
     EXPECT_EQ(row(CheckRow::firewall).detail, "Port 7777 is allowed");
@@ -392,10 +394,10 @@ TEST_F(ConnectPageTest, PairCardSideBySideFrom620)
 TEST_F(ConnectPageTest, OtherAddressesAsChips)
 {
     OtherAddresses others;
-    others.setAddresses({QStringLiteral("192.168.1.20")});
+    others.setAddresses({QStringLiteral("192.168.1.20")}, 7777);
     EXPECT_TRUE(others.isHidden());
     others.setAddresses({QStringLiteral("192.168.1.20"), QStringLiteral("10.0.0.7"),
-                         QStringLiteral("172.16.0.3")});
+                         QStringLiteral("172.16.0.3")}, 7777);
     EXPECT_FALSE(others.isHidden());
     EXPECT_EQ(others.chipTexts(), (QStringList{"10.0.0.7:7777", "172.16.0.3:7777"}));
     test::showAtWidth(others, 500);

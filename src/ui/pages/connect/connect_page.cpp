@@ -104,12 +104,14 @@ public:
                                    tile.width() + PairPanel::sideGap + m_items[1]->sizeHint().width());
         return {width, heightForWidth(width)};
     }
+    // The narrowest width, and the lowest height of any width (side by side, as tall as
+    // the tile): the height the panel needs at its real width is heightForWidth's.
     QSize minimumSize() const override
     {
         if (m_items.size() < 2)
             return {};
         const int width = std::max(m_items[0]->minimumSize().width(), m_items[1]->minimumSize().width());
-        return {width, heightForWidth(width)};
+        return {width, m_items[0]->sizeHint().height()};
     }
     void setGeometry(const QRect &rect) override
     {
@@ -320,7 +322,7 @@ void ConnectPage::_refreshPairing()
         m_qrTile->setText(QString());
         return;
     }
-    const QString text = pairingText(m_server.ip());
+    const QString text = pairingText(m_server.ip(), m_server.port());
     m_qrTile->setText(text);
     const int players = int(m_server.players().size());
     const ServerStatus status = serverStatus(m_server);
@@ -329,7 +331,7 @@ void ConnectPage::_refreshPairing()
     m_hint->setText(pairingHint(players));
     m_address->setText(text);
 
-    m_others->setAddresses(m_server.allIps());
+    m_others->setAddresses(m_server.allIps(), m_server.port());
 }
 
 void ConnectPage::_refreshPlayers()
@@ -387,6 +389,7 @@ void ConnectPage::_refreshChecks()
 {
     CheckInputs in;
     in.running = m_server.running();
+    in.port = m_server.port();
     in.vigemAvailable = m_server.vigemAvailable();
     in.driverMissing = m_server.driverMissing();
     in.firewallStatus = m_server.firewallStatus();
