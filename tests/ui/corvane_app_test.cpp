@@ -91,7 +91,7 @@ TEST_F(AppFixture, SharedObjectsAreCreatedOnceAndHandedToThePages)
     EXPECT_EQ(&contexts[0]->keyMapping, &keyMapping);
     EXPECT_EQ(&contexts[0]->server, &app.server());
     EXPECT_EQ(&contexts[0]->settings, &app.settings());
-    EXPECT_EQ(&contexts[0]->screen, &app.screen());
+    EXPECT_EQ(&contexts[0]->host, &app.screen().host());
 }
 
 TEST_F(AppFixture, WindowTitleSizeAndLimits)

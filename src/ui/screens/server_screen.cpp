@@ -49,6 +49,25 @@ public:
     }
 };
 
+} // namespace
+
+// The screen as its pages see it.
+class ScreenHost final : public PageHost {
+public:
+    explicit ScreenHost(ServerScreen &screen) : PageHost(&screen), m_screen(screen) {}
+    void go(Page page) override { m_screen.go(page); }
+    void showMessage(const QString &text, int durationMs) override { m_screen.showMessage(text, durationMs); }
+    bool installingDriver() const override { return m_screen.installingDriver(); }
+    void setInstallingDriver(bool installing) override { m_screen.setInstallingDriver(installing); }
+    void openDriverPage() override { m_screen.openDriverPage(); }
+    void openGameControllers() override { m_screen.openGameControllers(); }
+
+private:
+    ServerScreen &m_screen;
+};
+
+namespace {
+
 void fillWith(QWidget *w, const QColor &color)
 {
     QPalette pal = w->palette();
@@ -60,7 +79,8 @@ void fillWith(QWidget *w, const QColor &color)
 
 ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppSettings &settings, PageFactory pages,
                            Seams seams, QWidget *parent)
-    : QWidget(parent), m_server(server), m_context{server, keyMapping, settings, *this}, m_pages(std::move(pages)),
+    : QWidget(parent), m_server(server), m_host(new ScreenHost(*this)),
+      m_context{server, keyMapping, settings, *m_host}, m_pages(std::move(pages)),
       m_seams(std::move(seams))
 {
     if (!m_seams.startProgram)
@@ -247,7 +267,7 @@ void ServerScreen::setInstallingDriver(bool installing)
     if (installing == m_installingDriver)
         return;
     m_installingDriver = installing;
-    emit installingDriverChanged(installing);
+    emit m_host->installingDriverChanged(installing);
 }
 
 void ServerScreen::openGameControllers()

@@ -6,6 +6,7 @@
 #include "desk_button.h"
 #include "desk_label.h"
 #include "desk_theme.h"
+#include "../fake_page_host.h"
 #include "fake_system_dir.h"
 #include "icon_widgets.h"
 #include "key_mapping_service.h"
@@ -51,32 +52,6 @@ T await(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
-// The screen around the page: holds installingDriver and rebuilds the page when it
-// changes, records where the page sends the user.
-struct FakeScreen : QWidget {
-    bool installing = false;
-    int helpVisits = 0;
-    int keysVisits = 0;
-    int driverPages = 0;
-    ConnectPage *page = nullptr;
-
-    ConnectPage::Screen hooks()
-    {
-        ConnectPage::Screen s;
-        s.widget = this;
-        s.installingDriver = [this] { return installing; };
-        s.setInstallingDriver = [this](bool on) {
-            installing = on;
-            if (page)
-                page->refresh();
-        };
-        s.goHelp = [this] { ++helpVisits; };
-        s.goKeys = [this] { ++keysVisits; };
-        s.openDriverPage = [this] { ++driverPages; };
-        return s;
-    }
-};
-
 class ConnectPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { applyDeskTheme(*qApp); }
@@ -115,8 +90,8 @@ protected:
         options.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
         options.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
         server = std::make_unique<WsServer>(keys, options);
-        page = std::make_unique<ConnectPage>(*server, keys, screen.hooks(), &screen);
-        screen.page = page.get();
+        host.messagesIn = &screen;
+        page = std::make_unique<ConnectPage>(*server, keys, host, &screen);
         auto *layout = new QVBoxLayout(&screen);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page.get());
@@ -156,7 +131,8 @@ protected:
     FakeSystemDir system;
     QTemporaryDir programDir;
     QUdpSocket beacon;
-    FakeScreen screen;
+    QWidget screen; // the window the page is shown in
+    test::FakePageHost host;
     std::unique_ptr<WsServer> server;
     std::unique_ptr<ConnectPage> page;
     std::vector<std::unique_ptr<QWebSocket>> phones;
@@ -236,7 +212,7 @@ TEST_F(ConnectPageTest, FirewallRuleThatCouldNotBeAddedLeadsToHelp)
     EXPECT_EQ(fix->label(), "How to fix");
     EXPECT_EQ(fix->kind(), DeskButtonKind::secondary);
     QTest::mouseClick(fix, Qt::LeftButton);
-    EXPECT_EQ(screen.helpVisits, 1);
+    EXPECT_EQ(host.visitsTo(Page::help), 1);
 }
 
 TEST_F(ConnectPageTest, PlayersCardFollowsThePhones)
@@ -316,7 +292,7 @@ TEST_F(ConnectPageTest, MissingDriverWithoutInstallerOffersTheDownloadPage)
     EXPECT_EQ(get->label(), "Get driver");
     EXPECT_EQ(get->icon(), Icon::openInNew);
     QTest::mouseClick(get, Qt::LeftButton);
-    EXPECT_EQ(screen.driverPages, 1);
+    EXPECT_EQ(host.driverPages, 1);
 
     // A phone without a virtual controller says so.
     connectPhone();
@@ -336,15 +312,15 @@ TEST_F(ConnectPageTest, FailedInstallShowsTheSpinnerThenTheMessage)
     EXPECT_EQ(install->icon(), Icon::download);
 
     QTest::mouseClick(install, Qt::LeftButton);
-    EXPECT_TRUE(screen.installing);
+    EXPECT_TRUE(host.installing);
     auto *spinner = end<Spinner>(CheckRow::controller);
     ASSERT_NE(spinner, nullptr);
     EXPECT_TRUE(spinner->spinning());
     // The page stays usable meanwhile: the output row still leads to Key Mapping.
     QTest::mouseClick(end<DeskButton>(CheckRow::output), Qt::LeftButton);
-    EXPECT_EQ(screen.keysVisits, 1);
+    EXPECT_EQ(host.visitsTo(Page::keys), 1);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.installing, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!host.installing, 5000);
     TransientMessage *message = TransientMessage::visibleIn(&screen);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), "Driver installation failed or was cancelled.");

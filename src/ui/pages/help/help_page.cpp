@@ -8,7 +8,7 @@
 #include "icon_widgets.h"
 #include "metrics.h"
 #include "palette.h"
-#include "server_screen.h"
+#include "page_host.h"
 #include "type_scale.h"
 
 #include <QHBoxLayout>
@@ -137,7 +137,7 @@ void CodeBox::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), codeRadius, codeRadius);
 }
 
-HelpPage::HelpPage(Actions actions, QWidget *parent)
+HelpPage::HelpPage(PageHost &host, QWidget *parent)
     : QWidget(parent)
 {
     auto *page = new QVBoxLayout(this);
@@ -167,9 +167,9 @@ HelpPage::HelpPage(Actions actions, QWidget *parent)
     auto *buttons = new QWidget;
     auto *flow = new FlowLayout(buttonGap, buttonGap, buttons);
     flow->addWidget(new DeskButton(QStringLiteral("Open Game Controllers"), Icon::openInNew,
-                                   actions.openGameControllers, DeskButtonKind::secondary, true));
+                                   [&host] { host.openGameControllers(); }, DeskButtonKind::secondary, true));
     flow->addWidget(new DeskButton(QStringLiteral("ViGEmBus download page"), Icon::openInNew,
-                                   actions.openDriverPage, DeskButtonKind::quiet, true));
+                                   [&host] { host.openDriverPage(); }, DeskButtonKind::quiet, true));
     gameCard->addItem(buttons);
     page->addWidget(gameCard);
 
@@ -181,13 +181,6 @@ HelpPage::HelpPage(Actions actions, QWidget *parent)
     keysCard->addBullet(QStringLiteral("Some anti-cheat systems ignore simulated keyboard input."));
     page->addWidget(keysCard);
     page->addStretch();
-}
-
-QWidget *makeHelpPageBody(PageContext &context)
-{
-    ServerScreen &screen = context.screen;
-    return new HelpPage({[&screen] { screen.openGameControllers(); },
-                         [&screen] { screen.openDriverPage(); }});
 }
 
 } // namespace corvane

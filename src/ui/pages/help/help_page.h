@@ -5,14 +5,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QVBoxLayout;
 
 namespace corvane {
 
 class DeskButton;
-struct PageContext;
+class PageHost;
 
 // The firewall command the Help page shows and copies: adds the same inbound rule that
 // the server tries to add by itself at start.
@@ -42,19 +40,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// The Help page body: three fixed troubleshooting cards.
+// The Help page body: three fixed troubleshooting cards; two buttons ask the host to open
+// the Game Controllers panel and the driver's download page.
 class HelpPage : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void()> openGameControllers;
-        std::function<void()> openDriverPage;
-    };
-
-    explicit HelpPage(Actions actions, QWidget *parent = nullptr);
+    explicit HelpPage(PageHost &host, QWidget *parent = nullptr);
 };
-
-// The Help page for the main screen, with the screen's actions.
-QWidget *makeHelpPageBody(PageContext &context);
 
 } // namespace corvane
