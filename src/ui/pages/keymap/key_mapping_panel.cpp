@@ -10,7 +10,7 @@
 #include "keymap_widgets.h"
 #include "palette.h"
 #include "physical_key.h"
-#include "transient_message.h"
+#include "page_host.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -52,8 +52,8 @@ const QString keysHint = QStringLiteral(
 
 } // namespace
 
-KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, QWidget *parent)
-    : QWidget(parent), m_service(service)
+KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, QWidget *parent)
+    : QWidget(parent), m_service(service), m_host(host)
 {
     // The panel is the page's focus handle; it asks for the focus when a capture starts.
     setFocusPolicy(Qt::ClickFocus);
@@ -279,7 +279,7 @@ bool KeyMappingPanel::_onKey(QKeyEvent *event)
     const auto usage = physicalKeyOf(*event);
     const KeyDef *key = usage ? keysByPhysical(*usage) : nullptr;
     if (!key) {
-        TransientMessage::show(this, QString::fromUtf8(unmappableMessage), messageMs);
+        m_host.showMessage(QString::fromUtf8(unmappableMessage), messageMs);
         return true;
     }
     const PadInput input = *m_listening;

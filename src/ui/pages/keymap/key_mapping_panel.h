@@ -19,6 +19,7 @@ class KeyCap;
 class KeyMappingService;
 class ModeTile;
 class ModeTileRow;
+class PageHost;
 
 // The body of the Key Mapping page: the output mode and a key for each controller
 // input, captured by pressing that key. Every change goes straight to the service,
@@ -26,7 +27,7 @@ class ModeTileRow;
 class KeyMappingPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit KeyMappingPanel(KeyMappingService &service, QWidget *parent = nullptr);
+    KeyMappingPanel(KeyMappingService &service, PageHost &host, QWidget *parent = nullptr);
     ~KeyMappingPanel() override;
 
     // The input whose key is being captured, if any.
@@ -66,6 +67,7 @@ private:
     QWidget *_inputRow(PadInput input, QWidget *parent);
 
     KeyMappingService &m_service;
+    PageHost &m_host;
     std::optional<PadInput> m_listening;
 
     std::array<ModeTile *, 3> m_tiles{};
