@@ -203,13 +203,16 @@ void sendOne(Receiver &receiver, Run &run, int phone, int phase)
 }
 
 // Phase 0: 125 Hz per phone. Phase 1: flat out, keeping a bounded number of messages
-// per phone that the receiver has not taken yet.
-void runPhase(Receiver &receiver, Run &run, int phase, int phaseMs, std::uint32_t maxMessages, std::uint32_t window)
+// per phone that the receiver has not taken yet. Runs one slice of a phase and adds it
+// to the phase's totals: the wall time counts the sending only, the CPU time also the
+// short wait for the last messages, so that CPU share and rate are per second of load.
+void runPhase(Receiver &receiver, Run &run, int phase, int sliceMs, std::uint32_t maxMessages, std::uint32_t window)
 {
     PhaseResult &r = run.phases[std::size_t(phase)];
     const double cpu0 = receiver.cpuSeconds();
     QElapsedTimer wall;
     wall.start();
+    double sendingSeconds = 0;
     if (phase == 0) {
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
@@ -219,9 +222,10 @@ void runPhase(Receiver &receiver, Run &run, int phase, int phaseMs, std::uint32_
                 sendOne(receiver, run, p, 0);
         });
         tick.start();
-        runFor(phaseMs);
+        runFor(sliceMs);
         tick.stop();
-        runFor(300); // let the last ones arrive
+        sendingSeconds = double(wall.elapsed()) / 1000.0;
+        runFor(100); // let the last ones arrive
     } else {
         const std::array<std::uint32_t, phones> start = run.next;
         std::array<std::uint32_t, phones> applied = run.next;
@@ -234,12 +238,13 @@ void runPhase(Receiver &receiver, Run &run, int phase, int phaseMs, std::uint32_
                     sendOne(receiver, run, p, 1);
         });
         pump.start();
-        runFor(phaseMs);
+        runFor(sliceMs);
         pump.stop();
-        runFor(500);
+        sendingSeconds = double(wall.elapsed()) / 1000.0;
+        runFor(200);
     }
-    r.wallSeconds = double(wall.elapsed()) / 1000.0;
-    r.cpuSeconds = receiver.cpuSeconds() - cpu0;
+    r.wallSeconds += sendingSeconds;
+    r.cpuSeconds += receiver.cpuSeconds() - cpu0;
 }
 
 // The trace on a memory file system when there is one: the stand-ins write a line per
@@ -519,13 +524,17 @@ int main(int argc, char **argv)
     const QCommandLineOption windowOption(QStringLiteral("window"),
                                           QStringLiteral("Flat out: most messages per phone not taken yet."),
                                           QStringLiteral("N"), QStringLiteral("64"));
+    const QCommandLineOption sliceOption(QStringLiteral("slice-ms"),
+                                         QStringLiteral("Length of the turns the program and the floor take."),
+                                         QStringLiteral("MS"), QStringLiteral("500"));
     const QCommandLineOption noFloorOption(QStringLiteral("no-floor"),
                                            QStringLiteral("Skip the floor receiver and the ratios."));
-    parser.addOptions({secondsOption, maxOption, programOption, windowOption, noFloorOption});
+    parser.addOptions({secondsOption, maxOption, programOption, windowOption, sliceOption, noFloorOption});
     parser.process(app);
     const int phaseMs = std::clamp(parser.value(secondsOption).toInt(), 1, 60) * 1000;
     const std::uint32_t maxMessages = std::clamp(parser.value(maxOption).toUInt(), 1000u, 2'000'000u);
     const std::uint32_t window = std::clamp(parser.value(windowOption).toUInt(), 1u, 4096u);
+    const int sliceMs = std::clamp(parser.value(sliceOption).toInt(), 100, phaseMs);
 
     CorvaneReceiver corvane(parser.value(programOption));
     if (!corvane.start())
@@ -534,12 +543,15 @@ int main(int argc, char **argv)
     if (withFloor && !floor.start())
         return 1;
 
-    // Phases of one kind back to back, so both receivers see the same machine.
+    // The two receivers take turns in short slices of each phase, so that both see the
+    // same machine even while its load changes.
     Run corvaneRun, floorRun;
     for (int phase = 0; phase < 2; ++phase) {
-        if (withFloor)
-            runPhase(floor, floorRun, phase, phaseMs, maxMessages, window);
-        runPhase(corvane, corvaneRun, phase, phaseMs, maxMessages, window);
+        for (int done = 0; done < phaseMs; done += sliceMs) {
+            if (withFloor)
+                runPhase(floor, floorRun, phase, sliceMs, maxMessages, window);
+            runPhase(corvane, corvaneRun, phase, sliceMs, maxMessages, window);
+        }
     }
     const QString peak = corvane.stop();
     std::array<Stats, 2> toKeys;
