@@ -23,7 +23,6 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
 
 #include "floor_receiver.h"
 
@@ -247,6 +246,28 @@ void runPhase(Receiver &receiver, Run &run, int phase, int sliceMs, std::uint32_
     r.cpuSeconds += receiver.cpuSeconds() - cpu0;
 }
 
+// The same bytes a phone's WebSocket puts on the wire for one text message: a final
+// text frame, masked with a fresh key.
+QByteArray clientTextFrame(const std::string &text)
+{
+    QByteArray frame;
+    frame.append(char(0x81));
+    const std::size_t size = text.size();
+    if (size < 126) {
+        frame.append(char(0x80 | size));
+    } else {
+        frame.append(char(0x80 | 126));
+        frame.append(char(size >> 8));
+        frame.append(char(size & 0xff));
+    }
+    const std::uint32_t key = QRandomGenerator::global()->generate();
+    const char mask[4] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
+    frame.append(mask, 4);
+    for (std::size_t i = 0; i < size; ++i)
+        frame.append(char(text[i] ^ mask[i % 4]));
+    return frame;
+}
+
 // The trace on a memory file system when there is one: the stand-ins write a line per
 // call, and a disk file system's journal would add its own cost to every message.
 QString workTemplate()
@@ -257,7 +278,7 @@ QString workTemplate()
 }
 
 // The program under test: `corvane --headless` with the stand-in bus and SendInput,
-// four QWebSocket phones.
+// four phones.
 class CorvaneReceiver : public Receiver {
 public:
     explicit CorvaneReceiver(const QString &program)
@@ -298,25 +319,37 @@ public:
             return false;
         }
         const quint16 port = quint16(match.captured(1).toUInt());
-        for (QWebSocket &s : m_sockets)
-            s.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-        if (!QTest::qWaitFor(
-                [&] {
-                    return std::all_of(m_sockets.begin(), m_sockets.end(), [](QWebSocket &s) {
-                        return s.state() == QAbstractSocket::ConnectedState;
-                    });
-                },
-                5000)) {
-            std::fprintf(stderr, "corvane_ws_load: the phones could not connect\n");
-            return false;
+        // Each phone does the opening handshake by hand; after it, the phones write the
+        // same frame bytes, the same way, as to the floor.
+        const QByteArray request = QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\n"
+                                                  "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                  "Sec-WebSocket-Version: 13\r\n\r\n")
+                                       .arg(port)
+                                       .toLatin1();
+        for (QTcpSocket &s : m_sockets) {
+            s.connectToHost(QHostAddress::LocalHost, port);
+            if (!s.waitForConnected(5000)) {
+                std::fprintf(stderr, "corvane_ws_load: a phone could not connect\n");
+                return false;
+            }
+            s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            s.write(request);
+            QByteArray answer;
+            if (!QTest::qWaitFor([&] { return (answer += s.readAll()).contains("\r\n\r\n"); }, 5000) ||
+                !answer.startsWith("HTTP/1.1 101")) {
+                std::fprintf(stderr, "corvane_ws_load: a phone's handshake failed\n%s", answer.constData());
+                return false;
+            }
+            // What the server sends later (player numbers) is read and dropped.
+            QObject::connect(&s, &QTcpSocket::readyRead, &s, [&s] { s.readAll(); });
         }
         QTest::qWait(500); // the pads are plugged in and numbered
         return true;
     }
     void send(int phone, const std::string &text) override
     {
-        QWebSocket &socket = m_sockets[std::size_t(phone)];
-        socket.sendTextMessage(QString::fromStdString(text));
+        QTcpSocket &socket = m_sockets[std::size_t(phone)];
+        socket.write(clientTextFrame(text));
         socket.flush(); // on the wire now, not when the event loop next runs
     }
     void poll(std::array<std::uint32_t, phones> &applied) override { m_follower.poll(applied); }
@@ -361,31 +394,9 @@ private:
     QString m_program;
     QProcess m_server;
     QByteArray m_out;
-    std::array<QWebSocket, phones> m_sockets;
+    std::array<QTcpSocket, phones> m_sockets;
     TraceFollower m_follower;
 };
-
-// The same bytes a phone's WebSocket puts on the wire for one text message: a final
-// text frame, masked with a fresh key.
-QByteArray clientTextFrame(const std::string &text)
-{
-    QByteArray frame;
-    frame.append(char(0x81));
-    const std::size_t size = text.size();
-    if (size < 126) {
-        frame.append(char(0x80 | size));
-    } else {
-        frame.append(char(0x80 | 126));
-        frame.append(char(size >> 8));
-        frame.append(char(size & 0xff));
-    }
-    const std::uint32_t key = QRandomGenerator::global()->generate();
-    const char mask[4] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
-    frame.append(mask, 4);
-    for (std::size_t i = 0; i < size; ++i)
-        frame.append(char(text[i] ^ mask[i % 4]));
-    return frame;
-}
 
 // The floor: the same phones, rate and bytes into plain blocking recvs (bench/floor_receiver).
 class FloorTarget : public Receiver {
