@@ -23,7 +23,6 @@
 #include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
 
 #include "floor_receiver.h"
 
@@ -203,13 +202,16 @@ void sendOne(Receiver &receiver, Run &run, int phone, int phase)
 }
 
 // Phase 0: 125 Hz per phone. Phase 1: flat out, keeping a bounded number of messages
-// per phone that the receiver has not taken yet.
-void runPhase(Receiver &receiver, Run &run, int phase, int phaseMs, std::uint32_t maxMessages, std::uint32_t window)
+// per phone that the receiver has not taken yet. Runs one slice of a phase and adds it
+// to the phase's totals: the wall time counts the sending only, the CPU time also the
+// short wait for the last messages, so that CPU share and rate are per second of load.
+void runPhase(Receiver &receiver, Run &run, int phase, int sliceMs, std::uint32_t maxMessages, std::uint32_t window)
 {
     PhaseResult &r = run.phases[std::size_t(phase)];
     const double cpu0 = receiver.cpuSeconds();
     QElapsedTimer wall;
     wall.start();
+    double sendingSeconds = 0;
     if (phase == 0) {
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
@@ -219,9 +221,10 @@ void runPhase(Receiver &receiver, Run &run, int phase, int phaseMs, std::uint32_
                 sendOne(receiver, run, p, 0);
         });
         tick.start();
-        runFor(phaseMs);
+        runFor(sliceMs);
         tick.stop();
-        runFor(300); // let the last ones arrive
+        sendingSeconds = double(wall.elapsed()) / 1000.0;
+        runFor(100); // let the last ones arrive
     } else {
         const std::array<std::uint32_t, phones> start = run.next;
         std::array<std::uint32_t, phones> applied = run.next;
@@ -234,12 +237,35 @@ void runPhase(Receiver &receiver, Run &run, int phase, int phaseMs, std::uint32_
                     sendOne(receiver, run, p, 1);
         });
         pump.start();
-        runFor(phaseMs);
+        runFor(sliceMs);
         pump.stop();
-        runFor(500);
+        sendingSeconds = double(wall.elapsed()) / 1000.0;
+        runFor(200);
     }
-    r.wallSeconds = double(wall.elapsed()) / 1000.0;
-    r.cpuSeconds = receiver.cpuSeconds() - cpu0;
+    r.wallSeconds += sendingSeconds;
+    r.cpuSeconds += receiver.cpuSeconds() - cpu0;
+}
+
+// The same bytes a phone's WebSocket puts on the wire for one text message: a final
+// text frame, masked with a fresh key.
+QByteArray clientTextFrame(const std::string &text)
+{
+    QByteArray frame;
+    frame.append(char(0x81));
+    const std::size_t size = text.size();
+    if (size < 126) {
+        frame.append(char(0x80 | size));
+    } else {
+        frame.append(char(0x80 | 126));
+        frame.append(char(size >> 8));
+        frame.append(char(size & 0xff));
+    }
+    const std::uint32_t key = QRandomGenerator::global()->generate();
+    const char mask[4] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
+    frame.append(mask, 4);
+    for (std::size_t i = 0; i < size; ++i)
+        frame.append(char(text[i] ^ mask[i % 4]));
+    return frame;
 }
 
 // The trace on a memory file system when there is one: the stand-ins write a line per
@@ -252,7 +278,7 @@ QString workTemplate()
 }
 
 // The program under test: `corvane --headless` with the stand-in bus and SendInput,
-// four QWebSocket phones.
+// four phones.
 class CorvaneReceiver : public Receiver {
 public:
     explicit CorvaneReceiver(const QString &program)
@@ -293,25 +319,37 @@ public:
             return false;
         }
         const quint16 port = quint16(match.captured(1).toUInt());
-        for (QWebSocket &s : m_sockets)
-            s.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-        if (!QTest::qWaitFor(
-                [&] {
-                    return std::all_of(m_sockets.begin(), m_sockets.end(), [](QWebSocket &s) {
-                        return s.state() == QAbstractSocket::ConnectedState;
-                    });
-                },
-                5000)) {
-            std::fprintf(stderr, "corvane_ws_load: the phones could not connect\n");
-            return false;
+        // Each phone does the opening handshake by hand; after it, the phones write the
+        // same frame bytes, the same way, as to the floor.
+        const QByteArray request = QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\n"
+                                                  "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                                  "Sec-WebSocket-Version: 13\r\n\r\n")
+                                       .arg(port)
+                                       .toLatin1();
+        for (QTcpSocket &s : m_sockets) {
+            s.connectToHost(QHostAddress::LocalHost, port);
+            if (!s.waitForConnected(5000)) {
+                std::fprintf(stderr, "corvane_ws_load: a phone could not connect\n");
+                return false;
+            }
+            s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            s.write(request);
+            QByteArray answer;
+            if (!QTest::qWaitFor([&] { return (answer += s.readAll()).contains("\r\n\r\n"); }, 5000) ||
+                !answer.startsWith("HTTP/1.1 101")) {
+                std::fprintf(stderr, "corvane_ws_load: a phone's handshake failed\n%s", answer.constData());
+                return false;
+            }
+            // What the server sends later (player numbers) is read and dropped.
+            QObject::connect(&s, &QTcpSocket::readyRead, &s, [&s] { s.readAll(); });
         }
         QTest::qWait(500); // the pads are plugged in and numbered
         return true;
     }
     void send(int phone, const std::string &text) override
     {
-        QWebSocket &socket = m_sockets[std::size_t(phone)];
-        socket.sendTextMessage(QString::fromStdString(text));
+        QTcpSocket &socket = m_sockets[std::size_t(phone)];
+        socket.write(clientTextFrame(text));
         socket.flush(); // on the wire now, not when the event loop next runs
     }
     void poll(std::array<std::uint32_t, phones> &applied) override { m_follower.poll(applied); }
@@ -356,31 +394,9 @@ private:
     QString m_program;
     QProcess m_server;
     QByteArray m_out;
-    std::array<QWebSocket, phones> m_sockets;
+    std::array<QTcpSocket, phones> m_sockets;
     TraceFollower m_follower;
 };
-
-// The same bytes a phone's WebSocket puts on the wire for one text message: a final
-// text frame, masked with a fresh key.
-QByteArray clientTextFrame(const std::string &text)
-{
-    QByteArray frame;
-    frame.append(char(0x81));
-    const std::size_t size = text.size();
-    if (size < 126) {
-        frame.append(char(0x80 | size));
-    } else {
-        frame.append(char(0x80 | 126));
-        frame.append(char(size >> 8));
-        frame.append(char(size & 0xff));
-    }
-    const std::uint32_t key = QRandomGenerator::global()->generate();
-    const char mask[4] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
-    frame.append(mask, 4);
-    for (std::size_t i = 0; i < size; ++i)
-        frame.append(char(text[i] ^ mask[i % 4]));
-    return frame;
-}
 
 // The floor: the same phones, rate and bytes into plain blocking recvs (bench/floor_receiver).
 class FloorTarget : public Receiver {
@@ -519,13 +535,17 @@ int main(int argc, char **argv)
     const QCommandLineOption windowOption(QStringLiteral("window"),
                                           QStringLiteral("Flat out: most messages per phone not taken yet."),
                                           QStringLiteral("N"), QStringLiteral("64"));
+    const QCommandLineOption sliceOption(QStringLiteral("slice-ms"),
+                                         QStringLiteral("Length of the turns the program and the floor take."),
+                                         QStringLiteral("MS"), QStringLiteral("500"));
     const QCommandLineOption noFloorOption(QStringLiteral("no-floor"),
                                            QStringLiteral("Skip the floor receiver and the ratios."));
-    parser.addOptions({secondsOption, maxOption, programOption, windowOption, noFloorOption});
+    parser.addOptions({secondsOption, maxOption, programOption, windowOption, sliceOption, noFloorOption});
     parser.process(app);
     const int phaseMs = std::clamp(parser.value(secondsOption).toInt(), 1, 60) * 1000;
     const std::uint32_t maxMessages = std::clamp(parser.value(maxOption).toUInt(), 1000u, 2'000'000u);
     const std::uint32_t window = std::clamp(parser.value(windowOption).toUInt(), 1u, 4096u);
+    const int sliceMs = std::clamp(parser.value(sliceOption).toInt(), 100, phaseMs);
 
     CorvaneReceiver corvane(parser.value(programOption));
     if (!corvane.start())
@@ -534,12 +554,15 @@ int main(int argc, char **argv)
     if (withFloor && !floor.start())
         return 1;
 
-    // Phases of one kind back to back, so both receivers see the same machine.
+    // The two receivers take turns in short slices of each phase, so that both see the
+    // same machine even while its load changes.
     Run corvaneRun, floorRun;
     for (int phase = 0; phase < 2; ++phase) {
-        if (withFloor)
-            runPhase(floor, floorRun, phase, phaseMs, maxMessages, window);
-        runPhase(corvane, corvaneRun, phase, phaseMs, maxMessages, window);
+        for (int done = 0; done < phaseMs; done += sliceMs) {
+            if (withFloor)
+                runPhase(floor, floorRun, phase, sliceMs, maxMessages, window);
+            runPhase(corvane, corvaneRun, phase, sliceMs, maxMessages, window);
+        }
     }
     const QString peak = corvane.stop();
     std::array<Stats, 2> toKeys;
