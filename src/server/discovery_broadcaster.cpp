@@ -7,8 +7,9 @@
 
 namespace corvane {
 
-DiscoveryBroadcaster::DiscoveryBroadcaster(QHostAddress destination, quint16 port, QObject *parent)
-    : QObject(parent), m_destination(std::move(destination)), m_port(port)
+DiscoveryBroadcaster::DiscoveryBroadcaster(QHostAddress destination, quint16 port,
+                                           std::chrono::milliseconds interval, QObject *parent)
+    : QObject(parent), m_destination(std::move(destination)), m_port(port), m_interval(interval)
 {
 }
 
@@ -32,7 +33,7 @@ QCoro::Task<> DiscoveryBroadcaster::start()
     m_socket = socket;
     _send();
     m_timer = new QTimer(this);
-    m_timer->setInterval(intervalMs);
+    m_timer->setInterval(m_interval);
     connect(m_timer, &QTimer::timeout, this, &DiscoveryBroadcaster::_send);
     m_timer->start();
     co_return;

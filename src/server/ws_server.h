@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connected_player.h"
 #include "corvane_state.h"
 #include "key_mapping_service.h"
 #include "output_libraries.h"
@@ -11,53 +12,17 @@
 #include <QStringList>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QTimer;
-class QWebSocket;
-
 namespace corvane {
 
-class VigemPad;
-class VigemService;
-class KeyboardService;
-class MouseService;
-class DiscoveryBroadcaster;
-class WsServer;
 
-// One connected phone. Created only by WsServer; pages read it and hand it back to
-// disconnectPlayer.
-class ConnectedPlayer {
-public:
-    const QString &address() const { return m_address; }
-    int number() const { return m_number; }
-    bool hasPad() const { return m_pad != nullptr; }
-    const CorvaneState &state() const { return m_state; }
-
-private:
-    friend class WsServer;
-    ConnectedPlayer() = default;
-
-    QString m_address;
-    QPointer<QWebSocket> m_socket;
-    std::shared_ptr<VigemPad> m_pad;
-    CorvaneState m_state;
-    int m_number = 0;
-    // The frame and departure connections; cancelled when the player goes or the
-    // server stops.
-    std::vector<QMetaObject::Connection> m_subscription;
-    QPointer<QTimer> m_slotSearch;
-    // Mouse buttons this phone pressed and has not let go, undone when it leaves.
-    bool m_leftHeld = false;
-    bool m_rightHeld = false;
-};
-
-using PlayerPtr = std::shared_ptr<ConnectedPlayer>;
-
-// Where WsServer listens, announces and finds outside programs; the defaults are the
-// real ones. (Declared outside the class so that it can be a default argument.)
+// Where WsServer listens, announces and finds outside programs, and how long it waits;
+// the defaults are the real ones. (Declared outside the class so that it can be a
+// default argument.)
 struct WsServerOptions {
     quint16 port = 7777;                                // 0: the OS picks (tests)
     QHostAddress beaconHost = QHostAddress::Broadcast; // tests: 127.0.0.1
@@ -65,6 +30,12 @@ struct WsServerOptions {
     QString systemDir;   // where netsh, powershell and control are started from
     QString programDir;  // where the driver installer is looked for
     OutputLibraries libraries;
+
+    // Waits. Tests shorten them so that nothing is sat out.
+    std::chrono::milliseconds requestHeadTimeout{5000}; // a request head must be complete by then
+    std::chrono::milliseconds closeWait{2000};          // a closing phone gets this long to answer
+    std::chrono::milliseconds slotSearchInterval{100};  // between controller-slot lookups (20 of them)
+    std::chrono::milliseconds beaconInterval{2000};
 };
 
 // The connection server: accepts phones on a WebSocket endpoint, numbers them 1–4 and
