@@ -2,11 +2,13 @@
 // One connected phone, as the pages see it and hand it back to disconnectPlayer.
 #include "corvane_state.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -42,6 +44,15 @@ private:
     // Mouse buttons this phone pressed and has not let go, undone when it leaves.
     bool m_leftHeld = false;
     bool m_rightHeld = false;
+    // Liveness: since the last frame or pong, and since the last ping.
+    QElapsedTimer m_heard;
+    QElapsedTimer m_pinged;
+    // Frames of the message being received, and the newest state not yet applied.
+    int m_fragments = 0;
+    std::optional<CorvaneState> m_pending;
+    // Motion below a whole pixel not sent yet, so that slow strokes add up.
+    double m_mouseRestX = 0.0;
+    double m_mouseRestY = 0.0;
 };
 
 using PlayerPtr = std::shared_ptr<ConnectedPlayer>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "phone_port.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QCoro/QCoroTask>
@@ -17,7 +19,7 @@ namespace corvane {
 class DiscoveryBroadcaster : public QObject {
     Q_OBJECT
 public:
-    explicit DiscoveryBroadcaster(QHostAddress destination = QHostAddress::Broadcast, quint16 port = 7778,
+    explicit DiscoveryBroadcaster(QHostAddress destination = QHostAddress::Broadcast, quint16 port = beaconPort,
                                   std::chrono::milliseconds interval = std::chrono::seconds(2),
                                   QObject *parent = nullptr);
     ~DiscoveryBroadcaster() override;

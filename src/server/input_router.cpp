@@ -7,8 +7,24 @@
 #include "vigem_service.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
+
+namespace {
+// The whole pixels to send now for a phone's motion plus what it left over; the rest
+// (under half a pixel either way) waits for its next message. Rounded as always:
+// halves away from zero.
+double wholePixels(double motion, double &rest)
+{
+    if (!std::isfinite(motion))
+        return motion; // refused further on; the rest is kept
+    const double total = rest + motion;
+    const double whole = std::round(total);
+    rest = total - whole;
+    return whole;
+}
+} // namespace
 
 InputRouter::InputRouter(KeyMappingService &keyMapping, VigemService &vigem, KeyboardService &keyboard,
                          MouseService &mouse, const PlayerRoster &roster, QObject *parent)
@@ -25,11 +41,39 @@ void InputRouter::routeFrame(const PlayerPtr &player, const QString &text)
             player->m_leftHeld = *delta->ld;
         if (delta->rd)
             player->m_rightHeld = *delta->rd;
-        m_mouse.handle(*delta);
+        MouseDelta whole = *delta;
+        whole.dx = wholePixels(delta->dx, player->m_mouseRestX);
+        whole.dy = wholePixels(delta->dy, player->m_mouseRestY);
+        m_mouse.handle(whole);
     } else if (const auto *state = std::get_if<CorvaneState>(&message)) {
-        _applyPlayer(player, *state);
+        player->m_pending = *state;
+        if (!m_turnScheduled) {
+            m_turnScheduled = true;
+            QMetaObject::invokeMethod(this, &InputRouter::applyPending, Qt::QueuedConnection);
+        }
     }
     // Anything else was not a usable message: dropped, the connection stays.
+}
+
+bool InputRouter::frameArrived(ConnectedPlayer &player, bool lastOfMessage)
+{
+    player.m_fragments = lastOfMessage ? 0 : player.m_fragments + 1;
+    return player.m_fragments < maxFragments;
+}
+
+void InputRouter::applyPending()
+{
+    m_turnScheduled = false;
+    const std::vector<PlayerPtr> players = m_roster.list();
+    if (players.empty())
+        return;
+    // One state per phone per turn, starting with a different phone each turn.
+    const std::size_t first = m_firstTurn++ % players.size();
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const PlayerPtr &player = players[(first + i) % players.size()];
+        if (auto state = std::exchange(player->m_pending, std::nullopt); state && m_roster.contains(player.get()))
+            _applyPlayer(player, *state);
+    }
 }
 
 void InputRouter::feedPad(const std::shared_ptr<VigemPad> &pad, const CorvaneState &state)

@@ -24,7 +24,15 @@ public:
     InputRouter(KeyMappingService &keyMapping, VigemService &vigem, KeyboardService &keyboard,
                 MouseService &mouse, const PlayerRoster &roster, QObject *parent = nullptr);
 
-    // One text frame of a phone: decoded and applied, or dropped.
+    // A real phone sends each message in one frame; more than this many for one message
+    // is a flood, and the phone is let go.
+    static constexpr int maxFragments = 8;
+
+    // One frame (or fragment) arrived; false when the phone has to go.
+    bool frameArrived(ConnectedPlayer &player, bool lastOfMessage);
+    // One text message of a phone: decoded, or dropped. A state is kept as the phone's
+    // newest and applied on the next turn, so a phone that sends faster than states can
+    // be applied only has its newest applied, and phones take turns.
     void routeFrame(const PlayerPtr &player, const QString &text);
     void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
     // After a player left the roster: what only it held is let go.
@@ -48,6 +56,7 @@ signals:
     void lastStateChanged(const corvane::CorvaneState &state);
 
 private:
+    void applyPending();
     // Sends a state to a source's virtual controller unless the mode is keyboard only.
     void feedPad(const std::shared_ptr<VigemPad> &pad, const CorvaneState &state);
     void setLastState(const CorvaneState &state, bool notify = true);
@@ -59,6 +68,8 @@ private:
     MouseService &m_mouse;
     const PlayerRoster &m_roster;
 
+    bool m_turnScheduled = false;
+    std::size_t m_firstTurn = 0; // who goes first on the next turn
     PlayerPtr m_lastPlayer;
     std::shared_ptr<VigemPad> m_testPad;
     CorvaneState m_testState;

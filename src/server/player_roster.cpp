@@ -2,6 +2,7 @@
 
 #include "vigem_service.h"
 
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -10,8 +11,36 @@
 namespace corvane {
 
 PlayerRoster::PlayerRoster(VigemService &vigem, Timings timings, QObject *parent)
-    : QObject(parent), m_vigem(vigem), m_timings(timings)
+    : QObject(parent), m_vigem(vigem), m_timings(timings), m_liveness(new QTimer(this))
 {
+    // Checked several times per ping interval, so a silent phone goes soon after its limit.
+    m_liveness->setInterval(std::max(std::chrono::milliseconds(1),
+                                     std::min(m_timings.pingInterval, m_timings.silenceLimit) / 4));
+    connect(m_liveness, &QTimer::timeout, this, &PlayerRoster::checkLiveness);
+}
+
+bool PlayerRoster::overQueued(const ConnectedPlayer &player) const
+{
+    return player.m_socket && player.m_socket->bytesToWrite() > m_timings.maxQueuedBytes;
+}
+
+void PlayerRoster::checkLiveness()
+{
+    const std::vector<PlayerPtr> players = m_players; // lost() takes players out
+    for (const PlayerPtr &player : players) {
+        if (!contains(player.get()))
+            continue;
+        if (player->m_heard.elapsed() >= m_timings.silenceLimit.count() || overQueued(*player)) {
+            emit lost(player);
+            continue;
+        }
+        if (player->m_pinged.elapsed() >= m_timings.pingInterval.count() && player->m_socket) {
+            player->m_socket->ping();
+            player->m_pinged.restart();
+        }
+    }
+    if (m_players.empty())
+        m_liveness->stop();
 }
 
 bool PlayerRoster::contains(const ConnectedPlayer *player) const
@@ -36,7 +65,30 @@ PlayerPtr PlayerRoster::add(QWebSocket *socket)
     player->m_address = peer.isNull() ? QStringLiteral("unknown") : peer.toString();
     player->m_socket = socket;
     player->m_number = _lowestFreeNumber();
+    player->m_heard.start();
+    player->m_pinged.start();
     m_players.push_back(player);
+
+    // Any frame or pong is a sign of life; the pongs the phone is owed must not pile up.
+    std::weak_ptr<ConnectedPlayer> weak = player;
+    auto heard = [weak] {
+        if (auto p = weak.lock())
+            p->m_heard.restart();
+    };
+    player->m_subscription.push_back(connect(socket, &QWebSocket::pong, this, heard));
+    player->m_subscription.push_back(connect(socket, &QWebSocket::textFrameReceived, this, heard));
+    player->m_subscription.push_back(connect(socket, &QWebSocket::binaryFrameReceived, this, heard));
+    if (auto *connection = socket->findChild<QTcpSocket *>()) {
+        // After the WebSocket has read (and answered) what arrived.
+        player->m_subscription.push_back(connect(connection, &QTcpSocket::readyRead, this, [this, weak] {
+            auto p = weak.lock();
+            if (p && contains(p.get()) && overQueued(*p))
+                emit lost(p);
+        }));
+    }
+    if (!m_liveness->isActive())
+        m_liveness->start();
+
     _attachPad(player);
     return player;
 }

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QTimer;
+
 #include <chrono>
 #include <vector>
 
@@ -20,6 +22,9 @@ public:
     struct Timings {
         std::chrono::milliseconds slotSearchInterval{100};
         int slotSearchTicks = 20;
+        std::chrono::milliseconds pingInterval{2000};
+        std::chrono::milliseconds silenceLimit{4000};
+        qint64 maxQueuedBytes = 256 * 1024;
     };
 
     PlayerRoster(VigemService &vigem, Timings timings, QObject *parent = nullptr);
@@ -44,15 +49,21 @@ public:
 signals:
     // A player's number moved to its controller slot.
     void numberMoved();
+    // Nothing heard from this player for too long, or it let too much pile up unsent:
+    // it is to be let go.
+    void lost(const corvane::PlayerPtr &player);
 
 private:
     int _lowestFreeNumber() const;
+    void checkLiveness();
+    bool overQueued(const ConnectedPlayer &player) const;
     static void _sendPlayerNumber(ConnectedPlayer &player);
     static void cancelSlotSearch(ConnectedPlayer &player);
 
     VigemService &m_vigem;
     Timings m_timings;
     std::vector<PlayerPtr> m_players;
+    QTimer *m_liveness;
 };
 
 } // namespace corvane

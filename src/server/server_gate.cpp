@@ -50,6 +50,7 @@ bool ServerGate::listen(quint16 port, QString *error)
     }
     m_listener = listener;
     connect(listener, &QTcpServer::newConnection, this, &ServerGate::onIncoming);
+    connect(listener, &QTcpServer::acceptError, this, &ServerGate::onAcceptError);
     return true;
 }
 
@@ -79,6 +80,8 @@ void ServerGate::onIncoming()
         QTcpSocket *socket = m_listener->nextPendingConnection();
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // A second net under the pings for phones that vanish from the network.
+        socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         // The head must fit in this; a longer one is refused without buffering more.
         socket->setReadBufferSize(maxRequestHead + 1);
         m_unsettled.emplace_back(socket);
@@ -92,6 +95,16 @@ void ServerGate::onIncoming()
         if (socket->bytesAvailable() > 0)
             readHead(socket);
     }
+}
+
+// accept failed, typically because the process has no descriptor left. Retrying at once
+// would fail again at once, spinning a core; phones already playing are not affected.
+void ServerGate::onAcceptError()
+{
+    if (!m_listener)
+        return;
+    m_listener->pauseAccepting();
+    QTimer::singleShot(m_timings.acceptPause, m_listener, [listener = m_listener] { listener->resumeAccepting(); });
 }
 
 void ServerGate::forgetUnsettled(QTcpSocket *socket)
@@ -139,6 +152,8 @@ void ServerGate::readHead(QTcpSocket *socket)
     case RequestHead::incomplete:
         return;
     case RequestHead::tooLarge:
+    case RequestHead::malformed:
+    case RequestHead::badUpgrade:
         refuse(socket, 400);
         return;
     case RequestHead::notUpgrade:

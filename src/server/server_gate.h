@@ -22,6 +22,7 @@ public:
     struct Timings {
         std::chrono::milliseconds requestHead{5000}; // a head must be complete by then
         std::chrono::milliseconds closeWait{2000};   // a refused client gets this long to read
+        std::chrono::milliseconds acceptPause{250};  // no accepting for this long after accept failed
     };
     // Asked at each upgrade: whether one more phone may come in now.
     using RoomCheck = std::function<bool()>;
@@ -42,6 +43,7 @@ signals:
 
 private:
     void onIncoming();
+    void onAcceptError();
     void readHead(QTcpSocket *socket);
     // Every complete head that is not a WebSocket upgrade ends here.
     void answerOtherRequest(QTcpSocket *socket, const QByteArray &head);

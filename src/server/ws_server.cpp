@@ -60,7 +60,7 @@ struct WsServer::Impl {
     quint64 generation = 0;
     QString ip;
     QStringList localIps;
-    QString firewallStatus;
+    FirewallStatus firewallStatus = FirewallStatus::unchecked;
     std::optional<QString> installerPath;
     QString startError;
     QMetaObject::Connection settingsSubscription;
@@ -73,9 +73,10 @@ struct WsServer::Impl {
           keyboard(options.libraries.user32),
           mouse(options.libraries.user32),
           discovery(new DiscoveryBroadcaster(options.beaconHost, options.beaconPort, options.beaconInterval, owner)),
-          roster(vigem, {options.slotSearchInterval}),
+          roster(vigem, {options.slotSearchInterval, 20, options.pingInterval, options.silenceLimit,
+                         options.maxQueuedBytes}),
           router(keyMapping, vigem, keyboard, mouse, roster),
-          gate(new ServerGate({options.requestHeadTimeout, options.closeWait},
+          gate(new ServerGate({options.requestHeadTimeout, options.closeWait, options.acceptPause},
                               [this] { return phase == Phase::running && !roster.full(); }, owner))
     {
         if (options.systemDir.isEmpty())
@@ -97,18 +98,39 @@ struct WsServer::Impl {
             if (auto p = weak.lock())
                 _onPlayerGone(p);
         };
-        player->m_subscription = {
-            QObject::connect(socket, &QWebSocket::textMessageReceived, q,
-                             [this, weak](const QString &text) {
-                                 if (auto p = weak.lock())
-                                     router.routeFrame(p, text);
-                             }),
-            QObject::connect(socket, &QWebSocket::disconnected, q, gone),
-            QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), q, gone),
+        auto frame = [this, weak](bool last) {
+            auto p = weak.lock();
+            if (p && !router.frameArrived(*p, last))
+                letGo(p, QWebSocketProtocol::CloseCodePolicyViolated);
         };
+        player->m_subscription.insert(
+            player->m_subscription.end(),
+            {
+                QObject::connect(socket, &QWebSocket::textFrameReceived, q,
+                                 [frame](const QString &, bool last) { frame(last); }),
+                QObject::connect(socket, &QWebSocket::binaryFrameReceived, q,
+                                 [frame](const QByteArray &, bool last) { frame(last); }),
+                QObject::connect(socket, &QWebSocket::textMessageReceived, q,
+                                 [this, weak](const QString &text) {
+                                     if (auto p = weak.lock())
+                                         router.routeFrame(p, text);
+                                 }),
+                QObject::connect(socket, &QWebSocket::disconnected, q, gone),
+                QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), q, gone),
+            });
         // The socket may have ended while the player was being set up.
         if (socket->state() != QAbstractSocket::ConnectedState)
             _onPlayerGone(player);
+    }
+
+    // Ends a phone's connection from this side and lets go of all it held at once.
+    void letGo(const PlayerPtr &player, QWebSocketProtocol::CloseCode code)
+    {
+        if (QWebSocket *socket = player->m_socket; socket && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->close(code);
+            socket->flush();
+        }
+        _onPlayerGone(player);
     }
 
     void _onPlayerGone(const PlayerPtr &player)
@@ -157,6 +179,8 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
 {
     connect(d->gate, &ServerGate::admitted, this, [this](QWebSocket *socket) { d->accept(socket); });
     connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
+    connect(&d->roster, &PlayerRoster::lost, this,
+            [this](const PlayerPtr &player) { d->letGo(player, QWebSocketProtocol::CloseCodeGoingAway); });
     connect(&d->router, &InputRouter::lastStateChanged, this, &WsServer::lastStateChanged);
     d->settingsSubscription = connect(&keyMapping, &KeyMappingService::changed, this, [this] {
         d->router._onOutputSettingsChanged(d->phase == Phase::running);
@@ -323,7 +347,7 @@ bool WsServer::driverMissing() const { return d->vigem.driverMissing(); }
 QStringList WsServer::allIps() const { return d->localIps; }
 bool WsServer::running() const { return d->phase == Phase::running; }
 QString WsServer::ip() const { return d->ip; }
-QString WsServer::firewallStatus() const { return d->firewallStatus; }
+FirewallStatus WsServer::firewallStatus() const { return d->firewallStatus; }
 std::optional<QString> WsServer::installerPath() const { return d->installerPath; }
 const CorvaneState &WsServer::lastState() const { return d->router.lastState(); }
 quint16 WsServer::port() const { return d->gate->port(); }

@@ -4,6 +4,8 @@
 #include "corvane_state.h"
 #include "key_mapping_service.h"
 #include "output_libraries.h"
+#include "phone_port.h"
+#include "system_tools.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -24,9 +26,9 @@ namespace corvane {
 // the defaults are the real ones. (Declared outside the class so that it can be a
 // default argument.)
 struct WsServerOptions {
-    quint16 port = 7777;                                // 0: the OS picks (tests)
+    quint16 port = phonePort;                           // 0: the OS picks (tests)
     QHostAddress beaconHost = QHostAddress::Broadcast; // tests: 127.0.0.1
-    quint16 beaconPort = 7778;
+    quint16 beaconPort = corvane::beaconPort;
     QString systemDir;   // where netsh, powershell and control are started from
     QString programDir;  // where the driver installer is looked for
     OutputLibraries libraries;
@@ -36,6 +38,15 @@ struct WsServerOptions {
     std::chrono::milliseconds closeWait{2000};          // a closing phone gets this long to answer
     std::chrono::milliseconds slotSearchInterval{100};  // between controller-slot lookups (20 of them)
     std::chrono::milliseconds beaconInterval{2000};
+    // Liveness: every phone is pinged this often, and one heard nothing from (no frame,
+    // no pong) for silenceLimit is let go, as if it had left.
+    std::chrono::milliseconds pingInterval{2000};
+    std::chrono::milliseconds silenceLimit{4000};
+    // How long accepting pauses when the system refuses a connection (no descriptors left).
+    std::chrono::milliseconds acceptPause{250};
+    // Bytes that may wait to be sent to one phone; a phone that lets more pile up (it
+    // sends pings and never reads the answers) is closed.
+    qint64 maxQueuedBytes = 256 * 1024;
 };
 
 // The connection server: accepts phones on a WebSocket endpoint, numbers them 1–4 and
@@ -64,7 +75,7 @@ public:
     QStringList allIps() const;
     bool running() const;
     QString ip() const;
-    QString firewallStatus() const;
+    FirewallStatus firewallStatus() const;
     std::optional<QString> installerPath() const;
     const CorvaneState &lastState() const;
     quint16 port() const;        // the port actually bound (tests use port 0)

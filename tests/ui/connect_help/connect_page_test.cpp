@@ -7,6 +7,7 @@
 #include "desk_label.h"
 #include "desk_theme.h"
 #include "fake_system_dir.h"
+#include "loopback_server.h"
 #include "icon_widgets.h"
 #include "key_mapping_service.h"
 #include "page_shots.h"
@@ -106,15 +107,7 @@ protected:
             system.answer(QStringLiteral("netsh-show.out"), "Rule Name: Corvane Server\n");
         else
             system.answer(QStringLiteral("netsh-add.exit"), "1"); // not an administrator
-        WsServer::Options options;
-        options.port = 0;
-        options.beaconHost = QHostAddress::LocalHost;
-        options.beaconPort = beacon.localPort();
-        options.systemDir = system.path();
-        options.programDir = programDir.path();
-        options.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
-        options.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
-        server = std::make_unique<WsServer>(keys, options);
+        server = std::make_unique<WsServer>(keys, test::loopbackOptions(beacon, system.path(), programDir.path()));
         page = std::make_unique<ConnectPage>(*server, keys, screen.hooks(), &screen);
         screen.page = page.get();
         auto *layout = new QVBoxLayout(&screen);

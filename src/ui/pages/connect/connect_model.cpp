@@ -49,10 +49,10 @@ static CheckRowState controllerRow(const CheckInputs &in)
 static CheckRowState firewallRow(const CheckInputs &in)
 {
     const QString title = QStringLiteral("Windows Firewall");
-    if (in.firewallStatus == QLatin1String("ok"))
+    if (in.firewallStatus == FirewallStatus::ok)
         return {CheckRow::firewall, title, Check::ok, QStringLiteral("Port 7777 is allowed"),
                 CheckAction::none};
-    if (in.firewallStatus == QLatin1String("needs_admin"))
+    if (in.firewallStatus == FirewallStatus::needsAdmin)
         return {CheckRow::firewall, title, Check::warn,
                 QStringLiteral("Couldn’t add a firewall rule — it may block your phone"),
                 CheckAction::howToFix};

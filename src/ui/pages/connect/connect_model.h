@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pad_input.h"
+#include "system_tools.h"
 
 #include <QColor>
 #include <QString>
@@ -46,7 +47,7 @@ struct CheckInputs {
     bool running = false;
     bool vigemAvailable = false;
     bool driverMissing = false;
-    QString firewallStatus;
+    FirewallStatus firewallStatus = FirewallStatus::unchecked;
     bool hasInstaller = false;
     bool installingDriver = false;
     OutputMode mode = OutputMode::controller;
@@ -55,7 +56,7 @@ struct CheckInputs {
 std::array<CheckRowState, 4> systemChecks(const CheckInputs &in);
 
 // Pairing texts.
-inline constexpr int pairingPort = 7777;
+inline constexpr int pairingPort = phonePort;
 QString pairingText(const QString &ip);
 QString pairingHeadline(int players);
 QString pairingHint(int players);

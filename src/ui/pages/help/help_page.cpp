@@ -9,6 +9,7 @@
 #include "metrics.h"
 #include "palette.h"
 #include "server_screen.h"
+#include "system_tools.h"
 #include "type_scale.h"
 
 #include <QHBoxLayout>
@@ -55,8 +56,7 @@ protected:
 
 QString firewallCommand()
 {
-    return QStringLiteral("netsh advfirewall firewall add rule name=\"Corvane Server\" "
-                          "dir=in action=allow protocol=TCP localport=7777");
+    return firewallAddCommandLine();
 }
 
 HelpCard::HelpCard(Icon icon, const QString &title, QWidget *parent)
