@@ -191,8 +191,9 @@ TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
     low.rlim_cur = rlim_t(open + 32);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> filler; // every descriptor taken but one, for the next phone
-    for (int fd; (fd = dup(0)) >= 0;)
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
         filler.push_back(fd);
+    ASSERT_FALSE(filler.empty());
     ::close(filler.back());
     filler.pop_back();
 
