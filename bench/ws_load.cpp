@@ -5,6 +5,11 @@
 // steady-clock stamps), messages per second, the server's CPU share and its peak memory.
 //
 //   corvane_ws_load [--seconds N] [--max-messages N] [--program PATH]
+//                   [--abuser idle|fragments|nested|pings]
+//
+// With --abuser the fourth phone sends no states; instead it stays idle, or floods the
+// server: messages in 1000 fragments, 60 KiB of nested brackets, or pings whose answers
+// it never reads (reconnecting whenever the server closes it). The three others measure.
 //
 // Linux only (reads /proc for CPU time and peak memory).
 #include <QCommandLineParser>
@@ -18,6 +23,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
 
@@ -152,6 +158,63 @@ struct Stats {
 
 } // namespace
 
+// One client frame, masked as clients must.
+QByteArray maskedFrame(quint8 opcode, const QByteArray &payload)
+{
+    QByteArray frame;
+    frame.append(char(0x80 | opcode));
+    frame.append(char(0x80 | payload.size())); // payloads under 126 bytes only
+    const char key[4] = {1, 2, 3, 4};
+    frame.append(key, 4);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        frame.append(char(payload[i] ^ key[i % 4]));
+    return frame;
+}
+
+// The fourth phone when it misbehaves; one step per event-loop turn.
+struct Abuser {
+    QString kind;
+    quint16 port = 0;
+    QWebSocket *socket = nullptr; // fragments, nested
+    QTcpSocket raw;               // pings: handshake by hand, never reads
+    bool rawReady = false;
+
+    void step()
+    {
+        if (kind == QLatin1String("pings")) {
+            if (raw.state() == QAbstractSocket::UnconnectedState) {
+                rawReady = false;
+                raw.connectToHost(QHostAddress::LocalHost, port);
+                raw.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+                return;
+            }
+            if (raw.state() != QAbstractSocket::ConnectedState || raw.bytesToWrite() > 4 << 20)
+                return;
+            static const QByteArray batch = [] {
+                QByteArray b;
+                for (int i = 0; i < 1000; ++i)
+                    b += maskedFrame(0x9, QByteArray(125, 'p'));
+                return b;
+            }();
+            raw.write(batch);
+            return;
+        }
+        if (socket->state() == QAbstractSocket::UnconnectedState) {
+            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+            return;
+        }
+        if (socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 1 << 20)
+            return;
+        if (kind == QLatin1String("fragments")) {
+            socket->setOutgoingFrameSize(64);
+            socket->sendTextMessage(QString(64 * 1000, QLatin1Char(' ')));
+        } else if (kind == QLatin1String("nested")) {
+            socket->sendTextMessage(QString(30 * 1024, QLatin1Char('[')) + QString(30 * 1024, QLatin1Char(']')));
+        }
+    }
+};
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -164,7 +227,10 @@ int main(int argc, char **argv)
                                        QStringLiteral("N"), QStringLiteral("200000"));
     const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The corvane program."),
                                            QStringLiteral("PATH"), QStringLiteral(CORVANE_PROGRAM));
-    parser.addOptions({secondsOption, maxOption, programOption});
+    const QCommandLineOption abuserOption(QStringLiteral("abuser"),
+                                          QStringLiteral("The fourth phone: idle, fragments, nested or pings."),
+                                          QStringLiteral("KIND"));
+    parser.addOptions({secondsOption, maxOption, programOption, abuserOption});
     parser.process(app);
     const int phaseMs = std::clamp(parser.value(secondsOption).toInt(), 1, 60) * 1000;
     const std::uint32_t maxMessages = std::clamp(parser.value(maxOption).toUInt(), 1000u, 2'000'000u);
@@ -214,6 +280,19 @@ int main(int argc, char **argv)
     }
     QTest::qWait(500); // the pads are plugged in and numbered
 
+    Abuser abuser{parser.value(abuserOption), port, &sockets[phones - 1]};
+    const int measured = abuser.kind.isEmpty() ? phones : phones - 1;
+    QTimer abuse;
+    abuse.setInterval(0);
+    QObject::connect(&abuse, &QTimer::timeout, [&] { abuser.step(); });
+    if (!abuser.kind.isEmpty()) {
+        if (abuser.kind == QLatin1String("pings"))
+            sockets[phones - 1].close(); // its slot goes to the raw client
+        if (abuser.kind != QLatin1String("idle"))
+            abuse.start();
+        QTest::qWait(500);
+    }
+
     std::map<std::pair<int, std::uint32_t>, Sample> sent;
     std::array<std::uint32_t, phones> next{};
     auto sendOne = [&](int phone, int phase) {
@@ -242,7 +321,7 @@ int main(int argc, char **argv)
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(8);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            for (int p = 0; p < phones; ++p)
+            for (int p = 0; p < measured; ++p)
                 sendOne(p, 0);
         });
         tick.start();
@@ -270,7 +349,7 @@ int main(int argc, char **argv)
         constexpr std::uint32_t window = 8;
         QObject::connect(&pump, &QTimer::timeout, [&] {
             follower.poll(applied);
-            for (int p = 0; p < phones; ++p)
+            for (int p = 0; p < measured; ++p)
                 while (next[p] - applied[p] < window && next[p] - start[p] < maxMessages)
                     sendOne(p, 1);
         });
@@ -282,6 +361,7 @@ int main(int argc, char **argv)
         r.wallSeconds = double(wall.elapsed()) / 1000.0;
         r.cpuSeconds = processCpuSeconds(pid) - cpu0;
     }
+    abuse.stop();
     const QString peak = peakMemory(pid);
     server.terminate();
     server.waitForFinished(10000);
