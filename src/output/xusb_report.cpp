@@ -2,6 +2,8 @@
 
 #include "rounding.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -12,9 +14,11 @@ namespace {
 template <class Int>
 Int field(const char *name, double value, double scale)
 {
-    if (const auto result = roundClamped<Int>(value * scale))
-        return *result;
-    throw ReportValueError(std::string(name) + " is not a finite number (" + std::to_string(value) + ")");
+    if (!std::isfinite(value))
+        throw ReportValueError(std::string(name) + " is not a finite number (" + std::to_string(value) + ")");
+    // Every field saturates well within ±2 × its scale, so clamping first changes no
+    // result and keeps the product finite for huge finite values (1e308 × 255).
+    return *roundClamped<Int>(std::clamp(value, -2.0, 2.0) * scale);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane_state.h"
+#include "phone_port.h"
 
 #include <QObject>
 #include <QPointer>
@@ -66,7 +67,7 @@ private:
     QTimer m_reconnectTimer;
     QTimer m_handshakeTimer;
     QString m_host;
-    quint16 m_port = 7777;
+    quint16 m_port = phonePort;
     bool m_wantConnected = false;
     std::optional<int> m_number;
 };

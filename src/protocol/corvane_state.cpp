@@ -130,8 +130,35 @@ std::string MouseDelta::toJson() const
     return j.dump();
 }
 
+bool withinPhoneMessageLimits(std::string_view text) noexcept
+{
+    if (text.size() > maxPhoneMessageBytes)
+        return false;
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxPhoneMessageDepth)
+                return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 PhoneMessage decodePhoneMessage(std::string_view text) noexcept
 {
+    if (!withinPhoneMessageLimits(text))
+        return {};
     try {
         // No exceptions from the parser: invalid text, and numbers beyond a double's
         // range (1e400), give a discarded value.

@@ -74,7 +74,14 @@ struct MouseDelta {
 // was dropped (not JSON, not an object, or a value of the wrong type).
 using PhoneMessage = std::variant<std::monostate, CorvaneState, MouseDelta>;
 
-// Decodes one text frame from a phone. Never throws.
+// Cheap bounds checked before any parsing: a phone message is a flat object of a few
+// hundred bytes, so anything far larger or nested deeper cannot be one.
+inline constexpr std::size_t maxPhoneMessageBytes = 8 * 1024;
+inline constexpr int maxPhoneMessageDepth = 4;
+bool withinPhoneMessageLimits(std::string_view text) noexcept;
+
+// Decodes one text frame from a phone; text beyond the limits above is dropped unparsed.
+// Never throws.
 PhoneMessage decodePhoneMessage(std::string_view text) noexcept;
 
 // The server-to-phone message {"type":"player","number":n}.

@@ -1,5 +1,6 @@
 #include "discovery_broadcaster.h"
 
+#include "phone_port.h"
 #include "platform.h"
 
 #include <QTimer>
@@ -7,8 +8,9 @@
 
 namespace corvane {
 
-DiscoveryBroadcaster::DiscoveryBroadcaster(QHostAddress destination, quint16 port, QObject *parent)
-    : QObject(parent), m_destination(std::move(destination)), m_port(port)
+DiscoveryBroadcaster::DiscoveryBroadcaster(QHostAddress destination, quint16 port,
+                                           std::chrono::milliseconds interval, QObject *parent)
+    : QObject(parent), m_destination(std::move(destination)), m_port(port), m_interval(interval)
 {
 }
 
@@ -17,7 +19,7 @@ DiscoveryBroadcaster::~DiscoveryBroadcaster() = default;
 QByteArray DiscoveryBroadcaster::payload()
 {
     // Fixed text: phones expect the standard port whatever the listener bound.
-    return QByteArrayLiteral("corvane:7777");
+    return QByteArrayLiteral("corvane:") + QByteArray::number(phonePort);
 }
 
 QCoro::Task<> DiscoveryBroadcaster::start()
@@ -32,7 +34,9 @@ QCoro::Task<> DiscoveryBroadcaster::start()
     m_socket = socket;
     _send();
     m_timer = new QTimer(this);
-    m_timer->setInterval(intervalMs);
+    m_timer->setInterval(m_interval);
+    // A coarse timer may fire up to 5 % early; phones expect the beacon on time.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &DiscoveryBroadcaster::_send);
     m_timer->start();
     co_return;

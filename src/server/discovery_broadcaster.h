@@ -1,9 +1,12 @@
 #pragma once
 
+#include "phone_port.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 
 class QTimer;
@@ -16,10 +19,9 @@ namespace corvane {
 class DiscoveryBroadcaster : public QObject {
     Q_OBJECT
 public:
-    static constexpr int intervalMs = 2000;
-
-    explicit DiscoveryBroadcaster(QHostAddress destination = QHostAddress::Broadcast,
-                                  quint16 port = 7778, QObject *parent = nullptr);
+    explicit DiscoveryBroadcaster(QHostAddress destination = QHostAddress::Broadcast, quint16 port = beaconPort,
+                                  std::chrono::milliseconds interval = std::chrono::seconds(2),
+                                  QObject *parent = nullptr);
     ~DiscoveryBroadcaster() override;
 
     QCoro::Task<> start();
@@ -33,6 +35,7 @@ private:
 
     QHostAddress m_destination;
     quint16 m_port;
+    std::chrono::milliseconds m_interval;
     QUdpSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;
 };

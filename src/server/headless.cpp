@@ -51,7 +51,7 @@ QCoro::Task<bool> HeadlessRunner::begin()
         line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));
     if (!hasWindowsFirewall())
         line(QStringLiteral("Firewall rule: not checked (no Windows Firewall on this system)"));
-    else if (m_server.firewallStatus() == QLatin1String("ok"))
+    else if (m_server.firewallStatus() == FirewallStatus::ok)
         line(QStringLiteral("Firewall rule: ok"));
     else
         line(QStringLiteral("Firewall rule: missing; run Corvane once as administrator to add it"));

@@ -12,11 +12,28 @@ bool headerHasToken(const QByteArray &value, const QByteArray &token)
             return true;
     return false;
 }
+
+// A line feed without its carriage return; such a head never gets its CR LF CR LF end.
+bool hasBareLineFeed(const QByteArray &bytes)
+{
+    for (qsizetype i = bytes.indexOf('\n'); i >= 0; i = bytes.indexOf('\n', i + 1))
+        if (i == 0 || bytes[i - 1] != '\r')
+            return true;
+    return false;
+}
+
+bool isHandshakeKey(const QByteArray &value)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(value, QByteArray::AbortOnBase64DecodingErrors);
+    return value.size() == 24 && decoded && decoded.decoded.size() == 16;
+}
 } // namespace
 
 RequestHead classifyRequestHead(const QByteArray &received)
 {
     const qsizetype end = received.indexOf("\r\n\r\n");
+    if (hasBareLineFeed(end >= 0 ? received.left(end) : received))
+        return RequestHead::malformed;
     if (end < 0 || end + 4 > maxRequestHead)
         return received.size() >= maxRequestHead || end >= 0 ? RequestHead::tooLarge
                                                               : RequestHead::incomplete;
@@ -26,6 +43,9 @@ RequestHead classifyRequestHead(const QByteArray &received)
         return RequestHead::notUpgrade;
     bool upgrade = false;
     bool connection = false;
+    bool host = false;
+    bool version = false;
+    bool key = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray &line = lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -37,8 +57,16 @@ RequestHead classifyRequestHead(const QByteArray &received)
             upgrade = upgrade || headerHasToken(value, "websocket");
         else if (name == "connection")
             connection = connection || headerHasToken(value, "upgrade");
+        else if (name == "host")
+            host = true;
+        else if (name == "sec-websocket-version")
+            version = value == "13";
+        else if (name == "sec-websocket-key")
+            key = isHandshakeKey(value);
     }
-    return upgrade && connection ? RequestHead::upgrade : RequestHead::notUpgrade;
+    if (!upgrade || !connection)
+        return RequestHead::notUpgrade;
+    return host && version && key ? RequestHead::upgrade : RequestHead::badUpgrade;
 }
 
 QByteArray emptyResponse(int status)

@@ -6,12 +6,14 @@
 namespace corvane {
 
 inline constexpr qsizetype maxRequestHead = 8 * 1024;
-inline constexpr int requestHeadTimeoutMs = 5000;
 
 enum class RequestHead {
     incomplete, // wait for more bytes
     tooLarge,   // no end of head within maxRequestHead bytes
-    upgrade,    // GET with Upgrade: websocket and Connection: upgrade
+    malformed,  // lines not ended by CR LF: no complete head will ever come
+    upgrade,    // GET with Upgrade: websocket and Connection: upgrade, and the handshake's
+                // Host, Sec-WebSocket-Version 13 and a 16-byte Sec-WebSocket-Key
+    badUpgrade, // asks for an upgrade but lacks or spoils one of those
     notUpgrade,
 };
 

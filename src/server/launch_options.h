@@ -12,7 +12,7 @@ namespace corvane {
 struct LaunchOptions {
     bool headless = false;
     bool help = false;
-    quint16 port = 7777;
+    quint16 port = phonePort;
     QHostAddress beaconHost = QHostAddress::Broadcast;
     quint16 beaconPort = 7778;
 

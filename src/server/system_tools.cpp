@@ -78,31 +78,55 @@ QCoro::Task<ProgramResult> runProgram(QString program, QStringList arguments, in
     co_return result;
 }
 
+namespace {
+QString ruleNameArgument()
+{
+    return QStringLiteral("name=") + QLatin1String(firewallRuleName);
+}
+} // namespace
+
+QStringList firewallShowArguments()
+{
+    QStringList args;
+    args << QStringLiteral("advfirewall") << QStringLiteral("firewall") << QStringLiteral("show")
+         << QStringLiteral("rule") << ruleNameArgument();
+    return args;
+}
+
+QStringList firewallAddArguments()
+{
+    QStringList args;
+    args << QStringLiteral("advfirewall") << QStringLiteral("firewall") << QStringLiteral("add")
+         << QStringLiteral("rule") << ruleNameArgument() << QStringLiteral("dir=in")
+         << QStringLiteral("action=allow") << QStringLiteral("protocol=TCP")
+         << QStringLiteral("localport=%1").arg(phonePort);
+    return args;
+}
+
+QString firewallAddCommandLine()
+{
+    QStringList words{QStringLiteral("netsh")};
+    for (const QString &arg : firewallAddArguments())
+        // The rule name holds a space: quoted for the prompt, as one argument.
+        words << (arg == ruleNameArgument() ? QStringLiteral("name=\"%1\"").arg(QLatin1String(firewallRuleName)) : arg);
+    return words.join(QLatin1Char(' '));
+}
+
 QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir)
 {
     const QString netsh = systemProgram(systemDir, QStringLiteral("netsh"));
-    const QString name = QStringLiteral("name=") + QLatin1String(firewallRuleName);
     // Argument lists are built before co_await: GCC 12 rejects braced lists inside it.
-    QStringList showArgs;
-    showArgs << QStringLiteral("advfirewall") << QStringLiteral("firewall") << QStringLiteral("show")
-             << QStringLiteral("rule") << name;
-    QStringList addArgs;
-    addArgs << QStringLiteral("advfirewall") << QStringLiteral("firewall") << QStringLiteral("add")
-            << QStringLiteral("rule") << name << QStringLiteral("dir=in") << QStringLiteral("action=allow")
-            << QStringLiteral("protocol=TCP") << QStringLiteral("localport=7777");
+    const QStringList showArgs = firewallShowArguments();
+    const QStringList addArgs = firewallAddArguments();
     const ProgramResult shown = co_await runProgram(netsh, showArgs);
     if (shown.ran && shown.output && shown.output->contains(QLatin1String(firewallRuleName)))
-    {
-        FirewallAnswer found;
-        found.status = QStringLiteral("ok");
-        co_return found;
-    }
+        co_return FirewallAnswer{FirewallStatus::ok, false};
     if (!shown.ran || !shown.output)
-        co_return FirewallAnswer{QStringLiteral("needs_admin"), true};
+        co_return FirewallAnswer{FirewallStatus::needsAdmin, true};
 
     const ProgramResult added = co_await runProgram(netsh, addArgs);
     const bool ok = added.ran && added.output && added.exitCode == 0;
-    co_return FirewallAnswer{ok ? QStringLiteral("ok") : QStringLiteral("needs_admin"), true};
+    co_return FirewallAnswer{ok ? FirewallStatus::ok : FirewallStatus::needsAdmin, true};
 }
 
 std::optional<QString> _findInstaller(const QString &programDir)
@@ -117,8 +141,15 @@ std::optional<QString> _findInstaller(const QString &programDir)
 
 QString installerCommand(const QString &installerPath)
 {
-    QString literal = installerPath;
-    literal.replace(QLatin1Char('\''), QLatin1String("''"));
+    // Inside a single-quoted literal PowerShell takes ' and the typographic single
+    // quotes U+2018–U+201B alike as its end; doubling each keeps it a plain character.
+    QString literal;
+    literal.reserve(installerPath.size() + 8);
+    for (const QChar c : installerPath) {
+        literal += c;
+        if (c == QLatin1Char('\'') || (c.unicode() >= 0x2018 && c.unicode() <= 0x201B))
+            literal += c;
+    }
     return QStringLiteral("Start-Process -FilePath '%1' -ArgumentList '/exenoui /qn /norestart' -Verb RunAs -Wait")
         .arg(literal);
 }

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "phone_port.h"
+
 namespace corvane {
 
 inline constexpr char firewallRuleName[] = "Corvane Server";
@@ -26,8 +28,21 @@ QCoro::Task<ProgramResult> runProgram(QString program, QStringList arguments, in
 // empty when there is no system folder, so nothing found by bare name ever runs.
 QString systemProgram(const QString &systemDir, const QString &relativePath);
 
+// The firewall rule for the phones' port: looked for and added with netsh, and shown on
+// the Help page for the user to run by hand. Arguments after "netsh".
+QStringList firewallShowArguments();
+QStringList firewallAddArguments();
+// The add command as one line to type at an administrator's prompt.
+QString firewallAddCommandLine();
+
+enum class FirewallStatus {
+    unchecked,  // the server has not started yet
+    ok,         // the rule exists or was added
+    needsAdmin, // the rule could not be added
+};
+
 struct FirewallAnswer {
-    QString status;        // "ok" or "needs_admin"
+    FirewallStatus status = FirewallStatus::unchecked;
     bool ruleWasMissing = false;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "connected_player.h"
 #include "corvane_state.h"
 #include "key_mapping_service.h"
 #include "output_libraries.h"
+#include "phone_port.h"
+#include "system_tools.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -11,60 +14,39 @@
 #include <QStringList>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QTimer;
-class QWebSocket;
-
 namespace corvane {
 
-class VigemPad;
-class VigemService;
-class KeyboardService;
-class MouseService;
-class DiscoveryBroadcaster;
-class WsServer;
 
-// One connected phone. Created only by WsServer; pages read it and hand it back to
-// disconnectPlayer.
-class ConnectedPlayer {
-public:
-    const QString &address() const { return m_address; }
-    int number() const { return m_number; }
-    bool hasPad() const { return m_pad != nullptr; }
-    const CorvaneState &state() const { return m_state; }
-
-private:
-    friend class WsServer;
-    ConnectedPlayer() = default;
-
-    QString m_address;
-    QPointer<QWebSocket> m_socket;
-    std::shared_ptr<VigemPad> m_pad;
-    CorvaneState m_state;
-    int m_number = 0;
-    // The frame and departure connections; cancelled when the player goes or the
-    // server stops.
-    std::vector<QMetaObject::Connection> m_subscription;
-    QPointer<QTimer> m_slotSearch;
-    // Mouse buttons this phone pressed and has not let go, undone when it leaves.
-    bool m_leftHeld = false;
-    bool m_rightHeld = false;
-};
-
-using PlayerPtr = std::shared_ptr<ConnectedPlayer>;
-
-// Where WsServer listens, announces and finds outside programs; the defaults are the
-// real ones. (Declared outside the class so that it can be a default argument.)
+// Where WsServer listens, announces and finds outside programs, and how long it waits;
+// the defaults are the real ones. (Declared outside the class so that it can be a
+// default argument.)
 struct WsServerOptions {
-    quint16 port = 7777;                                // 0: the OS picks (tests)
+    quint16 port = phonePort;                           // 0: the OS picks (tests)
     QHostAddress beaconHost = QHostAddress::Broadcast; // tests: 127.0.0.1
-    quint16 beaconPort = 7778;
+    quint16 beaconPort = corvane::beaconPort;
     QString systemDir;   // where netsh, powershell and control are started from
     QString programDir;  // where the driver installer is looked for
     OutputLibraries libraries;
+
+    // Waits. Tests shorten them so that nothing is sat out.
+    std::chrono::milliseconds requestHeadTimeout{5000}; // a request head must be complete by then
+    std::chrono::milliseconds closeWait{2000};          // a closing phone gets this long to answer
+    std::chrono::milliseconds slotSearchInterval{100};  // between controller-slot lookups (20 of them)
+    std::chrono::milliseconds beaconInterval{2000};
+    // Liveness: every phone is pinged this often, and one heard nothing from (no frame,
+    // no pong) for silenceLimit is let go, as if it had left.
+    std::chrono::milliseconds pingInterval{2000};
+    std::chrono::milliseconds silenceLimit{4000};
+    // How long accepting pauses when the system refuses a connection (no descriptors left).
+    std::chrono::milliseconds acceptPause{250};
+    // Bytes that may wait to be sent to one phone; a phone that lets more pile up (it
+    // sends pings and never reads the answers) is closed.
+    qint64 maxQueuedBytes = 256 * 1024;
 };
 
 // The connection server: accepts phones on a WebSocket endpoint, numbers them 1–4 and
@@ -94,7 +76,7 @@ public:
     QStringList allIps() const;
     bool running() const;
     QString ip() const;
-    QString firewallStatus() const;
+    FirewallStatus firewallStatus() const;
     std::optional<QString> installerPath() const;
     const CorvaneState &lastState() const;
     quint16 port() const;        // the port actually bound (tests use port 0)

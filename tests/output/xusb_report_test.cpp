@@ -59,7 +59,11 @@ INSTANTIATE_TEST_SUITE_P(Values, XusbAxis, testing::Values(
     AxisCase{"ltFull", &CorvaneState::lt, 1.0, 255},
     AxisCase{"ltBeyond", &CorvaneState::lt, 1.5, 255},
     AxisCase{"ltNegative", &CorvaneState::lt, -0.2, 0},
-    AxisCase{"rtHuge", &CorvaneState::rt, 1e300, 255}),
+    AxisCase{"rtHuge", &CorvaneState::rt, 1e300, 255},
+    AxisCase{"ltLargestFinite", &CorvaneState::lt, 1e308, 255},
+    AxisCase{"lxLargestFinite", &CorvaneState::lx, std::numeric_limits<double>::max(), 32767},
+    AxisCase{"lyMostNegativeFinite", &CorvaneState::ly, std::numeric_limits<double>::lowest(), 32767},
+    AxisCase{"ryLargestFinite", &CorvaneState::ry, 1e308, -32768}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(XusbReport, WholeReportByteForByte)

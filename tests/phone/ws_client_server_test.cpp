@@ -1,4 +1,5 @@
 // WsClient against the real connection server on loopback.
+#include "loopback_server.h"
 #include "phone_test_support.h"
 #include "test_settings.h"
 #include "ws_client.h"
@@ -21,21 +22,15 @@ namespace {
 using namespace std::chrono_literals;
 using test::waitFor;
 
-// A WsServer on an OS-chosen loopback port; beacons go to a local socket, and the
-// system folder is empty, so no system tool runs.
+// A WsServer on the shared loopback set-up.
 class LoopbackServer {
 public:
-    LoopbackServer() { m_beacon.bind(QHostAddress::LocalHost, 0); }
     ~LoopbackServer() { stop(); }
 
     bool start(quint16 port = 0)
     {
-        WsServer::Options options;
+        WsServer::Options options = m_setup.options();
         options.port = port;
-        options.beaconHost = QHostAddress::LocalHost;
-        options.beaconPort = m_beacon.localPort();
-        options.systemDir = m_systemDir.path();
-        options.programDir = m_programDir.path();
         m_server = std::make_unique<WsServer>(m_keyMapping, options);
         QCoro::waitFor(m_server->start());
         return m_server->running();
@@ -50,9 +45,7 @@ public:
 
 private:
     test::TempSettings m_settings;
-    QTemporaryDir m_systemDir;
-    QTemporaryDir m_programDir;
-    QUdpSocket m_beacon;
+    test::LoopbackSetup m_setup;
     KeyMappingService m_keyMapping{m_settings.factory()};
     std::unique_ptr<WsServer> m_server;
 };

@@ -9,6 +9,7 @@
 #include "terminal_qr.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QNetworkDatagram>
 
 using namespace corvane;
@@ -57,9 +58,23 @@ TEST(AddressRanking, ScoresByPrefix)
 
 TEST(RequestHead, ClassifiesWhatArrived)
 {
-    const QByteArray upgrade = "GET /x HTTP/1.1\r\nHost: h\r\nUpgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n\r\n";
+    const QByteArray handshake = "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray upgrade =
+        "GET /x HTTP/1.1\r\nHost: h\r\nUpgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n" + handshake + "\r\n";
+    const QByteArray upgradeLines = "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
     const std::pair<QByteArray, RequestHead> cases[] = {
         {upgrade, RequestHead::upgrade},
+        {upgradeLines + "Host: h\r\nSec-WebSocket-Version: 13\r\n\r\n", RequestHead::badUpgrade}, // no key
+        {upgradeLines + "Host: h\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n", RequestHead::badUpgrade},
+        {upgradeLines + "Host: h\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         RequestHead::badUpgrade},
+        {upgradeLines + "Host: h\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         RequestHead::badUpgrade}, // not valid base64
+        {upgradeLines + "Host: h\r\nSec-WebSocket-Version: 8\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
+         RequestHead::badUpgrade},
+        {upgradeLines + handshake + "\r\n", RequestHead::badUpgrade}, // no Host
+        {"GET / HTTP/1.1\nHost: h\n\n", RequestHead::malformed},
+        {"GET / HTTP/1.1\r\nHost: h\n", RequestHead::malformed},
         {upgrade + "\x81\x85 pipelined frame", RequestHead::upgrade},
         {"GET / HTTP/1.1\r\nHost: h\r\n", RequestHead::incomplete},
         {"", RequestHead::incomplete},
@@ -75,25 +90,27 @@ TEST(RequestHead, ClassifiesWhatArrived)
         EXPECT_EQ(classifyRequestHead(bytes), expected) << bytes.left(60).toStdString();
 }
 
-TEST(Beacon, SendsTheTwelveBytesAtOnceThenEveryTwoSecondsUntilStopped)
+TEST(Beacon, SendsTheTwelveBytesAtOnceThenEveryIntervalUntilStopped)
 {
     QUdpSocket receiver;
     ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
-    DiscoveryBroadcaster beacon(QHostAddress::LocalHost, receiver.localPort());
+    DiscoveryBroadcaster beacon(QHostAddress::LocalHost, receiver.localPort(), std::chrono::milliseconds(200));
     QElapsedTimer clock;
     clock.start();
     QCoro::waitFor(beacon.start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 1000));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), 150);
     const QNetworkDatagram first = receiver.receiveDatagram();
     EXPECT_EQ(first.data(), QByteArray("corvane:7777"));
     EXPECT_EQ(first.data().size(), 12);
+    for (const QTimer *timer : beacon.findChildren<QTimer *>())
+        EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 3000));
-    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_GE(clock.elapsed(), 200);
     receiver.receiveDatagram();
     beacon.stop();
     beacon.stop();
-    QTest::qWait(2300);
+    QTest::qWait(400);
     EXPECT_FALSE(receiver.hasPendingDatagrams());
 }
 
@@ -164,13 +181,13 @@ TEST(FirewallRule, LooksForTheRuleThenAddsIt)
         const char *what;
         QByteArray showOutput;
         QByteArray addExit;
-        QString status;
+        FirewallStatus status;
         bool missing;
         std::vector<QStringList> calls;
     } cases[] = {
-        {"rule exists", "Rule Name:  Corvane Server\r\nEnabled: Yes\r\n", "", "ok", false, {showArgs}},
-        {"added as administrator", "No rules match the specified criteria.\r\n", "0", "ok", true, {showArgs, addArgs}},
-        {"adding refused", "No rules match the specified criteria.\r\n", "1", "needs_admin", true, {showArgs, addArgs}},
+        {"rule exists", "Rule Name:  Corvane Server\r\nEnabled: Yes\r\n", "", FirewallStatus::ok, false, {showArgs}},
+        {"added as administrator", "No rules match the specified criteria.\r\n", "0", FirewallStatus::ok, true, {showArgs, addArgs}},
+        {"adding refused", "No rules match the specified criteria.\r\n", "1", FirewallStatus::needsAdmin, true, {showArgs, addArgs}},
     };
     for (const Case &c : cases) {
         FakeSystemDir system;
@@ -189,10 +206,10 @@ TEST(FirewallRule, NetshThatCannotStartMeansNeedsAdmin)
     FakeSystemDir system;
     QFile::remove(system.path() + QStringLiteral("/netsh"));
     const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path()));
-    EXPECT_EQ(answer.status, QStringLiteral("needs_admin"));
+    EXPECT_EQ(answer.status, FirewallStatus::needsAdmin);
     EXPECT_TRUE(answer.ruleWasMissing);
     // Never looked for by bare name on PATH, even when there is no system folder.
-    EXPECT_EQ(QCoro::waitFor(_tryAddFirewallRule(QString())).status, QStringLiteral("needs_admin"));
+    EXPECT_EQ(QCoro::waitFor(_tryAddFirewallRule(QString())).status, FirewallStatus::needsAdmin);
 }
 
 TEST(InstallerSearch, FindsTheInstallerOnlyBesideTheProgram)
@@ -211,7 +228,20 @@ TEST(InstallerSearch, FindsTheInstallerOnlyBesideTheProgram)
 
 TEST(InstallerCommand, QuotesThePathAsAPowerShellLiteral)
 {
-    EXPECT_EQ(installerCommand(QStringLiteral("C:\\Bob's games\\ViGEmBus_Setup.exe")),
-              QStringLiteral("Start-Process -FilePath 'C:\\Bob''s games\\ViGEmBus_Setup.exe' "
-                             "-ArgumentList '/exenoui /qn /norestart' -Verb RunAs -Wait"));
+    // PowerShell ends a single-quoted literal at ' and at each of ‘ ’ ‚ ‛; each is doubled.
+    const struct {
+        QString folder;
+        QString quoted;
+    } cases[] = {
+        {QStringLiteral("Bob's games"), QStringLiteral("Bob''s games")},
+        {QStringLiteral("Jeux d\u2019action"), QStringLiteral("Jeux d\u2019\u2019action")},
+        {QStringLiteral("\u2018a\u201a b\u201b"), QStringLiteral("\u2018\u2018a\u201a\u201a b\u201b\u201b")},
+        {QStringLiteral("\u201c quoted \u201d"), QStringLiteral("\u201c quoted \u201d")}, // double quotes stay
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(installerCommand(QStringLiteral("C:\\%1\\ViGEmBus_Setup.exe").arg(c.folder)),
+                  QStringLiteral("Start-Process -FilePath 'C:\\%1\\ViGEmBus_Setup.exe' "
+                                 "-ArgumentList '/exenoui /qn /norestart' -Verb RunAs -Wait")
+                      .arg(c.quoted))
+            << c.folder.toStdString();
 }

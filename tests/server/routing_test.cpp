@@ -1,6 +1,7 @@
 // What reaches the devices: the stand-in bus and SendInput record every call, and these
 // tests read their trace while real phones talk to the server over loopback.
 #include "server_fixture.h"
+#include "raw_client.h"
 #include "sim_trace.h"
 #include "system_tools.h"
 
@@ -235,7 +236,7 @@ TEST_F(RoutingTest, SlotAlreadyNumberedByAnotherPlayerKeepsTheNumbers)
     startServer();
     auto a = connectPhone();
     auto b = connectPhone(); // before the first user index appears (300 ms)
-    QTest::qWait(800);
+    QTest::qWait(700);
     EXPECT_EQ(a->numbers(), std::vector<int>{1});
     EXPECT_EQ(b->numbers(), std::vector<int>{2});
 }
@@ -335,4 +336,96 @@ TEST_F(InstallTest, DeclinedElevationOrNoInstallerChangesNothing)
     const std::size_t callsBefore = system.calls().size();
     EXPECT_FALSE(QCoro::waitFor(server->installDriver()));
     EXPECT_EQ(system.calls().size(), callsBefore); // no process started
+}
+
+// --- what one phone sends must not bend what the others get --------------------------
+
+TEST_F(RoutingTest, HugeFiniteTriggerStillGivesAReportInStepWithTheKeys)
+{
+    keyMapping.setMode(OutputMode::both);
+    startServer();
+    auto phone = connectPhone();
+    phone->send(pressA());
+    ASSERT_TRUE(waitHeld({space}));
+    phone->send(std::string(R"({"a":false,"lt":1e308,"lx":-1e308})"));
+    ASSERT_TRUE(waitHeld({}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !trace.reports().empty() && trace.reports().back()[2] == 255; }, 3000));
+    const auto report = trace.reports().back();
+    EXPECT_EQ(report[0] | (report[1] << 8), 0);                    // A let go on the controller too
+    EXPECT_EQ(std::int16_t(report[4] | (report[5] << 8)), -32768); // stick fully left
+}
+
+TEST_F(RoutingTest, SubPixelMotionAddsUpPerPhone)
+{
+    startServer();
+    auto slow = connectPhone();
+    auto other = connectPhone();
+    auto moves = [&] { // horizontal motion of each move record, in order
+        std::vector<int> dx;
+        for (const auto &call : trace.sendInputRecords())
+            for (const auto &r : call)
+                if (le32(r, 0) == 0 && (le32(r, 20) & 0x1))
+                    dx.push_back(std::int32_t(le32(r, 8)));
+        return dx;
+    };
+    for (int i = 0; i < 5; ++i)
+        slow->send(std::string(R"({"type":"mouse","dx":0.4,"dy":0})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moves().size() == 2; }, 3000));
+    QTest::qWait(50);
+    EXPECT_EQ(moves(), (std::vector<int>{1, 1})); // 5 × 0.4 px = 2 px, rounded half away
+
+    // Each phone keeps its own remainder: +0.4 twice and −0.4 twice, interleaved, move
+    // one pixel each way (a shared remainder would cancel out and move nothing).
+    trace.clear();
+    for (int i = 0; i < 2; ++i) {
+        slow->send(std::string(R"({"type":"mouse","dx":0.4,"dy":0})"));
+        other->send(std::string(R"({"type":"mouse","dx":-0.4,"dy":0})"));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return moves().size() == 2; }, 3000)) << moves().size();
+    auto sorted = moves();
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<int>{-1, 1}));
+}
+
+TEST_F(RoutingTest, OnlyTheNewestOfAPhonesWaitingStatesIsApplied)
+{
+    keyMapping.setMode(OutputMode::controller);
+    startServer();
+    RawClient raw;
+    ASSERT_TRUE(raw.handshake(server->port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    trace.clear();
+    QByteArray burst;
+    CorvaneState state;
+    for (int i = 1; i <= 50; ++i) {
+        state.lx = i / 50.0;
+        burst += clientFrame(opcode::text, QByteArray::fromStdString(state.toJson()));
+    }
+    raw.send(burst); // arrives together, as from a phone whose network stalled
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == state; }, 3000));
+    QTest::qWait(50);
+    const auto reports = trace.reports();
+    EXPECT_LT(reports.size(), 50u);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back()[4] | (reports.back()[5] << 8), 32767);
+}
+
+TEST_F(InstallTest, AnInstallerThatEndsAfterAStopLeavesTheBridgeAlone)
+{
+    putInstaller(QStringLiteral("setup"));
+    system.answer(QStringLiteral("powershell.delay"), "0.3");
+    ScopedEnv noDriver("CORVANE_SIM_DRIVER", "");
+    server = std::make_unique<WsServer>(keyMapping, installOptions());
+    {
+        ScopedEnv missing("CORVANE_SIM_DRIVER", "missing");
+        QCoro::waitFor(server->start());
+        ASSERT_TRUE(server->driverMissing());
+    }
+    auto installing = server->installDriver();
+    QCoro::waitFor(server->stop());
+    trace.clear();
+    EXPECT_FALSE(QCoro::waitFor(installing));
+    EXPECT_TRUE(trace.calls("vigem_connect").empty()); // not brought up while stopped
+    EXPECT_FALSE(server->vigemAvailable());
+    EXPECT_FALSE(server->running());
 }

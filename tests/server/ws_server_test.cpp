@@ -1,5 +1,7 @@
 // End-to-end tests of the connection server with real WebSocket clients on loopback.
+#include "raw_client.h"
 #include "server_fixture.h"
+#include "sim_trace.h"
 
 #include <QNetworkDatagram>
 #include <QSignalSpy>
@@ -30,10 +32,6 @@ QByteArray rawExchange(quint16 port, const QByteArray &request, int waitMs = 300
     return answer;
 }
 
-const QByteArray upgradeRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
-                                  "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                  "Sec-WebSocket-Version: 13\r\n\r\n";
-
 } // namespace
 
 using WsServerTest = ServerFixture;
@@ -61,14 +59,14 @@ TEST_F(WsServerTest, RefusesWhatIsNotAnUpgradeWith400AndKeepsPlayers)
     EXPECT_EQ(phone->socket.state(), QAbstractSocket::ConnectedState);
 }
 
-TEST_F(WsServerTest, HalfARequestIsClosedAfterTheTimeout)
+TEST_F(WsServerTest, HalfARequestIsClosedAfterTheHeadTimeout)
 {
     startServer();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, server->port());
     ASSERT_TRUE(socket.waitForConnected(3000));
     socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
     EXPECT_TRUE(server->players().empty());
 }
 
@@ -214,7 +212,7 @@ TEST_F(WsServerTest, PortInUseUndoesTheStartAndSaysWhy)
     beaconReceiver.readAll();
     while (beaconReceiver.hasPendingDatagrams())
         beaconReceiver.receiveDatagram();
-    QTest::qWait(2300);
+    QTest::qWait(400);
     EXPECT_FALSE(beaconReceiver.hasPendingDatagrams());
 }
 
@@ -229,6 +227,30 @@ TEST_F(WsServerTest, StartWhileStartingDoesNothing)
     QCoro::waitFor(first);
     EXPECT_TRUE(server->running());
     EXPECT_EQ(changed.count(), 2); // beacon started, then running: once each
-    EXPECT_EQ(server->firewallStatus(), QStringLiteral("ok"));
+    EXPECT_EQ(server->firewallStatus(), FirewallStatus::ok);
     EXPECT_EQ(system.calls().size(), 1u); // one firewall check, not two
+}
+
+TEST_F(WsServerTest, StartDuringAStopBeginsOnceTheStopHasFinished)
+{
+    SimTrace trace;
+    auto o = options();
+    {
+        QTcpServer probe; // a fixed port, so that a listener left open would collide
+        ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
+        o.port = probe.serverPort();
+    }
+    startServer(o);
+    auto phone = connectPhone();
+    auto stopping = server->stop(); // waits for the phone to close
+    auto starting = server->start();
+    QCoro::waitFor(stopping);
+    QCoro::waitFor(starting);
+    EXPECT_TRUE(server->running()) << server->startError().toStdString();
+    EXPECT_TRUE(server->startError().isEmpty());
+    EXPECT_EQ(server->port(), o.port);
+    QCoro::waitFor(server->stop());
+    // Every bus client that was opened was closed again: none leaked by the overlap.
+    EXPECT_EQ(trace.calls("vigem_alloc").size(), trace.calls("vigem_free").size());
+    EXPECT_EQ(trace.calls("vigem_alloc").size(), 2u);
 }

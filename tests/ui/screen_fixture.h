@@ -2,7 +2,7 @@
 // A real connection server on loopback (OS-chosen port, beacon to 127.0.0.1, stand-in
 // output libraries) with the main screen on top of it, and phones to connect.
 #include "app_settings.h"
-#include "corvane_sim_paths.h"
+#include "loopback_server.h"
 #include "desk_theme.h"
 #include "key_mapping_service.h"
 #include "server_screen.h"
@@ -23,19 +23,10 @@
 
 namespace corvane::test {
 
+// The shared loopback options with the screen's folder as system and program folder.
 inline WsServer::Options loopbackOptions(QUdpSocket &beaconSink, const QString &folder)
 {
-    if (beaconSink.state() != QAbstractSocket::BoundState)
-        beaconSink.bind(QHostAddress::LocalHost, 0);
-    WsServer::Options o;
-    o.port = 0;
-    o.beaconHost = QHostAddress::LocalHost;
-    o.beaconPort = beaconSink.localPort();
-    o.systemDir = folder; // empty of programs: nothing outside runs
-    o.programDir = folder;
-    o.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
-    o.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
-    return o;
+    return loopbackOptions(beaconSink, folder, folder);
 }
 
 struct ScreenFixture : ::testing::Test {

@@ -1,5 +1,6 @@
 // corvane-phone: a command-line phone for trying and testing Corvane.
 #include "phone_command.h"
+#include "phone_port.h"
 #include "phone_session.h"
 #include "platform.h"
 #include "stdin_reader.h"
@@ -16,7 +17,7 @@ namespace {
 
 struct Address {
     QString host;
-    quint16 port = 7777;
+    quint16 port = corvane::phonePort;
 };
 
 // HOST, HOST:PORT or ws://HOST:PORT.

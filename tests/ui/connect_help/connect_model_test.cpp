@@ -18,7 +18,7 @@ struct CheckCase {
     CheckAction action;
 };
 
-CheckInputs running(bool vigem, bool missing, QString firewall = QStringLiteral("ok"),
+CheckInputs running(bool vigem, bool missing, FirewallStatus firewall = FirewallStatus::ok,
                     bool installer = false, bool installing = false)
 {
     CheckInputs in;
@@ -41,7 +41,7 @@ CheckInputs withMode(OutputMode mode)
 CheckInputs stoppedAfterRun()
 {
     CheckInputs in;
-    in.firewallStatus = QStringLiteral("needs_admin");
+    in.firewallStatus = FirewallStatus::needsAdmin;
     in.driverMissing = true;
     in.hasInstaller = true;
     return in;
@@ -66,15 +66,15 @@ const CheckCase checkCases[] = {
      "Games see a standard Xbox 360 controller", CheckAction::none},
     {"running: firewall ok", running(true, false), CheckRow::firewall, Check::ok,
      "Port 7777 is allowed", CheckAction::none},
-    {"firewall needs admin", running(true, false, "needs_admin"), CheckRow::firewall, Check::warn,
+    {"firewall needs admin", running(true, false, FirewallStatus::needsAdmin), CheckRow::firewall, Check::warn,
      "Couldn’t add a firewall rule — it may block your phone", CheckAction::howToFix},
     {"bridge failed otherwise", running(false, false), CheckRow::controller, Check::error,
      "Couldn’t start the virtual controller — restart the app", CheckAction::none},
     {"driver missing, no installer", running(false, true), CheckRow::controller, Check::warn,
      "Needs the free ViGEmBus driver (one-time install)", CheckAction::getDriver},
-    {"driver missing, installer", running(false, true, "ok", true), CheckRow::controller,
+    {"driver missing, installer", running(false, true, FirewallStatus::ok, true), CheckRow::controller,
      Check::warn, "Needs the free ViGEmBus driver (one-time install)", CheckAction::installDriver},
-    {"driver missing, installing", running(false, true, "ok", true, true), CheckRow::controller,
+    {"driver missing, installing", running(false, true, FirewallStatus::ok, true, true), CheckRow::controller,
      Check::warn, "Needs the free ViGEmBus driver (one-time install)", CheckAction::installing},
     // The driver row says "off" while stopped whatever the last start found; the firewall
     // row keeps the last start's answer.

@@ -8,6 +8,7 @@
 #include "desk_theme.h"
 #include "../fake_page_host.h"
 #include "fake_system_dir.h"
+#include "loopback_server.h"
 #include "icon_widgets.h"
 #include "key_mapping_service.h"
 #include "page_shots.h"
@@ -82,14 +83,7 @@ protected:
             system.answer(QStringLiteral("netsh-show.out"), "Rule Name: Corvane Server\n");
         else
             system.answer(QStringLiteral("netsh-add.exit"), "1"); // not an administrator
-        WsServer::Options options;
-        options.port = 0;
-        options.beaconHost = QHostAddress::LocalHost;
-        options.beaconPort = beacon.localPort();
-        options.systemDir = system.path();
-        options.programDir = programDir.path();
-        options.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
-        options.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+        auto options = test::loopbackOptions(beacon, system.path(), programDir.path());
         options.libraries.uinput = uinput;
         server = std::make_unique<WsServer>(keys, options);
         host.messagesIn = &screen;

@@ -3,6 +3,7 @@
 #include "connect_widgets.h"
 #include "corvane_app.h"
 #include "corvane_sim_paths.h"
+#include "loopback_server.h"
 #include "desk_button.h"
 #include "desk_theme.h"
 #include "help_page.h"
@@ -82,13 +83,7 @@ struct ScreenPages : ::testing::Test {
     void openWindow(QSize size = {1200, 800})
     {
         CorvaneApp::Options o;
-        o.server.port = 0;
-        o.server.beaconHost = QHostAddress::LocalHost;
-        o.server.beaconPort = beaconSink.localPort();
-        o.server.systemDir = system.path();
-        o.server.programDir = programDir.path();
-        o.server.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
-        o.server.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+        o.server = test::loopbackOptions(beaconSink, system.path(), programDir.path());
         o.store = store.factory();
         o.seams.systemDir = system.path();
         o.seams.startProgram = [this](const QString &program, const QStringList &args) {

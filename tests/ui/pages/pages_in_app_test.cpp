@@ -2,6 +2,7 @@
 #include "corvane_app.h"
 
 #include "corvane_sim_paths.h"
+#include "loopback_server.h"
 #include "desk_button.h"
 #include "desk_theme.h"
 #include "key_catalogue.h"
@@ -36,13 +37,7 @@ struct PagesInApp : ::testing::Test {
     {
         beaconSink.bind(QHostAddress::LocalHost, 0);
         CorvaneApp::Options o;
-        o.server.port = 0;
-        o.server.beaconHost = QHostAddress::LocalHost;
-        o.server.beaconPort = beaconSink.localPort();
-        o.server.systemDir = folder.path();
-        o.server.programDir = folder.path();
-        o.server.libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
-        o.server.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+        o.server = test::loopbackOptions(beaconSink, folder.path(), folder.path());
         o.store = store.factory();
         o.seams.systemDir = folder.path();
         o.seams.startProgram = [this](const QString &program, const QStringList &args) {

@@ -7,6 +7,7 @@
 #include "desk_theme.h"
 #include "key_catalogue.h"
 #include "key_mapping_service.h"
+#include "loopback_server.h"
 #include "page_test_support.h"
 #include "../fake_page_host.h"
 #include "sim_trace.h"
@@ -41,14 +42,8 @@ protected:
 
     WsServer::Options options(const char *vigemLibrary = sim::vigemLibraryPath)
     {
-        WsServer::Options o;
-        o.port = 0;
-        o.beaconHost = QHostAddress::LocalHost;
-        o.beaconPort = 9; // discard: nobody listens
-        o.systemDir = systemDir.path();
-        o.programDir = systemDir.path();
+        WsServer::Options o = test::loopbackOptions(beacon, systemDir.path(), systemDir.path());
         o.libraries.vigemClient = QString::fromUtf8(vigemLibrary);
-        o.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
         return o;
     }
 
@@ -80,6 +75,7 @@ protected:
     test::SimTrace trace;
     test::TempSettings settings;
     QTemporaryDir systemDir; // no netsh, powershell or control in it
+    QUdpSocket beacon;
     KeyMappingService keyMapping{settings.factory()};
     std::unique_ptr<WsServer> server;
     QWidget *window = nullptr;

@@ -55,10 +55,10 @@ static CheckRowState firewallRow(const CheckInputs &in)
     const QString title = QStringLiteral("Windows Firewall");
     if (in.system == OutputSystem::uinput)
         return {CheckRow::firewall, title, Check::off, uinput_texts::firewallRowDetail(), CheckAction::none};
-    if (in.firewallStatus == QLatin1String("ok"))
+    if (in.firewallStatus == FirewallStatus::ok)
         return {CheckRow::firewall, title, Check::ok, QStringLiteral("Port 7777 is allowed"),
                 CheckAction::none};
-    if (in.firewallStatus == QLatin1String("needs_admin"))
+    if (in.firewallStatus == FirewallStatus::needsAdmin)
         return {CheckRow::firewall, title, Check::warn,
                 QStringLiteral("Couldn’t add a firewall rule — it may block your phone"),
                 CheckAction::howToFix};

@@ -2,6 +2,7 @@
 
 #include "output_backends.h"
 #include "pad_input.h"
+#include "system_tools.h"
 
 #include <QColor>
 #include <QString>
@@ -48,7 +49,7 @@ struct CheckInputs {
     quint16 port = 7777; // the port the server listens on
     bool vigemAvailable = false;
     bool driverMissing = false;
-    QString firewallStatus;
+    FirewallStatus firewallStatus = FirewallStatus::unchecked;
     bool hasInstaller = false;
     bool installingDriver = false;
     OutputMode mode = OutputMode::controller;

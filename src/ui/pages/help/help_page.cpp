@@ -9,6 +9,7 @@
 #include "metrics.h"
 #include "palette.h"
 #include "page_host.h"
+#include "system_tools.h"
 #include "type_scale.h"
 #include "uinput_texts.h"
 #include "ws_server.h"
@@ -57,8 +58,7 @@ protected:
 
 QString firewallCommand()
 {
-    return QStringLiteral("netsh advfirewall firewall add rule name=\"Corvane Server\" "
-                          "dir=in action=allow protocol=TCP localport=7777");
+    return firewallAddCommandLine();
 }
 
 HelpCard::HelpCard(Icon icon, const QString &title, QWidget *parent)

@@ -1,0 +1,60 @@
+#pragma once
+// One connected phone, as the pages see it and hand it back to disconnectPlayer.
+#include "corvane_state.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+class QWebSocket;
+
+namespace corvane {
+
+class VigemPad;
+
+class ConnectedPlayer {
+public:
+    const QString &address() const { return m_address; }
+    int number() const { return m_number; }
+    bool hasPad() const { return m_pad != nullptr; }
+    const CorvaneState &state() const { return m_state; }
+
+private:
+    // Created and changed only by the server's parts.
+    friend class WsServer;
+    friend class PlayerRoster;
+    friend class InputRouter;
+    ConnectedPlayer() = default;
+
+    QString m_address;
+    QPointer<QWebSocket> m_socket;
+    std::shared_ptr<VigemPad> m_pad;
+    CorvaneState m_state;
+    int m_number = 0;
+    // The frame and departure connections; cancelled when the player goes or the
+    // server stops.
+    std::vector<QMetaObject::Connection> m_subscription;
+    QPointer<QTimer> m_slotSearch;
+    // Mouse buttons this phone pressed and has not let go, undone when it leaves.
+    bool m_leftHeld = false;
+    bool m_rightHeld = false;
+    // Liveness: since the last frame or pong, and since the last ping.
+    QElapsedTimer m_heard;
+    QElapsedTimer m_pinged;
+    // Frames of the message being received, and the newest state not yet applied.
+    int m_fragments = 0;
+    std::optional<CorvaneState> m_pending;
+    // Motion below a whole pixel not sent yet, so that slow strokes add up.
+    double m_mouseRestX = 0.0;
+    double m_mouseRestY = 0.0;
+};
+
+using PlayerPtr = std::shared_ptr<ConnectedPlayer>;
+
+} // namespace corvane

@@ -1,0 +1,181 @@
+#include "input_router.h"
+
+#include "key_mapping_service.h"
+#include "keyboard_service.h"
+#include "mouse_service.h"
+#include "player_roster.h"
+#include "vigem_service.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+// The whole pixels to send now for a phone's motion plus what it left over; the rest
+// (under half a pixel either way) waits for its next message. Rounded as always:
+// halves away from zero.
+double wholePixels(double motion, double &rest)
+{
+    if (!std::isfinite(motion))
+        return motion; // refused further on; the rest is kept
+    const double total = rest + motion;
+    const double whole = std::round(total);
+    rest = total - whole;
+    return whole;
+}
+} // namespace
+
+InputRouter::InputRouter(KeyMappingService &keyMapping, VigemService &vigem, KeyboardService &keyboard,
+                         MouseService &mouse, const PlayerRoster &roster, QObject *parent)
+    : QObject(parent), m_keyMapping(keyMapping), m_vigem(vigem), m_keyboard(keyboard), m_mouse(mouse), m_roster(roster)
+{
+}
+
+void InputRouter::routeFrame(const PlayerPtr &player, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const PhoneMessage message = decodePhoneMessage(std::string_view(utf8.constData(), utf8.size()));
+    if (const auto *delta = std::get_if<MouseDelta>(&message)) {
+        if (delta->ld)
+            player->m_leftHeld = *delta->ld;
+        if (delta->rd)
+            player->m_rightHeld = *delta->rd;
+        MouseDelta whole = *delta;
+        whole.dx = wholePixels(delta->dx, player->m_mouseRestX);
+        whole.dy = wholePixels(delta->dy, player->m_mouseRestY);
+        m_mouse.handle(whole);
+    } else if (const auto *state = std::get_if<CorvaneState>(&message)) {
+        player->m_pending = *state;
+        if (!m_turnScheduled) {
+            m_turnScheduled = true;
+            QMetaObject::invokeMethod(this, &InputRouter::applyPending, Qt::QueuedConnection);
+        }
+    }
+    // Anything else was not a usable message: dropped, the connection stays.
+}
+
+bool InputRouter::frameArrived(ConnectedPlayer &player, bool lastOfMessage)
+{
+    player.m_fragments = lastOfMessage ? 0 : player.m_fragments + 1;
+    return player.m_fragments < maxFragments;
+}
+
+void InputRouter::applyPending()
+{
+    m_turnScheduled = false;
+    const std::vector<PlayerPtr> players = m_roster.list();
+    if (players.empty())
+        return;
+    // One state per phone per turn, starting with a different phone each turn.
+    const std::size_t first = m_firstTurn++ % players.size();
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const PlayerPtr &player = players[(first + i) % players.size()];
+        if (auto state = std::exchange(player->m_pending, std::nullopt); state && m_roster.contains(player.get()))
+            _applyPlayer(player, *state);
+    }
+}
+
+void InputRouter::feedPad(const std::shared_ptr<VigemPad> &pad, const CorvaneState &state)
+{
+    if (pad && m_keyMapping.mode() != OutputMode::keyboard)
+        m_vigem.update(pad, state);
+}
+
+void InputRouter::_applyPlayer(const PlayerPtr &player, const CorvaneState &state)
+{
+    player->m_state = state;
+    feedPad(player->m_pad, state);
+    _syncKeys();
+    m_lastPlayer = player;
+    setLastState(state);
+}
+
+void InputRouter::testUpdate(const CorvaneState &state)
+{
+    if (!m_testPad)
+        m_testPad = m_vigem.addPad();
+    m_testState = state;
+    feedPad(m_testPad, state);
+    _syncKeys();
+}
+
+void InputRouter::releaseTestPad()
+{
+    // Also without a pad: the keys the test controller holds must not stay down.
+    auto pad = std::exchange(m_testPad, nullptr);
+    m_testState = CorvaneState{};
+    if (pad)
+        m_vigem.removePad(pad);
+    _syncKeys();
+}
+
+void InputRouter::setLastState(const CorvaneState &state, bool notify)
+{
+    m_lastState = state;
+    if (notify)
+        emit lastStateChanged(m_lastState);
+}
+
+void InputRouter::_syncKeys()
+{
+    std::vector<const KeyDef *> wanted;
+    if (m_keyMapping.mode() != OutputMode::controller) {
+        auto add = [&](const CorvaneState &state) {
+            for (const KeyDef *key : m_keyMapping.keysFor(state))
+                if (std::find(wanted.begin(), wanted.end(), key) == wanted.end())
+                    wanted.push_back(key);
+        };
+        for (const PlayerPtr &player : m_roster.list())
+            add(player->m_state);
+        add(m_testState);
+    }
+    m_keyboard.sync(wanted);
+}
+
+// Undoes the mouse buttons only this phone holds; the mouse itself is shared.
+void InputRouter::releaseMouseOf(const ConnectedPlayer &player)
+{
+    const auto &players = m_roster.list();
+    auto othersHold = [&](bool ConnectedPlayer::*held) {
+        return std::any_of(players.begin(), players.end(),
+                           [&](const PlayerPtr &p) { return p.get() != &player && (*p).*held; });
+    };
+    if (player.m_leftHeld && !othersHold(&ConnectedPlayer::m_leftHeld) && m_mouse.leftHeld())
+        m_mouse.leftUp();
+    if (player.m_rightHeld && !othersHold(&ConnectedPlayer::m_rightHeld) && m_mouse.rightHeld())
+        m_mouse.rightUp();
+}
+
+void InputRouter::playerGone(const PlayerPtr &player)
+{
+    releaseMouseOf(*player);
+    player->m_leftHeld = player->m_rightHeld = false;
+    _syncKeys();
+    if (m_lastPlayer == player) {
+        m_lastPlayer.reset();
+        setLastState(CorvaneState{});
+    }
+}
+
+void InputRouter::_onOutputSettingsChanged(bool running)
+{
+    m_keyboard.releaseAll();
+    if (!running)
+        return;
+    for (const PlayerPtr &player : m_roster.list())
+        if (player->m_pad)
+            m_vigem.update(player->m_pad, CorvaneState{});
+    if (m_testPad)
+        m_vigem.update(m_testPad, CorvaneState{});
+}
+
+void InputRouter::reset(bool notify)
+{
+    m_lastPlayer.reset();
+    m_testPad.reset();
+    m_testState = CorvaneState{};
+    setLastState(CorvaneState{}, notify);
+}
+
+} // namespace corvane

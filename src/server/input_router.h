@@ -1,0 +1,79 @@
+#pragma once
+// Routes what the phones and the test controller send to the outputs: states to the
+// virtual controllers and, through the key bindings, to the keyboard (one key union over
+// every source); mouse messages to the shared mouse.
+#include "connected_player.h"
+#include "corvane_state.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace corvane {
+
+class KeyMappingService;
+class KeyboardService;
+class MouseService;
+class PlayerRoster;
+class VigemPad;
+class VigemService;
+
+class InputRouter : public QObject {
+    Q_OBJECT
+public:
+    InputRouter(KeyMappingService &keyMapping, VigemService &vigem, KeyboardService &keyboard,
+                MouseService &mouse, const PlayerRoster &roster, QObject *parent = nullptr);
+
+    // A real phone sends each message in one frame; more than this many for one message
+    // is a flood, and the phone is let go.
+    static constexpr int maxFragments = 8;
+
+    // One frame (or fragment) arrived; false when the phone has to go.
+    bool frameArrived(ConnectedPlayer &player, bool lastOfMessage);
+    // One text message of a phone: decoded, or dropped. A state is kept as the phone's
+    // newest and applied on the next turn, so a phone that sends faster than states can
+    // be applied only has its newest applied, and phones take turns.
+    void routeFrame(const PlayerPtr &player, const QString &text);
+    void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
+    // After a player left the roster: what only it held is let go.
+    void playerGone(const PlayerPtr &player);
+
+    // The test controller: one more source of states, with its own virtual controller.
+    void testUpdate(const CorvaneState &state);
+    void releaseTestPad();
+    // The bridge was torn down as a whole; the test pad went with it.
+    void forgetTestPad() { m_testPad.reset(); }
+
+    void _onOutputSettingsChanged(bool running);
+    void _syncKeys();
+
+    // Back to the start: no sources, neutral states. notify: tell lastState's listeners.
+    void reset(bool notify);
+
+    const CorvaneState &lastState() const { return m_lastState; }
+
+signals:
+    void lastStateChanged(const corvane::CorvaneState &state);
+
+private:
+    void applyPending();
+    // Sends a state to a source's virtual controller unless the mode is keyboard only.
+    void feedPad(const std::shared_ptr<VigemPad> &pad, const CorvaneState &state);
+    void setLastState(const CorvaneState &state, bool notify = true);
+    void releaseMouseOf(const ConnectedPlayer &player);
+
+    KeyMappingService &m_keyMapping;
+    VigemService &m_vigem;
+    KeyboardService &m_keyboard;
+    MouseService &m_mouse;
+    const PlayerRoster &m_roster;
+
+    bool m_turnScheduled = false;
+    std::size_t m_firstTurn = 0; // who goes first on the next turn
+    PlayerPtr m_lastPlayer;
+    std::shared_ptr<VigemPad> m_testPad;
+    CorvaneState m_testState;
+    CorvaneState m_lastState;
+};
+
+} // namespace corvane

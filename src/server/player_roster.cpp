@@ -1,0 +1,190 @@
+#include "player_roster.h"
+
+#include "vigem_service.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <algorithm>
+
+namespace corvane {
+
+PlayerRoster::PlayerRoster(VigemService &vigem, Timings timings, QObject *parent)
+    : QObject(parent), m_vigem(vigem), m_timings(timings), m_liveness(new QTimer(this))
+{
+    // Checked several times per ping interval, so a silent phone goes soon after its limit.
+    m_liveness->setInterval(std::max(std::chrono::milliseconds(1),
+                                     std::min(m_timings.pingInterval, m_timings.silenceLimit) / 4));
+    connect(m_liveness, &QTimer::timeout, this, &PlayerRoster::checkLiveness);
+}
+
+bool PlayerRoster::overQueued(const ConnectedPlayer &player) const
+{
+    return player.m_socket && player.m_socket->bytesToWrite() > m_timings.maxQueuedBytes;
+}
+
+void PlayerRoster::checkLiveness()
+{
+    const std::vector<PlayerPtr> players = m_players; // lost() takes players out
+    for (const PlayerPtr &player : players) {
+        if (!contains(player.get()))
+            continue;
+        if (player->m_heard.elapsed() >= m_timings.silenceLimit.count() || overQueued(*player)) {
+            emit lost(player);
+            continue;
+        }
+        if (player->m_pinged.elapsed() >= m_timings.pingInterval.count() && player->m_socket) {
+            player->m_socket->ping();
+            player->m_pinged.restart();
+        }
+    }
+    if (m_players.empty())
+        m_liveness->stop();
+}
+
+bool PlayerRoster::contains(const ConnectedPlayer *player) const
+{
+    return std::any_of(m_players.begin(), m_players.end(), [&](const PlayerPtr &p) { return p.get() == player; });
+}
+
+int PlayerRoster::_lowestFreeNumber() const
+{
+    for (int n = 1;; ++n) {
+        const bool taken =
+            std::any_of(m_players.begin(), m_players.end(), [n](const PlayerPtr &p) { return p->m_number == n; });
+        if (!taken)
+            return n;
+    }
+}
+
+PlayerPtr PlayerRoster::add(QWebSocket *socket)
+{
+    const QHostAddress peer = socket->peerAddress();
+    PlayerPtr player(new ConnectedPlayer());
+    player->m_address = peer.isNull() ? QStringLiteral("unknown") : peer.toString();
+    player->m_socket = socket;
+    player->m_number = _lowestFreeNumber();
+    player->m_heard.start();
+    player->m_pinged.start();
+    m_players.push_back(player);
+
+    // Any frame or pong is a sign of life; the pongs the phone is owed must not pile up.
+    std::weak_ptr<ConnectedPlayer> weak = player;
+    auto heard = [weak] {
+        if (auto p = weak.lock())
+            p->m_heard.restart();
+    };
+    player->m_subscription.push_back(connect(socket, &QWebSocket::pong, this, heard));
+    player->m_subscription.push_back(connect(socket, &QWebSocket::textFrameReceived, this, heard));
+    player->m_subscription.push_back(connect(socket, &QWebSocket::binaryFrameReceived, this, heard));
+    if (auto *connection = socket->findChild<QTcpSocket *>()) {
+        // After the WebSocket has read (and answered) what arrived.
+        player->m_subscription.push_back(connect(connection, &QTcpSocket::readyRead, this, [this, weak] {
+            auto p = weak.lock();
+            if (p && contains(p.get()) && overQueued(*p))
+                emit lost(p);
+        }));
+    }
+    if (!m_liveness->isActive())
+        m_liveness->start();
+
+    _attachPad(player);
+    return player;
+}
+
+bool PlayerRoster::remove(const PlayerPtr &player)
+{
+    const auto it = std::find(m_players.begin(), m_players.end(), player);
+    if (it == m_players.end())
+        return false;
+    m_players.erase(it);
+    cancelSubscription(*player);
+    if (auto pad = std::exchange(player->m_pad, nullptr))
+        m_vigem.removePad(pad);
+    return true;
+}
+
+std::vector<PlayerPtr> PlayerRoster::takeAll()
+{
+    std::vector<PlayerPtr> all = std::exchange(m_players, {});
+    for (const PlayerPtr &player : all) {
+        cancelSubscription(*player);
+        player->m_pad.reset();
+    }
+    return all;
+}
+
+void PlayerRoster::forgetPads()
+{
+    for (const PlayerPtr &player : m_players) {
+        cancelSlotSearch(*player);
+        player->m_pad.reset();
+    }
+}
+
+void PlayerRoster::cancelSlotSearch(ConnectedPlayer &player)
+{
+    if (player.m_slotSearch) {
+        player.m_slotSearch->stop();
+        player.m_slotSearch->deleteLater();
+    }
+}
+
+void PlayerRoster::cancelSubscription(ConnectedPlayer &player)
+{
+    for (const auto &connection : player.m_subscription)
+        QObject::disconnect(connection);
+    player.m_subscription.clear();
+    cancelSlotSearch(player);
+}
+
+void PlayerRoster::_attachPad(const PlayerPtr &player)
+{
+    if (player->m_pad)
+        return;
+    player->m_pad = m_vigem.addPad();
+    _sendPlayerNumber(*player);
+    // Without controller slots (uinput) the number stays as given.
+    if (!player->m_pad || !m_vigem.hasSlots())
+        return;
+    auto *timer = new QTimer(this);
+    timer->setInterval(m_timings.slotSearchInterval);
+    player->m_slotSearch = timer;
+    std::weak_ptr<ConnectedPlayer> weak = player;
+    std::weak_ptr<VigemPad> pad = player->m_pad;
+    connect(timer, &QTimer::timeout, timer, [this, weak, pad, timer, attempts = 0]() mutable {
+        auto p = weak.lock();
+        const bool present = p && contains(p.get());
+        const auto padNow = pad.lock();
+        const std::optional<unsigned> slot = present && padNow ? m_vigem.userIndex(padNow) : std::optional<unsigned>();
+        if (!slot) {
+            if (++attempts < m_timings.slotSearchTicks && present)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        const int wanted = static_cast<int>(*slot) + 1;
+        if (wanted > maxPlayers || wanted == p->m_number)
+            return;
+        const bool taken = std::any_of(m_players.begin(), m_players.end(),
+                                       [&](const PlayerPtr &o) { return o != p && o->m_number == wanted; });
+        if (taken)
+            return;
+        p->m_number = wanted;
+        _sendPlayerNumber(*p);
+        emit numberMoved();
+    });
+    timer->start();
+}
+
+void PlayerRoster::_sendPlayerNumber(ConnectedPlayer &player)
+{
+    if (player.m_socket)
+        player.m_socket->sendTextMessage(QString::fromStdString(playerNumberMessage(player.m_number)));
+}
+
+} // namespace corvane

@@ -1,0 +1,69 @@
+#pragma once
+// The players: who is connected, their numbers 1–4 (lowest free first), each one's
+// virtual controller and the search that moves a number to its controller's slot.
+#include "connected_player.h"
+
+#include <QObject>
+
+class QTimer;
+
+#include <chrono>
+#include <vector>
+
+namespace corvane {
+
+class VigemService;
+
+class PlayerRoster : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxPlayers = 4;
+
+    struct Timings {
+        std::chrono::milliseconds slotSearchInterval{100};
+        int slotSearchTicks = 20;
+        std::chrono::milliseconds pingInterval{2000};
+        std::chrono::milliseconds silenceLimit{4000};
+        qint64 maxQueuedBytes = 256 * 1024;
+    };
+
+    PlayerRoster(VigemService &vigem, Timings timings, QObject *parent = nullptr);
+
+    const std::vector<PlayerPtr> &list() const { return m_players; }
+    bool full() const { return m_players.size() >= maxPlayers; }
+    bool contains(const ConnectedPlayer *player) const;
+
+    // A new player with the lowest free number, its controller attached and its number told.
+    PlayerPtr add(QWebSocket *socket);
+    // Takes the player out and unplugs its controller; false when it had already gone.
+    bool remove(const PlayerPtr &player);
+    // Everyone out at once (stop, dispose); their controllers go with the bridge.
+    std::vector<PlayerPtr> takeAll();
+
+    void _attachPad(const PlayerPtr &player);
+    // The bridge was torn down as a whole: no player holds a controller any more.
+    void forgetPads();
+
+    static void cancelSubscription(ConnectedPlayer &player);
+
+signals:
+    // A player's number moved to its controller slot.
+    void numberMoved();
+    // Nothing heard from this player for too long, or it let too much pile up unsent:
+    // it is to be let go.
+    void lost(const corvane::PlayerPtr &player);
+
+private:
+    int _lowestFreeNumber() const;
+    void checkLiveness();
+    bool overQueued(const ConnectedPlayer &player) const;
+    static void _sendPlayerNumber(ConnectedPlayer &player);
+    static void cancelSlotSearch(ConnectedPlayer &player);
+
+    VigemService &m_vigem;
+    Timings m_timings;
+    std::vector<PlayerPtr> m_players;
+    QTimer *m_liveness;
+};
+
+} // namespace corvane

@@ -1,0 +1,62 @@
+#pragma once
+// The gate: the listener, the first look at each request head, the answers to requests
+// that are not let in, and the WebSocket handshake. It hands each phone on as a socket.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace corvane {
+
+class ServerGate : public QObject {
+    Q_OBJECT
+public:
+    struct Timings {
+        std::chrono::milliseconds requestHead{5000}; // a head must be complete by then
+        std::chrono::milliseconds closeWait{2000};   // a refused client gets this long to read
+        std::chrono::milliseconds acceptPause{250};  // no accepting for this long after accept failed
+    };
+    // Asked at each upgrade: whether one more phone may come in now.
+    using RoomCheck = std::function<bool()>;
+
+    ServerGate(Timings timings, RoomCheck hasRoom, QObject *parent = nullptr);
+    ~ServerGate() override;
+
+    // Binds the any-IPv4 address; on failure says why ("port 7777 is already in use").
+    bool listen(quint16 port, QString *error);
+    // Stops listening and drops every connection still in the gate.
+    void close();
+    bool listening() const { return m_listener != nullptr; }
+    quint16 port() const;
+
+signals:
+    // A phone completed its handshake and may play; the receiver takes the socket.
+    void admitted(QWebSocket *socket);
+
+private:
+    void onIncoming();
+    void onAcceptError();
+    void readHead(QTcpSocket *socket);
+    // Every complete head that is not a WebSocket upgrade ends here.
+    void answerOtherRequest(QTcpSocket *socket, const QByteArray &head);
+    void refuse(QTcpSocket *socket, int status);
+    void onHandshakeDone();
+    void forgetUnsettled(QTcpSocket *socket);
+    void dropUnsettled(QTcpSocket *socket);
+
+    Timings m_timings;
+    RoomCheck m_hasRoom;
+    QWebSocketServer *m_handshaker;
+    QTcpServer *m_listener = nullptr;
+    std::vector<QPointer<QTcpSocket>> m_unsettled; // connections still sending their request head
+};
+
+} // namespace corvane

@@ -1,0 +1,27 @@
+#include "setup_checks.h"
+
+#include "address_ranking.h"
+
+namespace corvane {
+
+QCoro::Task<SetupReport> runSetupChecks(QString systemDir, QString programDir)
+{
+    SetupReport report;
+    report.localIps = _listLocalIps();
+    report.ip = report.localIps.isEmpty() ? QStringLiteral("(unknown)") : report.localIps.first();
+    report.installerPath = _findInstaller(programDir);
+    report.firewall = co_await _tryAddFirewallRule(systemDir);
+    co_return report;
+}
+
+QCoro::Task<bool> runDriverInstaller(QString systemDir, QString installerPath)
+{
+    const QString powershell = systemProgram(systemDir, QStringLiteral("WindowsPowerShell/v1.0/powershell"));
+    QStringList arguments;
+    arguments << QStringLiteral("-Command") << installerCommand(installerPath);
+    // The installer asks for elevation and may take minutes: no time limit.
+    const ProgramResult result = co_await runProgram(powershell, arguments, -1);
+    co_return result.ran && result.exitCode == 0;
+}
+
+} // namespace corvane

@@ -1,0 +1,28 @@
+#pragma once
+// The set-up checks of each start (addresses, installer, firewall rule) and the driver
+// installer run. They report values; the server decides what to do with them.
+#include "system_tools.h"
+
+#include <QString>
+#include <QStringList>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace corvane {
+
+struct SetupReport {
+    QStringList localIps; // best first
+    QString ip;           // the first of them, or "(unknown)"
+    std::optional<QString> installerPath;
+    FirewallAnswer firewall;
+};
+
+// Address ranking, installer search, then the firewall rule; never fails outward.
+QCoro::Task<SetupReport> runSetupChecks(QString systemDir, QString programDir);
+
+// Runs the driver installer elevated and silently through PowerShell and waits for it;
+// true when PowerShell ended with exit code 0.
+QCoro::Task<bool> runDriverInstaller(QString systemDir, QString installerPath);
+
+} // namespace corvane

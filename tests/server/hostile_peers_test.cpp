@@ -1,0 +1,213 @@
+// Phones that vanish, flood or misbehave: each is let go or ignored, and the others keep
+// playing.
+#include "raw_client.h"
+#include "server_fixture.h"
+#include "sim_trace.h"
+
+#include "key_catalogue.h"
+
+#include <QTcpSocket>
+
+#include <set>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+struct HostilePeers : ServerFixture {
+    SimTrace trace;
+
+    void SetUp() override
+    {
+        keyMapping.clearAll();
+        keyMapping.bind(PadInput::a, keysById("space"));
+        keyMapping.setMode(OutputMode::both);
+    }
+    bool keyboardHoldsAnything() const
+    {
+        std::set<int> held;
+        for (const auto &call : trace.sendInputRecords())
+            for (const auto &r : call)
+                if (r[0] == 1) {
+                    const int scan = r[10] | (r[11] << 8);
+                    if (r[12] & 0x2)
+                        held.erase(scan);
+                    else
+                        held.insert(scan);
+                }
+        return !held.empty();
+    }
+    static QByteArray stateFrame(const CorvaneState &state)
+    {
+        return clientFrame(opcode::text, QByteArray::fromStdString(state.toJson()));
+    }
+};
+
+CorvaneState pressA()
+{
+    CorvaneState s;
+    s.a = true;
+    return s;
+}
+
+} // namespace
+
+TEST_F(HostilePeers, ASilentPhoneIsLetGoAndAQuietOneThatAnswersPingsStays)
+{
+    startServer();
+    auto quiet = connectPhone(); // a real client: answers pings by itself
+    RawClient frozen;            // answers nothing once it has pressed A
+    ASSERT_TRUE(frozen.handshake(server->port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    frozen.send(stateFrame(pressA()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHoldsAnything(); }, 3000));
+
+    // Silence limit 400 ms in the loopback options.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    EXPECT_FALSE(keyboardHoldsAnything());
+    EXPECT_EQ(trace.calls("vigem_target_remove").size(), 1u);
+    QTest::qWait(1000); // well past the limit
+    EXPECT_EQ(server->players().size(), 1u);
+    EXPECT_EQ(quiet->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(HostilePeers, MessagesThatCannotBeStatesAreDroppedUnparsed)
+{
+    startServer();
+    RawClient raw;
+    ASSERT_TRUE(raw.handshake(server->port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    const std::string a = R"("a":true)";
+    const struct {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"nested deeper than any message", "{" + a + R"(,"x":)" + std::string(50, '[') + std::string(50, ']') + "}"},
+        {"far larger than any message", "{" + a + std::string(9000, ' ') + "}"},
+    };
+    for (const auto &c : cases) {
+        raw.send(clientFrame(opcode::text, QByteArray::fromStdString(c.text)));
+        raw.send(stateFrame(CorvaneState{})); // then a plain neutral state
+        QTest::qWait(100);
+        EXPECT_EQ(server->lastState(), CorvaneState{}) << c.what;
+        EXPECT_FALSE(keyboardHoldsAnything()) << c.what;
+    }
+    // The connection stays, and a real message still counts.
+    raw.send(stateFrame(pressA()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState() == pressA(); }, 3000));
+}
+
+TEST_F(HostilePeers, AMessageInEndlessFragmentsEndsThatPhoneOnly)
+{
+    startServer();
+    auto other = connectPhone();
+    RawClient raw;
+    ASSERT_TRUE(raw.handshake(server->port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    const QByteArray text = QByteArray::fromStdString(pressA().toJson());
+    QByteArray fragments = clientFrame(opcode::text, text.left(1), false);
+    for (qsizetype i = 1; i + 1 < text.size(); ++i)
+        fragments += clientFrame(opcode::continuation, text.mid(i, 1), false);
+    fragments += clientFrame(opcode::continuation, text.right(1), true);
+    raw.send(fragments);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return raw.closeCode().has_value() || raw.closed(); }, 3000));
+    EXPECT_EQ(raw.closeCode().value_or(1008), 1008);
+    EXPECT_NE(server->lastState(), pressA());
+    EXPECT_EQ(other->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(HostilePeers, UnansweredPongsDoNotPileUpWithoutLimit)
+{
+    auto o = options();
+    o.maxQueuedBytes = 64 * 1024;
+    startServer(o);
+    RawClient flood;
+    // Small windows, so that the system's buffers fill soon.
+    flood.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+    ASSERT_TRUE(flood.handshake(server->port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    const QByteArray ping = clientFrame(opcode::ping, QByteArray(125, 'p'));
+    QByteArray batch;
+    for (int i = 0; i < 1000; ++i)
+        batch += ping;
+    // It never reads; each ping asks for a pong of the same size.
+    bool gone = false;
+    for (int round = 0; round < 200 && !gone; ++round) {
+        flood.socket.write(batch);
+        QTest::qWait(5);
+        gone = server->players().empty();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+}
+
+TEST_F(HostilePeers, BadHandshakesGet400AtOnce)
+{
+    startServer();
+    const QByteArray lines = "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
+    const QByteArray key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray version = "Sec-WebSocket-Version: 13\r\n";
+    const QByteArray host = "Host: 127.0.0.1\r\n";
+    const struct {
+        const char *what;
+        QByteArray request;
+    } cases[] = {
+        {"no key", lines + host + version + "\r\n"},
+        {"no version", lines + host + key + "\r\n"},
+        {"key not 16 bytes", lines + host + version + "Sec-WebSocket-Key: abc\r\n\r\n"},
+        {"no host", lines + key + version + "\r\n"},
+        {"bare line feeds", "GET / HTTP/1.1\nHost: 127.0.0.1\nUpgrade: websocket\nConnection: Upgrade\n\n"},
+    };
+    for (const auto &c : cases) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server->port());
+        ASSERT_TRUE(socket.waitForConnected(3000));
+        socket.write(c.request);
+        QByteArray answer;
+        // A head that times out is dropped without an answer, so a 400 means it was
+        // answered as soon as it was seen.
+        (void)QTest::qWaitFor([&] { return (answer += socket.readAll()).contains("\r\n\r\n"); }, 3000);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << c.what << ": " << answer.left(30).toStdString();
+    }
+    EXPECT_TRUE(server->players().empty());
+}
+
+TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
+{
+    startServer();
+    auto playing = connectPhone();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int open = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        open += fcntl(fd, F_GETFD) != -1;
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(open + 32);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler; // every descriptor taken but one, for the next phone
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;)
+        filler.push_back(fd);
+    ASSERT_FALSE(filler.empty());
+    ::close(filler.back());
+    filler.pop_back();
+
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, server->port());
+    const bool connected = late.waitForConnected(3000); // the system's backlog takes it
+    late.write(upgradeRequest);
+    late.flush();
+    QTest::qWait(200); // the server's accept fails meanwhile
+    for (int fd : filler)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_TRUE(connected);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    EXPECT_EQ(playing->socket.state(), QAbstractSocket::ConnectedState);
+}

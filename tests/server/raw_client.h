@@ -1,0 +1,83 @@
+#pragma once
+// A WebSocket client written by hand, for what a well-behaved client never sends:
+// unmasked or endlessly fragmented frames, pings it never reads the answers to, silence.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <optional>
+
+namespace corvane::test {
+
+inline const QByteArray upgradeRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                                         "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                         "Sec-WebSocket-Version: 13\r\n\r\n";
+
+namespace opcode {
+inline constexpr quint8 continuation = 0x0, text = 0x1, close = 0x8, ping = 0x9;
+}
+
+// One client frame: FIN as given, masked unless told otherwise.
+inline QByteArray clientFrame(quint8 op, const QByteArray &payload, bool fin = true, bool masked = true)
+{
+    QByteArray frame;
+    frame.append(char((fin ? 0x80 : 0) | op));
+    const quint8 maskBit = masked ? 0x80 : 0;
+    const qsizetype n = payload.size();
+    if (n < 126) {
+        frame.append(char(maskBit | n));
+    } else if (n < 65536) {
+        frame.append(char(maskBit | 126));
+        frame.append(char(n >> 8)).append(char(n & 0xff));
+    } else {
+        frame.append(char(maskBit | 127));
+        for (int shift = 56; shift >= 0; shift -= 8)
+            frame.append(char((quint64(n) >> shift) & 0xff));
+    }
+    if (!masked)
+        return frame + payload;
+    const char key[4] = {0x12, 0x34, 0x56, 0x78};
+    frame.append(key, 4);
+    for (qsizetype i = 0; i < n; ++i)
+        frame.append(char(payload[i] ^ key[i % 4]));
+    return frame;
+}
+
+struct RawClient {
+    QTcpSocket socket;
+    QByteArray received;
+
+    // Connects and completes the handshake; true on "101".
+    bool handshake(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(3000))
+            return false;
+        socket.write(upgradeRequest);
+        (void)QTest::qWaitFor([&] { return pump().contains("\r\n\r\n"); }, 3000);
+        return received.startsWith("HTTP/1.1 101");
+    }
+    const QByteArray &pump()
+    {
+        received += socket.readAll();
+        return received;
+    }
+    void send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+    bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+    // The code of the first close frame the server sent, if any.
+    std::optional<int> closeCode()
+    {
+        pump();
+        const qsizetype at = received.indexOf(QByteArray("\x88", 1), received.indexOf("\r\n\r\n"));
+        if (at < 0 || received.size() < at + 4)
+            return std::nullopt;
+        return (quint8(received[at + 2]) << 8) | quint8(received[at + 3]);
+    }
+};
+
+} // namespace corvane::test

@@ -1,0 +1,95 @@
+#pragma once
+// The one set-up for tests that need a live connection server on this machine: an
+// OS-chosen port, the beacon sent to a local socket, a stand-in system folder, an empty
+// program folder, the stand-in device libraries and short waits; and phones that are
+// real WebSocket clients on loopback. Link corvane_test_loopback.
+#include "corvane_sim_paths.h"
+#include "fake_system_dir.h"
+#include "ws_server.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace corvane::test {
+
+// The stand-in device libraries built beside the program.
+inline OutputLibraries simLibraries()
+{
+    OutputLibraries libraries;
+    libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
+    libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
+    return libraries;
+}
+
+// Server options for this machine: an OS-chosen port, the beacon to the local socket
+// `beacon` (bound here when it is not yet), the given folders, the stand-in libraries and
+// waits short enough that no test sits them out.
+inline WsServerOptions loopbackOptions(QUdpSocket &beacon, const QString &systemDir, const QString &programDir)
+{
+    using namespace std::chrono_literals;
+    if (beacon.state() != QAbstractSocket::BoundState)
+        beacon.bind(QHostAddress::LocalHost, 0);
+    WsServerOptions o;
+    o.port = 0;
+    o.beaconHost = QHostAddress::LocalHost;
+    o.beaconPort = beacon.localPort();
+    o.systemDir = systemDir;
+    o.programDir = programDir;
+    o.libraries = simLibraries();
+    o.requestHeadTimeout = 300ms;
+    o.closeWait = 300ms;
+    o.slotSearchInterval = 30ms; // 20 lookups outlast the stand-in bus's slot delay
+    o.beaconInterval = 100ms;
+    o.pingInterval = 100ms;
+    o.silenceLimit = 400ms;
+    o.acceptPause = 50ms;
+    return o;
+}
+
+// The folders and beacon socket behind loopbackOptions, owned together.
+class LoopbackSetup {
+public:
+    FakeSystemDir system;
+    QTemporaryDir programDir;
+    QUdpSocket beacon; // where the beacon goes
+
+    WsServerOptions options() { return loopbackOptions(beacon, system.path(), programDir.path()); }
+};
+
+// A phone on loopback: a real WebSocket client that keeps what the server sent.
+class Phone : public QObject {
+public:
+    Phone()
+    {
+        connect(&socket, &QWebSocket::textMessageReceived, this, [this](const QString &m) { received << m; });
+    }
+    bool open(quint16 port)
+    {
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+        return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+    void send(const std::string &json) { socket.sendTextMessage(QString::fromStdString(json)); }
+    void send(const CorvaneState &state) { send(state.toJson()); }
+    // The player numbers the server told this phone, in order.
+    std::vector<int> numbers() const
+    {
+        std::vector<int> out;
+        for (const QString &m : received)
+            if (auto n = parsePlayerNumber(m.toStdString()))
+                out.push_back(*n);
+        return out;
+    }
+    bool closedByServer() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+
+    QWebSocket socket;
+    QStringList received;
+};
+
+} // namespace corvane::test
