@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icons.h"
+#include "rounded_box.h"
 
 #include <QString>
 #include <QWidget>
@@ -31,13 +32,10 @@ private:
 };
 
 // The firewall command as selectable text with a copy button.
-class CodeBox : public QWidget {
+class CodeBox : public RoundedBox {
     Q_OBJECT
 public:
     explicit CodeBox(const QString &code, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 // The Help page body: three fixed troubleshooting cards; two buttons ask the host to open

@@ -5,45 +5,16 @@
 #include "desk_label.h"
 #include "icon_widgets.h"
 #include "page_host.h"
+#include "metrics.h"
 #include "palette.h"
+#include "rounded_box.h"
 #include "test_controller_panel.h"
 #include "ws_server.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace corvane {
-
-namespace {
-
-constexpr int bannerRadius = 10;
-
-// The banner's faint fill and border in its colour.
-class BannerBox : public QWidget {
-public:
-    explicit BannerBox(QWidget *parent) : QWidget(parent) {}
-    void setColor(const QColor &c)
-    {
-        m_color = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette::withAlpha(m_color, 0.35), 1.0));
-        p.setBrush(palette::withAlpha(m_color, 0.10));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), bannerRadius, bannerRadius);
-    }
-
-private:
-    QColor m_color = palette::warning;
-};
-
-} // namespace
 
 TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
     : QWidget(parent), m_server(server)
@@ -52,7 +23,7 @@ TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
 
-    auto *banner = new BannerBox(this);
+    auto *banner = new RoundedBox(metrics::bannerRadius, {}, {}, this);
     banner->setObjectName(QStringLiteral("testBanner"));
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(14, 10, 10, 10);
@@ -105,7 +76,7 @@ void TestPage::_rebuildBanner()
         break;
     }
     m_bannerIcon->setColor(color);
-    static_cast<BannerBox *>(m_bannerBox)->setColor(color);
+    m_bannerBox->setTint(color);
     m_joyButton->setVisible(bridge);
 }
 
