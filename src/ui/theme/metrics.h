@@ -77,6 +77,13 @@ inline constexpr qreal tintFillOpacity = 0.10;
 inline constexpr qreal tintBorderOpacity = 0.35;
 inline constexpr qreal focusTintFillOpacity = 0.08;
 inline constexpr qreal focusTintBorderOpacity = 0.30;
+// The Test page's status banner over its card: 18 px icon, 10 apart, spacing 14 left
+// and 10 on the other sides; 16 between banner and card.
+inline constexpr int bannerIconSize = 18;
+inline constexpr int bannerGap = 10;
+inline constexpr int bannerPadLeft = 14;
+inline constexpr int bannerPad = 10;
+inline constexpr int bannerToCard = 16;
 
 // The code box (Help) and the address box (Connect): background fill, lineStrong border.
 inline constexpr int codeBoxRadius = 8;

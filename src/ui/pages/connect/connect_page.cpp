@@ -110,8 +110,7 @@ QWidget *ConnectPage::_buildRunningDetails()
     m_hint->setObjectName(QStringLiteral("hint"));
     col->addWidget(m_hint);
     col->addSpacing(addressCaptionGap);
-    col->addWidget(new DeskLabel(QStringLiteral("OR ENTER THIS ADDRESS"), type::TextStyle::sectionLabel,
-                                 DeskLabel::Mode::elided));
+    col->addWidget(DeskLabel::sectionCaption(QStringLiteral("OR ENTER THIS ADDRESS")));
     col->addSpacing(addressGap);
     m_address = new AddressBox;
     col->addWidget(m_address);
@@ -143,7 +142,7 @@ QWidget *ConnectPage::_buildPlayersSection()
     auto *w = new QWidget;
     auto *col = column(w);
     col->addSpacing(sectionGap);
-    m_playersCaption = new DeskLabel(QString(), type::TextStyle::sectionLabel, DeskLabel::Mode::elided);
+    m_playersCaption = DeskLabel::sectionCaption(QString());
     m_playersCaption->setObjectName(QStringLiteral("playersCaption"));
     col->addWidget(m_playersCaption);
     col->addSpacing(captionGap);
@@ -158,8 +157,7 @@ QWidget *ConnectPage::_buildChecksSection()
     auto *w = new QWidget;
     auto *col = column(w);
     col->addSpacing(sectionGap);
-    col->addWidget(new DeskLabel(QStringLiteral("SYSTEM CHECK"), type::TextStyle::sectionLabel,
-                                 DeskLabel::Mode::elided));
+    col->addWidget(DeskLabel::sectionCaption(QStringLiteral("SYSTEM CHECK")));
     col->addSpacing(captionGap);
     auto *rows = new QWidget;
     auto *rowsColumn = column(rows);

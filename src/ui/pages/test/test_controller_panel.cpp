@@ -27,9 +27,10 @@ constexpr int sectionGap = 18;
 
 QString caption(const char *text) { return QString::fromUtf8(text); }
 
-DeskLabel *sectionCaption(const QString &text, QWidget *parent)
+// Captions here keep their own width: they sit beside controls.
+DeskLabel *fixedCaption(const QString &text, QWidget *parent)
 {
-    auto *l = new DeskLabel(text, type::TextStyle::sectionLabel, DeskLabel::Mode::elided, parent);
+    auto *l = DeskLabel::sectionCaption(text, parent);
     l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return l;
 }
@@ -429,7 +430,7 @@ QWidget *captioned(const QString &text, QWidget *content, QWidget *parent, Qt::A
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    auto *cap = sectionCaption(text, box);
+    auto *cap = fixedCaption(text, box);
     v->addWidget(cap, 0, align);
     v->addWidget(content, 0, align);
     return box;
@@ -539,7 +540,7 @@ QWidget *TestControllerPanel::_stickSim(Stick stick)
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
     head->addStretch(1);
-    head->addWidget(sectionCaption(left ? QStringLiteral("L-STICK") : QStringLiteral("R-STICK"), box));
+    head->addWidget(fixedCaption(left ? QStringLiteral("L-STICK") : QStringLiteral("R-STICK"), box));
     BtnOptions click;
     click.width = 58;
     click.height = 26;

@@ -21,14 +21,14 @@ TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(metrics::bannerToCard);
 
     auto *banner = new RoundedBox(metrics::bannerRadius, {}, {}, this);
     banner->setObjectName(QStringLiteral("testBanner"));
     auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(14, 10, 10, 10);
-    row->setSpacing(10);
-    m_bannerIcon = new IconView(Icon::info, 18, palette::warning, banner);
+    row->setContentsMargins(metrics::bannerPadLeft, metrics::bannerPad, metrics::bannerPad, metrics::bannerPad);
+    row->setSpacing(metrics::bannerGap);
+    m_bannerIcon = new IconView(Icon::info, metrics::bannerIconSize, palette::warning, banner);
     row->addWidget(m_bannerIcon, 0, Qt::AlignVCenter);
     m_bannerText = new DeskLabel(QString(), type::TextStyle::small, banner);
     m_bannerText->setColor(palette::textPrimary);
@@ -42,7 +42,7 @@ TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
     m_panel = new TestControllerPanel([this](const CorvaneState &state) { m_server.testUpdate(state); });
     m_panel->setPhoneState(server.lastState());
     connect(&server, &WsServer::lastStateChanged, m_panel, &TestControllerPanel::setPhoneState);
-    column->addWidget(new DeskCard(m_panel, 24, this));
+    column->addWidget(new DeskCard(m_panel, metrics::cardInset, this));
     column->addStretch(1);
 
     connect(&server, &WsServer::changed, this, &TestPage::_rebuildBanner);
