@@ -2,6 +2,7 @@
 #include "screen_fixture.h"
 #include "desk_button.h"
 #include "icon_widgets.h"
+#include "palette.h"
 #include "sidebar.h"
 #include "cross_fade.h"
 
@@ -123,11 +124,17 @@ TEST_F(AppFixture, ScreenshotsWideAndCompactRunningAndStopped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.server().running(); }, 10000));
     QTest::qWait(300); // the button's fill has settled
     saveShot(window, QStringLiteral("main-wide-stopped"));
+    // What the pictures show: the sidebar, then its 1 px line, 240 wide; 76 when compact.
+    const auto colourAt = [&](int x) { return QColor(window.grab().toImage().pixel(x, 400)); };
+    EXPECT_EQ(colourAt(239), palette::sidebar);
+    EXPECT_EQ(colourAt(240), palette::line);
 
     window.resize(860, 640);
     QTest::qWait(50);
     EXPECT_TRUE(app.screen().compact());
     saveShot(window, QStringLiteral("main-compact-stopped"));
+    EXPECT_EQ(colourAt(75), palette::sidebar);
+    EXPECT_EQ(colourAt(76), palette::line);
 
     app.screen().serverCard()->compactButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.server().running(); }, 10000));

@@ -145,13 +145,18 @@ TEST_F(Widgets, CopyButtonKeepsTheCheckUntil1500msAfterTheLastPress)
 
 TEST_F(Widgets, RemovingCopyButtonCancelsItsTimer)
 {
-    auto *button = new CopyButton(QStringLiteral("x"));
-    button->show();
+    QWidget page;
+    auto *button = new CopyButton(QStringLiteral("x"), &page);
+    page.show();
     QTest::mouseClick(button, Qt::LeftButton);
-    QSignalSpy spy(button, &CopyButton::copiedChanged);
-    delete button; // the pending reset must not fire on a dead object (ASan would see it)
-    QTest::qWait(1700);
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(button->copied());
+    EXPECT_TRUE(button->resetPending());
+    // Taken off the screen as a rebuilt page retires it, before it is deleted.
+    button->hide();
+    EXPECT_FALSE(button->resetPending());
+    EXPECT_FALSE(button->copied());
+    button->show();
+    EXPECT_FALSE(button->copied());
 }
 
 TEST_F(Widgets, CopyChipCopiesAndShowsTransientMessage)

@@ -5,6 +5,8 @@ pkg_check_modules(QRCODEGEN REQUIRED IMPORTED_TARGET qrcodegencpp)
 set(_dir ${CMAKE_CURRENT_LIST_DIR})
 target_sources(corvane_ui_pages PRIVATE
   ${_dir}/common/flow_layout.cpp ${_dir}/common/flow_layout.h
+  ${_dir}/common/pair_panel.cpp ${_dir}/common/pair_panel.h
+  ${_dir}/connect/player_row.cpp ${_dir}/connect/player_row.h
   ${_dir}/connect/connect_model.cpp ${_dir}/connect/connect_model.h
   ${_dir}/connect/connect_page.cpp ${_dir}/connect/connect_page.h
   ${_dir}/connect/connect_widgets.cpp ${_dir}/connect/connect_widgets.h

@@ -70,4 +70,23 @@ inline constexpr int tileRadius = 10;
 inline constexpr int tileIconSize = 19;
 inline constexpr qreal tileFillOpacity = 0.12;
 
+// Tinted boxes (the test page's banners, the live bar): a faint fill of a colour in a
+// stronger border of it. The focus banner is fainter still.
+inline constexpr int bannerRadius = 10;
+inline constexpr qreal tintFillOpacity = 0.10;
+inline constexpr qreal tintBorderOpacity = 0.35;
+inline constexpr qreal focusTintFillOpacity = 0.08;
+inline constexpr qreal focusTintBorderOpacity = 0.30;
+// The Test page's status banner over its card: 18 px icon, 10 apart, spacing 14 left
+// and 10 on the other sides; 16 between banner and card.
+inline constexpr int bannerIconSize = 18;
+inline constexpr int bannerGap = 10;
+inline constexpr int bannerPadLeft = 14;
+inline constexpr int bannerPad = 10;
+inline constexpr int bannerToCard = 16;
+
+// The code box (Help) and the address box (Connect): background fill, lineStrong border.
+inline constexpr int codeBoxRadius = 8;
+inline constexpr int addressBoxRadius = 10;
+
 } // namespace corvane::metrics

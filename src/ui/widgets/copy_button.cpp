@@ -56,6 +56,15 @@ void CopyButton::_setCopied(bool copied)
     emit copiedChanged(copied);
 }
 
+void CopyButton::hideEvent(QHideEvent *event)
+{
+    // Taken off the screen (a page rebuilt or left): the pending reset is cancelled, and
+    // the button is back to its copy symbol should it be shown again.
+    m_resetTimer.stop();
+    _setCopied(false);
+    QAbstractButton::hideEvent(event);
+}
+
 void CopyButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

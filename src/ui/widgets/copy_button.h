@@ -16,6 +16,8 @@ public:
     QString copyText() const { return m_text; }
     void setCopyText(const QString &text) { m_text = text; }
     bool copied() const { return m_copied; }
+    // Whether the check mark is waiting to go back to the copy symbol.
+    bool resetPending() const { return m_resetTimer.isActive(); }
 
     QSize sizeHint() const override;
 
@@ -24,6 +26,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void _press();

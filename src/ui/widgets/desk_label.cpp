@@ -182,4 +182,9 @@ void DeskLabel::paintEvent(QPaintEvent *)
     }
 }
 
+DeskLabel *DeskLabel::sectionCaption(const QString &text, QWidget *parent)
+{
+    return new DeskLabel(text, type::TextStyle::sectionLabel, Mode::elided, parent);
+}
+
 } // namespace corvane

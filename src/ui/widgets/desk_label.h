@@ -16,6 +16,9 @@ public:
     DeskLabel(const QString &text, type::TextStyle style, QWidget *parent = nullptr);
     DeskLabel(const QString &text, type::TextStyle style, Mode mode, QWidget *parent = nullptr);
 
+    // An upper-case section caption ("SYSTEM CHECK"): sectionLabel, on one line.
+    static DeskLabel *sectionCaption(const QString &text, QWidget *parent = nullptr);
+
     type::TextStyle textStyle() const { return m_style; }
     Mode mode() const { return m_mode; }
     QColor color() const { return m_color; }

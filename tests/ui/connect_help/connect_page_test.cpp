@@ -421,5 +421,12 @@ TEST_F(ConnectPageTest, Screenshots)
             EXPECT_TRUE(test::saveShot(screen, QStringLiteral("connect_%1_%2.png")
                                                    .arg(width)
                                                    .arg(running ? "running" : "stopped")));
+            // What the picture shows: while running, one code a phone can scan, sending
+            // it to the address and port the server listens on; while stopped, none.
+            const QStringList codes = test::readQrCodes(screen.grab().toImage());
+            if (running)
+                EXPECT_EQ(codes, QStringList{server->ip() + QLatin1Char(':') + QString::number(server->port())});
+            else
+                EXPECT_TRUE(codes.isEmpty());
         }
 }

@@ -108,8 +108,10 @@ TEST_F(PagesInApp, KeysAndTestPagesDriveTheSharedObjects)
     // Leaving the page releases the test pad and its keys; the panel sends nothing after.
     trace.clear();
     app.screen().go(Page::help);
-    QTest::qWait(300);
-    EXPECT_FALSE(trace.calls("vigem_target_remove").empty());
+    // Wait for the removal itself, and for the page change to end, before looking for
+    // what must not have come.
+    QTRY_VERIFY(!trace.calls("vigem_target_remove").empty());
+    QTRY_VERIFY(!app.screen().fading());
     EXPECT_TRUE(trace.reports().empty());
     const auto inputs = trace.sendInputRecords();
     ASSERT_EQ(inputs.size(), 1u); // the key-up of W

@@ -3,6 +3,7 @@
 
 #include "desk_theme.h"
 #include "page_test_support.h"
+#include "palette.h"
 #include "physical_key.h"
 #include "test_controls.h"
 
@@ -277,6 +278,17 @@ TEST_F(TestControllerPanelTest, ReleaseMatchesItsPressWhateverShiftDid)
 namespace corvane {
 namespace {
 
+// How many pixels of a widget's picture are exactly this colour.
+int pixelsOf(QWidget *widget, const QColor &color)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == color.rgb();
+    return count;
+}
+
 TEST_F(TestControllerPanelTest, Screenshot)
 {
     window.resize(960, 900);
@@ -291,12 +303,20 @@ TEST_F(TestControllerPanelTest, Screenshot)
     panel->setPhoneState(phone);
     QTest::qWait(200); // let the highlights and the dots settle
     ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/test_panel_lit.png")));
+    // What the picture shows: A pressed on screen is a solid disc of its colour, lit D-pad
+    // up (from the phone) is accent-filled; unpressed B shows only a faint tint of red.
+    EXPECT_GT(pixelsOf(control("a"), palette::success), 300);
+    EXPECT_GT(pixelsOf(control("du"), palette::accent), 300);
+    EXPECT_LT(pixelsOf(control("b"), palette::danger), 300);
     QTest::mouseRelease(control("a"), Qt::LeftButton, {}, centreOf("a"));
     for (int k : {Qt::Key_W, Qt::Key_D, Qt::Key_T})
         letGo(k);
     panel->setPhoneState({});
     window.resize(620, 1000);
     QTest::qWait(200);
+    // Let go of, the same controls show their unlit look again.
+    EXPECT_LT(pixelsOf(control("a"), palette::success), 300);
+    EXPECT_LT(pixelsOf(control("du"), palette::accent), 300);
     ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/test_panel_idle_620.png")));
 }
 

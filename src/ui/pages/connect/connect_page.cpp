@@ -11,6 +11,8 @@
 #include "pulse_dot.h"
 #include "qr_tile.h"
 #include "page_host.h"
+#include "pair_panel.h"
+#include "player_row.h"
 #include "server_status.h"
 #include "type_scale.h"
 #include "ws_server.h"
@@ -28,11 +30,6 @@ constexpr int headlineGap = 6;
 constexpr int addressCaptionGap = 22;
 constexpr int addressGap = 8;
 constexpr int startGap = 18;
-constexpr int playerPadH = 20;
-constexpr int playerPadV = 12;
-constexpr int playerBadgeGap = 14;
-constexpr int playerLinesGap = 2;
-constexpr int disconnectIcon = 18;
 constexpr int installFailedMs = 4000;
 
 Icon rowSymbol(CheckRow row)
@@ -68,98 +65,6 @@ QCoro::Task<> runInstall(WsServer &server, QPointer<PageHost> host)
 }
 
 } // namespace
-
-namespace {
-
-// Two items: the tile and the details.
-class PairLayout : public QLayout {
-public:
-    explicit PairLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
-    ~PairLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-
-    void addItem(QLayoutItem *item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int i) const override { return m_items.value(i); }
-    QLayoutItem *takeAt(int i) override
-    {
-        return i >= 0 && i < m_items.size() ? m_items.takeAt(i) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return _arrange(QRect(0, 0, width, 0), false); }
-
-    QSize sizeHint() const override
-    {
-        if (m_items.size() < 2)
-            return {};
-        const QSize tile = m_items[0]->sizeHint();
-        const int width = std::max(PairPanel::sideBySideWidth,
-                                   tile.width() + PairPanel::sideGap + m_items[1]->sizeHint().width());
-        return {width, heightForWidth(width)};
-    }
-    // The narrowest width, and the lowest height of any width (side by side, as tall as
-    // the tile): the height the panel needs at its real width is heightForWidth's.
-    QSize minimumSize() const override
-    {
-        if (m_items.size() < 2)
-            return {};
-        const int width = std::max(m_items[0]->minimumSize().width(), m_items[1]->minimumSize().width());
-        return {width, m_items[0]->sizeHint().height()};
-    }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        _arrange(rect, true);
-    }
-
-private:
-    int _arrange(const QRect &rect, bool apply) const
-    {
-        if (m_items.size() < 2)
-            return 0;
-        QLayoutItem *tile = m_items[0];
-        QLayoutItem *details = m_items[1];
-        const QSize t = tile->sizeHint();
-        const int w = rect.width();
-        const auto detailsHeight = [&](int dw) {
-            return details->hasHeightForWidth() ? details->heightForWidth(dw) : details->sizeHint().height();
-        };
-        if (w >= PairPanel::sideBySideWidth) {
-            const int dw = w - t.width() - PairPanel::sideGap;
-            const int dh = detailsHeight(dw);
-            const int h = std::max(t.height(), dh);
-            if (apply) {
-                const int top = rect.y() + std::max(0, rect.height() - h) / 2;
-                tile->setGeometry(QRect(rect.x(), top + (h - t.height()) / 2, t.width(), t.height()));
-                details->setGeometry(QRect(rect.x() + t.width() + PairPanel::sideGap, top + (h - dh) / 2, dw, dh));
-            }
-            return h;
-        }
-        const int dh = detailsHeight(w);
-        if (apply) {
-            tile->setGeometry(QRect(rect.x() + (w - t.width()) / 2, rect.y(), t.width(), t.height()));
-            details->setGeometry(QRect(rect.x(), rect.y() + t.height() + PairPanel::stackedGap, w, dh));
-        }
-        return t.height() + PairPanel::stackedGap + dh;
-    }
-
-    QList<QLayoutItem *> m_items;
-};
-
-} // namespace
-
-PairPanel::PairPanel(QWidget *tile, QWidget *details, QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = new PairLayout(this);
-    layout->addWidget(tile);
-    layout->addWidget(details);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-}
 
 ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHost &host, QWidget *parent)
     : QWidget(parent), m_server(server), m_keyMapping(keyMapping), m_host(host)
@@ -205,8 +110,7 @@ QWidget *ConnectPage::_buildRunningDetails()
     m_hint->setObjectName(QStringLiteral("hint"));
     col->addWidget(m_hint);
     col->addSpacing(addressCaptionGap);
-    col->addWidget(new DeskLabel(QStringLiteral("OR ENTER THIS ADDRESS"), type::TextStyle::sectionLabel,
-                                 DeskLabel::Mode::elided));
+    col->addWidget(DeskLabel::sectionCaption(QStringLiteral("OR ENTER THIS ADDRESS")));
     col->addSpacing(addressGap);
     m_address = new AddressBox;
     col->addWidget(m_address);
@@ -238,7 +142,7 @@ QWidget *ConnectPage::_buildPlayersSection()
     auto *w = new QWidget;
     auto *col = column(w);
     col->addSpacing(sectionGap);
-    m_playersCaption = new DeskLabel(QString(), type::TextStyle::sectionLabel, DeskLabel::Mode::elided);
+    m_playersCaption = DeskLabel::sectionCaption(QString());
     m_playersCaption->setObjectName(QStringLiteral("playersCaption"));
     col->addWidget(m_playersCaption);
     col->addSpacing(captionGap);
@@ -253,8 +157,7 @@ QWidget *ConnectPage::_buildChecksSection()
     auto *w = new QWidget;
     auto *col = column(w);
     col->addSpacing(sectionGap);
-    col->addWidget(new DeskLabel(QStringLiteral("SYSTEM CHECK"), type::TextStyle::sectionLabel,
-                                 DeskLabel::Mode::elided));
+    col->addWidget(DeskLabel::sectionCaption(QStringLiteral("SYSTEM CHECK")));
     col->addSpacing(captionGap);
     auto *rows = new QWidget;
     auto *rowsColumn = column(rows);
@@ -352,33 +255,11 @@ void ConnectPage::_refreshPlayers()
         const PlayerPtr &player = players[i];
         if (i > 0)
             m_playerRows->addWidget(new Divider);
-        auto *row = new QWidget;
-        row->setObjectName(QStringLiteral("playerRow"));
-        auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(playerPadH, playerPadV, playerPadH, playerPadV);
-        layout->setSpacing(0);
-        layout->addWidget(new PlayerBadge(player->number()), 0, Qt::AlignVCenter);
-        layout->addSpacing(playerBadgeGap);
-        auto *lines = new QVBoxLayout;
-        lines->setSpacing(0);
-        lines->addWidget(new DeskLabel(QStringLiteral("Player ") + QString::number(player->number()),
-                                       type::TextStyle::strong, DeskLabel::Mode::elided));
-        lines->addSpacing(playerLinesGap);
-        auto *detail = new DeskLabel(playerDetail(player->address(), player->number(), player->hasPad(),
-                                                  m_server.outputSystem()),
-                                     type::TextStyle::small);
-        detail->setObjectName(QStringLiteral("playerDetail"));
-        lines->addWidget(detail);
-        layout->addLayout(lines, 1);
         std::weak_ptr<ConnectedPlayer> weak = player;
-        auto *disconnect = new IconButton(
-            Icon::linkOff, disconnectIcon, palette::textMuted, QStringLiteral("Disconnect this phone"),
-            [this, weak] {
-                if (PlayerPtr p = weak.lock())
-                    m_server.disconnectPlayer(p);
-            });
-        disconnect->setObjectName(QStringLiteral("disconnect"));
-        layout->addWidget(disconnect, 0, Qt::AlignVCenter);
+        auto *row = new PlayerRow(player->number(), player->address(), player->hasPad(), m_server.outputSystem(), [this, weak] {
+            if (PlayerPtr p = weak.lock())
+                m_server.disconnectPlayer(p);
+        });
         m_playerRows->addWidget(row);
     }
 }

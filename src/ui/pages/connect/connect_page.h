@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connect_model.h"
+#include "pair_panel.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -24,20 +25,6 @@ class PageHost;
 class PulseDot;
 class QrTile;
 class WsServer;
-
-// The QR tile beside the pairing details, or above them when the width inside the card
-// is below 620. A layout of its own, so that the height it asks for always matches the
-// arrangement its width gives.
-class PairPanel : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int sideBySideWidth = 620;
-    static constexpr int sideGap = 36;
-    static constexpr int stackedGap = 24;
-
-    PairPanel(QWidget *tile, QWidget *details, QWidget *parent = nullptr);
-    bool sideBySide() const { return width() >= sideBySideWidth; }
-};
 
 // The body of the Connect page: pairing, players and the system check. It keeps no
 // state of its own: refresh() brings it in line with the server, the key mapping and the

@@ -32,7 +32,6 @@ constexpr int tileGap = 14;
 constexpr int linesGap = 2;
 constexpr int endGap = 12;
 
-constexpr int addressRadius = 10;
 constexpr qreal addressTextSize = 20.0;
 constexpr qreal addressLetterSpacing = 0.3;
 
@@ -179,7 +178,7 @@ void CheckRowWidget::set(const CheckRowState &state)
 }
 
 AddressBox::AddressBox(QWidget *parent)
-    : QWidget(parent)
+    : RoundedBox(metrics::addressBoxRadius, palette::background, palette::lineStrong, parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 8, 8);
@@ -201,15 +200,6 @@ void AddressBox::setText(const QString &text)
 }
 
 QString AddressBox::text() const { return m_text->text(); }
-
-void AddressBox::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette::lineStrong, 1));
-    p.setBrush(palette::background);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), addressRadius, addressRadius);
-}
 
 OtherAddresses::OtherAddresses(QWidget *parent)
     : QWidget(parent)

@@ -2,6 +2,7 @@
 
 #include "connect_model.h"
 #include "icons.h"
+#include "rounded_box.h"
 
 #include <QColor>
 #include <QPointer>
@@ -89,16 +90,13 @@ private:
 };
 
 // The pairing text in a box with a copy button.
-class AddressBox : public QWidget {
+class AddressBox : public RoundedBox {
     Q_OBJECT
 public:
     explicit AddressBox(QWidget *parent = nullptr);
     void setText(const QString &text);
     QString text() const;
     CopyButton *copyButton() const { return m_copy; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     DeskLabel *m_text;

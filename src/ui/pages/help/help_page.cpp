@@ -31,7 +31,6 @@ constexpr int bulletDot = 5;
 constexpr int bulletDotAbove = 8;
 constexpr int bulletDotGap = 10;
 constexpr int bulletBelow = 6;
-constexpr int codeRadius = 8;
 constexpr qreal codeTextSize = 11.5;
 constexpr int buttonGap = 10;
 
@@ -106,7 +105,7 @@ void HelpCard::addSpacing(int px) { m_items->addSpacing(px); }
 void HelpCard::addItem(QWidget *item) { m_items->addWidget(item); }
 
 CodeBox::CodeBox(const QString &code, QWidget *parent)
-    : QWidget(parent)
+    : RoundedBox(metrics::codeBoxRadius, palette::background, palette::lineStrong, parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 6, 6, 6);
@@ -128,15 +127,6 @@ CodeBox::CodeBox(const QString &code, QWidget *parent)
     text->setPalette(pal);
     row->addWidget(text, 1);
     row->addWidget(new CopyButton(code), 0, Qt::AlignVCenter);
-}
-
-void CodeBox::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(palette::lineStrong, 1));
-    p.setBrush(palette::background);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), codeRadius, codeRadius);
 }
 
 HelpPage::HelpPage(PageHost &host, OutputSystem system, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "icons.h"
 #include "output_backends.h"
+#include "rounded_box.h"
 
 #include <QString>
 #include <QWidget>
@@ -32,13 +33,10 @@ private:
 };
 
 // The firewall command as selectable text with a copy button.
-class CodeBox : public QWidget {
+class CodeBox : public RoundedBox {
     Q_OBJECT
 public:
     explicit CodeBox(const QString &code, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 // The Help page body: three fixed troubleshooting cards; two buttons ask the host to open

@@ -28,11 +28,6 @@ constexpr int messageMs = 2000;
 
 QString utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-DeskLabel *sectionCaption(const QString &text, QWidget *parent)
-{
-    return new DeskLabel(text, type::TextStyle::sectionLabel, DeskLabel::Mode::elided, parent);
-}
-
 Icon groupSymbol(int group)
 {
     switch (group) {
@@ -61,7 +56,7 @@ KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, QWi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(sectionCaption(QStringLiteral("OUTPUT MODE"), this));
+    column->addWidget(DeskLabel::sectionCaption(QStringLiteral("OUTPUT MODE"), this));
     column->addSpacing(10);
     column->addWidget(_modeSection());
     column->addSpacing(10);
@@ -137,7 +132,7 @@ QWidget *KeyMappingPanel::_bindingsHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    row->addWidget(sectionCaption(QStringLiteral("KEY BINDINGS"), header), 1);
+    row->addWidget(DeskLabel::sectionCaption(QStringLiteral("KEY BINDINGS"), header), 1);
     row->addWidget(new DeskButton(QStringLiteral("Reset to defaults"), Icon::restart,
                                   [this] { m_service.resetDefaults(); }, DeskButtonKind::quiet, true, header));
     row->addWidget(new DeskButton(QStringLiteral("Clear all"), Icon::backspace, [this] { m_service.clearAll(); },

@@ -3,7 +3,9 @@
 #include "desk_label.h"
 #include "held_keys.h"
 #include "icon_widgets.h"
+#include "metrics.h"
 #include "palette.h"
+#include "rounded_box.h"
 #include "pulse_dot.h"
 #include "test_controls.h"
 #include "type_scale.h"
@@ -22,51 +24,36 @@ namespace m = testmetrics;
 namespace {
 
 constexpr int sectionGap = 18;
-constexpr int bannerRadius = 10;
 
 QString caption(const char *text) { return QString::fromUtf8(text); }
 
-DeskLabel *sectionCaption(const QString &text, QWidget *parent)
+// Captions here keep their own width: they sit beside controls.
+DeskLabel *fixedCaption(const QString &text, QWidget *parent)
 {
-    auto *l = new DeskLabel(text, type::TextStyle::sectionLabel, DeskLabel::Mode::elided, parent);
+    auto *l = DeskLabel::sectionCaption(text, parent);
     l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return l;
 }
 
-// A rounded box filled and outlined in given colours, for the banner and the live bar.
-class TintBox : public QWidget {
+// The focus banner: a click anywhere on it gives the panel the focus.
+class FocusBanner : public RoundedBox {
 public:
-    explicit TintBox(QWidget *parent) : QWidget(parent) {}
-    void setColors(const QColor &fill, const QColor &border)
+    FocusBanner(std::function<void()> onClick, QWidget *parent)
+        : RoundedBox(metrics::bannerRadius, palette::withAlpha(palette::accent, metrics::focusTintFillOpacity),
+                     palette::withAlpha(palette::accent, metrics::focusTintBorderOpacity), parent),
+          m_onClick(std::move(onClick))
     {
-        m_fill = fill;
-        m_border = border;
-        update();
     }
-    std::function<void()> onClick;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_border, 1.0));
-        p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), bannerRadius, bannerRadius);
-    }
     void mousePressEvent(QMouseEvent *event) override
     {
-        if (onClick) {
-            onClick();
-            event->accept();
-        } else {
-            event->ignore();
-        }
+        m_onClick();
+        event->accept();
     }
 
 private:
-    QColor m_fill;
-    QColor m_border;
+    std::function<void()> m_onClick;
 };
 
 // A small rounded chip with a short text.
@@ -247,9 +234,10 @@ void TestControllerPanel::_redraw()
     case LiveStatus::sending: m_liveLabel->setText(caption("Sending to virtual controller…")); break;
     case LiveStatus::idle: m_liveLabel->setText(caption("Idle — press a button here or on your phone")); break;
     }
-    auto *bar = static_cast<TintBox *>(m_liveBarBox);
-    bar->setColors(active ? palette::withAlpha(palette::success, 0.10) : palette::raised,
-                   active ? palette::withAlpha(palette::success, 0.35) : palette::line);
+    if (active)
+        m_liveBarBox->setTint(palette::success);
+    else
+        m_liveBarBox->setColors(palette::raised, palette::line);
     m_liveDot->set(active ? palette::success : palette::textFaint, active);
     auto *label = static_cast<DeskLabel *>(m_liveLabel);
     label->setColor(active ? palette::success : palette::textMuted);
@@ -260,11 +248,9 @@ void TestControllerPanel::_redraw()
 
 QWidget *TestControllerPanel::_focusBanner()
 {
-    auto *box = new TintBox(this);
+    auto *box = new FocusBanner([this] { setFocus(Qt::MouseFocusReason); }, this);
     box->setObjectName(QStringLiteral("focusBanner"));
-    box->setColors(palette::withAlpha(palette::accent, 0.08), palette::withAlpha(palette::accent, 0.30));
     box->setCursor(Qt::PointingHandCursor);
-    box->onClick = [this] { setFocus(Qt::MouseFocusReason); };
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 10, 12, 10);
     row->setSpacing(10);
@@ -282,7 +268,7 @@ QWidget *TestControllerPanel::_focusBanner()
 
 QWidget *TestControllerPanel::_liveBar()
 {
-    auto *box = new TintBox(this);
+    auto *box = new RoundedBox(metrics::bannerRadius, palette::raised, palette::line, this);
     box->setObjectName(QStringLiteral("liveBar"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(10, 6, 14, 6);
@@ -444,7 +430,7 @@ QWidget *captioned(const QString &text, QWidget *content, QWidget *parent, Qt::A
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    auto *cap = sectionCaption(text, box);
+    auto *cap = fixedCaption(text, box);
     v->addWidget(cap, 0, align);
     v->addWidget(content, 0, align);
     return box;
@@ -554,7 +540,7 @@ QWidget *TestControllerPanel::_stickSim(Stick stick)
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
     head->addStretch(1);
-    head->addWidget(sectionCaption(left ? QStringLiteral("L-STICK") : QStringLiteral("R-STICK"), box));
+    head->addWidget(fixedCaption(left ? QStringLiteral("L-STICK") : QStringLiteral("R-STICK"), box));
     BtnOptions click;
     click.width = 58;
     click.height = 26;

@@ -14,6 +14,7 @@ class QLabel;
 namespace corvane {
 
 class PulseDot;
+class RoundedBox;
 class StickRing;
 class TestControl;
 class TriggerSlider;
@@ -100,7 +101,7 @@ private:
     StickRing *m_rings[2] = {nullptr, nullptr};
     TriggerSlider *m_sliders[2] = {nullptr, nullptr};
     QWidget *m_focusBanner = nullptr;
-    QWidget *m_liveBarBox = nullptr;
+    RoundedBox *m_liveBarBox = nullptr;
     PulseDot *m_liveDot = nullptr;
     QLabel *m_liveLabel = nullptr;
 };

@@ -5,60 +5,31 @@
 #include "desk_label.h"
 #include "icon_widgets.h"
 #include "page_host.h"
+#include "metrics.h"
 #include "palette.h"
+#include "rounded_box.h"
 #include "test_controller_panel.h"
 #include "uinput_texts.h"
 #include "ws_server.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace corvane {
-
-namespace {
-
-constexpr int bannerRadius = 10;
-
-// The banner's faint fill and border in its colour.
-class BannerBox : public QWidget {
-public:
-    explicit BannerBox(QWidget *parent) : QWidget(parent) {}
-    void setColor(const QColor &c)
-    {
-        m_color = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette::withAlpha(m_color, 0.35), 1.0));
-        p.setBrush(palette::withAlpha(m_color, 0.10));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), bannerRadius, bannerRadius);
-    }
-
-private:
-    QColor m_color = palette::warning;
-};
-
-} // namespace
 
 TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
     : QWidget(parent), m_server(server)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
+    column->setSpacing(metrics::bannerToCard);
 
-    auto *banner = new BannerBox(this);
+    auto *banner = new RoundedBox(metrics::bannerRadius, {}, {}, this);
     banner->setObjectName(QStringLiteral("testBanner"));
     auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(14, 10, 10, 10);
-    row->setSpacing(10);
-    m_bannerIcon = new IconView(Icon::info, 18, palette::warning, banner);
+    row->setContentsMargins(metrics::bannerPadLeft, metrics::bannerPad, metrics::bannerPad, metrics::bannerPad);
+    row->setSpacing(metrics::bannerGap);
+    m_bannerIcon = new IconView(Icon::info, metrics::bannerIconSize, palette::warning, banner);
     row->addWidget(m_bannerIcon, 0, Qt::AlignVCenter);
     m_bannerText = new DeskLabel(QString(), type::TextStyle::small, banner);
     m_bannerText->setColor(palette::textPrimary);
@@ -72,7 +43,7 @@ TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
     m_panel = new TestControllerPanel([this](const CorvaneState &state) { m_server.testUpdate(state); });
     m_panel->setPhoneState(server.lastState());
     connect(&server, &WsServer::lastStateChanged, m_panel, &TestControllerPanel::setPhoneState);
-    column->addWidget(new DeskCard(m_panel, 24, this));
+    column->addWidget(new DeskCard(m_panel, metrics::cardInset, this));
     column->addStretch(1);
 
     connect(&server, &WsServer::changed, this, &TestPage::_rebuildBanner);
@@ -108,7 +79,7 @@ void TestPage::_rebuildBanner()
         break;
     }
     m_bannerIcon->setColor(color);
-    static_cast<BannerBox *>(m_bannerBox)->setColor(color);
+    m_bannerBox->setTint(color);
     // joy.cpl is Windows' own panel.
     m_joyButton->setVisible(bridge && m_server.outputSystem() != OutputSystem::uinput);
 }

@@ -8,6 +8,7 @@ class DeskButton;
 class DeskLabel;
 class IconView;
 class PageHost;
+class RoundedBox;
 class TestControllerPanel;
 class WsServer;
 
@@ -31,7 +32,7 @@ private:
 
     WsServer &m_server;
     Banner m_banner = Banner::stopped;
-    QWidget *m_bannerBox = nullptr;
+    RoundedBox *m_bannerBox = nullptr;
     IconView *m_bannerIcon = nullptr;
     DeskLabel *m_bannerText = nullptr;
     DeskButton *m_joyButton = nullptr;
