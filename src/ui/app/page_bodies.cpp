@@ -5,6 +5,7 @@
 #include "help_page.h"
 #include "key_mapping_panel.h"
 #include "test_page.h"
+#include "ws_server.h"
 
 namespace corvane {
 
@@ -14,7 +15,7 @@ QWidget *makePageBody(Page page, PageContext &context)
     case Page::connect:
         return makeConnectPageBody(context);
     case Page::keys:
-        return new KeyMappingPanel(context.keyMapping);
+        return new KeyMappingPanel(context.keyMapping, context.server.outputSystem());
     case Page::test:
         return new TestPage(context.server, [&screen = context.screen] { screen.openGameControllers(); });
     case Page::help:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output_backends.h"
 #include "pad_input.h"
 
 #include <QPointer>
@@ -27,6 +28,8 @@ class KeyMappingPanel : public QWidget {
     Q_OBJECT
 public:
     explicit KeyMappingPanel(KeyMappingService &service, QWidget *parent = nullptr);
+    // With the uinput outputs (Linux) the keys hint speaks of /dev/uinput, not Windows.
+    KeyMappingPanel(KeyMappingService &service, OutputSystem system, QWidget *parent = nullptr);
     ~KeyMappingPanel() override;
 
     // The input whose key is being captured, if any.
@@ -66,6 +69,7 @@ private:
     QWidget *_inputRow(PadInput input, QWidget *parent);
 
     KeyMappingService &m_service;
+    OutputSystem m_system = OutputSystem::vigem;
     std::optional<PadInput> m_listening;
 
     std::array<ModeTile *, 3> m_tiles{};
