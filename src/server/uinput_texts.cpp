@@ -77,6 +77,12 @@ QString keysBullet()
                           "/dev/uinput as the controller.");
 }
 
+QString keysHint()
+{
+    return QStringLiteral("Keys go to the window in focus. They come from a virtual keyboard, which needs "
+                          "access to /dev/uinput — see Help if they don’t arrive.");
+}
+
 QString liveBanner()
 {
     return QStringLiteral("Virtual Xbox 360 controller is live. Watch it respond with evtest, jstest or "

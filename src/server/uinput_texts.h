@@ -29,6 +29,9 @@ QString packageBullet();
 QString testersBullet();
 QString keysBullet();
 
+// Key Mapping page hint while keys are sent.
+QString keysHint();
+
 // Test page banner while the controller is live.
 QString liveBanner();
 

@@ -101,11 +101,14 @@ struct UinputHeadlessTest : ::testing::Test {
     QByteArray out;
     quint16 port = 0;
 
+    UinputHeadlessTest()
+    {
+        QObject::connect(&program, &QProcess::readyReadStandardOutput, [this] { out += program.readAllStandardOutput(); });
+    }
     void run(const QProcessEnvironment &env)
     {
         ASSERT_TRUE(beacon.bind(QHostAddress::LocalHost, 0));
         program.setProcessEnvironment(env);
-        QObject::connect(&program, &QProcess::readyReadStandardOutput, [this] { out += program.readAllStandardOutput(); });
         program.start(QStringLiteral(CORVANE_PROGRAM),
                       {QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
                        QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:%1").arg(beacon.localPort())});

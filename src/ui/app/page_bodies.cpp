@@ -6,6 +6,7 @@
 #include "help_page.h"
 #include "key_mapping_panel.h"
 #include "test_page.h"
+#include "ws_server.h"
 
 namespace corvane {
 
@@ -15,7 +16,7 @@ QWidget *makePageBody(Page page, PageContext &context)
     case Page::connect:
         return new ConnectPage(context.server, context.keyMapping, context.host);
     case Page::keys:
-        return new KeyMappingPanel(context.keyMapping, context.host);
+        return new KeyMappingPanel(context.keyMapping, context.host, context.server.outputSystem());
     case Page::test:
         return new TestPage(context.server, context.host);
     case Page::help:

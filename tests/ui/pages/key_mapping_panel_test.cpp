@@ -240,6 +240,15 @@ TEST_F(KeyMappingPanelTest, ModeTilesSetTheModeAndTheHint)
     EXPECT_EQ(service.keyFor(PadInput::rt), keysById("a"));
 }
 
+TEST_F(KeyMappingPanelTest, OnUinputTheKeysHintSpeaksOfUinputNotWindows)
+{
+    KeyMappingPanel onUinput(service, host, OutputSystem::uinput);
+    service.setMode(OutputMode::keyboard);
+    EXPECT_EQ(onUinput.hintText(), QStringLiteral("Keys go to the window in focus. They come from a virtual keyboard, "
+                                                  "which needs access to /dev/uinput — see Help if they don’t arrive."));
+    EXPECT_TRUE(panel->hintText().contains(QStringLiteral("Windows will block the keys")));
+}
+
 TEST_F(KeyMappingPanelTest, GroupsAndTilesFollowTheWidth)
 {
     struct Case {

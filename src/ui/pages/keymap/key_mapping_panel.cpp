@@ -11,6 +11,7 @@
 #include "palette.h"
 #include "physical_key.h"
 #include "page_host.h"
+#include "uinput_texts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -48,7 +49,12 @@ const QString keysHint = QStringLiteral(
 } // namespace
 
 KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, QWidget *parent)
-    : QWidget(parent), m_service(service), m_host(host)
+    : KeyMappingPanel(service, host, OutputSystem::vigem, parent)
+{
+}
+
+KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, OutputSystem system, QWidget *parent)
+    : QWidget(parent), m_service(service), m_host(host), m_system(system)
 {
     // The panel is the page's focus handle; it asks for the focus when a capture starts.
     setFocusPolicy(Qt::ClickFocus);
@@ -232,7 +238,9 @@ void KeyMappingPanel::_rebuild()
     for (int i = 0; i < 3; ++i)
         m_tiles[i]->setMarked(static_cast<int>(mode) == i);
     const bool keysOff = mode == OutputMode::controller;
-    m_hintText->setText(keysOff ? controllerHint : keysHint);
+    m_hintText->setText(keysOff                               ? controllerHint
+                        : m_system == OutputSystem::uinput ? uinput_texts::keysHint()
+                                                           : keysHint);
     m_hintSymbol->setColor(keysOff ? palette::textFaint : palette::warning);
 
     for (PadInput input : allPadInputs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "output_backends.h"
 #include "pad_input.h"
 
 #include <QPointer>
@@ -28,6 +29,8 @@ class KeyMappingPanel : public QWidget {
     Q_OBJECT
 public:
     KeyMappingPanel(KeyMappingService &service, PageHost &host, QWidget *parent = nullptr);
+    // With the uinput outputs (Linux) the keys hint speaks of /dev/uinput, not Windows.
+    KeyMappingPanel(KeyMappingService &service, PageHost &host, OutputSystem system, QWidget *parent = nullptr);
     ~KeyMappingPanel() override;
 
     // The input whose key is being captured, if any.
@@ -68,6 +71,7 @@ private:
 
     KeyMappingService &m_service;
     PageHost &m_host;
+    OutputSystem m_system = OutputSystem::vigem;
     std::optional<PadInput> m_listening;
 
     std::array<ModeTile *, 3> m_tiles{};
