@@ -8,6 +8,7 @@
 #include "platform.h"
 #include "system_tools.h"
 #include "vigem_service.h"
+#include "web_pages.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -147,7 +148,10 @@ struct WsServer::Impl {
         socket->deleteLater();
     }
 
-    void refuse(QTcpSocket *socket, int status)
+    void refuse(QTcpSocket *socket, int status) { answer(socket, emptyResponse(status)); }
+
+    // Writes a whole response and closes once the client has it.
+    void answer(QTcpSocket *socket, const QByteArray &response)
     {
         forgetUnsettled(socket);
         socket->disconnect(q);
@@ -155,7 +159,7 @@ struct WsServer::Impl {
         // Read what was sent, so closing does not reset the connection before the
         // client has read the answer.
         socket->readAll();
-        socket->write(emptyResponse(status));
+        socket->write(response);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
         QTimer::singleShot(requestHeadTimeoutMs, socket, [socket] { socket->abort(); socket->deleteLater(); });
@@ -169,8 +173,14 @@ struct WsServer::Impl {
         switch (classifyRequestHead(received)) {
         case RequestHead::incomplete:
             return;
-        case RequestHead::tooLarge:
         case RequestHead::notUpgrade:
+            if (auto page = answerPageRequest(received.left(received.indexOf("\r\n\r\n") + 4),
+                                              {int(playerList.size()), maxPlayers})) {
+                answer(socket, *page);
+                return;
+            }
+            [[fallthrough]];
+        case RequestHead::tooLarge:
             refuse(socket, 400);
             return;
         case RequestHead::upgrade:
