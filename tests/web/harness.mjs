@@ -6,7 +6,13 @@ import dgram from 'node:dgram';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+
+let chromium;
+try {
+  ({ chromium } = await import('playwright-core'));
+} catch {
+  throw new Error('playwright-core is not installed: run scripts/deps.sh test (npm ci in tests/web)');
+}
 
 const program = process.env.CORVANE_PROGRAM;
 const chromiumPath = process.env.CORVANE_CHROMIUM || '/usr/bin/chromium';
