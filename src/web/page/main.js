@@ -212,7 +212,6 @@ function controlTouch(target) {
 document.addEventListener('touchstart', (event) => {
   if (!controlTouch(event.target)) return;
   event.preventDefault();
-  firstTouch();
   for (const touch of event.changedTouches) fingerDown(touch.identifier, pointOf(touch), touch.target);
 }, { passive: false });
 
@@ -224,6 +223,8 @@ document.addEventListener('touchmove', (event) => {
 
 function touchEnded(event) {
   for (const touch of event.changedTouches) fingerUp(touch.identifier);
+  // Full screen needs a user activation, which a touch gives when it ends.
+  if (event.type === 'touchend') firstTouch();
   // A finger the browser stopped telling us about (it never sent its end) lets go too.
   const present = new Set([...event.touches].map((touch) => touch.identifier));
   for (const id of [...fingerRoles.keys()]) if (typeof id === 'number' && !present.has(id)) fingerUp(id);
@@ -239,6 +240,7 @@ document.addEventListener('mousedown', (event) => {
 });
 document.addEventListener('mousemove', (event) => { if (fingerRoles.has('mouse')) fingerMove('mouse', pointOf(event)); });
 document.addEventListener('mouseup', () => fingerUp('mouse'));
+document.addEventListener('click', firstTouch);
 
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') {
