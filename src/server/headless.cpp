@@ -46,6 +46,8 @@ QCoro::Task<bool> HeadlessRunner::begin()
     const QString address = QStringLiteral("%1:%2").arg(m_server.ip()).arg(m_server.port());
     line(QStringLiteral("Corvane Server is running without a window."));
     line(QStringLiteral("Pairing address: %1").arg(address));
+    const QString browserAddress = QStringLiteral("http://%1/").arg(address);
+    line(QStringLiteral("Browser address: %1").arg(browserAddress));
     const QStringList others = m_server.allIps().mid(1);
     if (!others.isEmpty())
         line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));
@@ -78,6 +80,12 @@ QCoro::Task<bool> HeadlessRunner::begin()
         line(QString());
         const bool colours = corvane_isatty(corvane_fileno(m_out)) != 0;
         QString qr = terminalQr(address, colours);
+        qr.chop(1);
+        line(qr);
+        line(QString());
+        line(QStringLiteral("No app? Scan this code with the phone's camera to play in its browser:"));
+        line(QString());
+        qr = terminalQr(browserAddress, colours);
         qr.chop(1);
         line(qr);
         line(QString());

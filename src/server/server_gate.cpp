@@ -17,10 +17,11 @@ constexpr auto closeCodeTryAgainLater = static_cast<QWebSocketProtocol::CloseCod
 const QString headTimeoutName = QStringLiteral("requestHeadTimeout");
 } // namespace
 
-ServerGate::ServerGate(Timings timings, RoomCheck hasRoom, QObject *parent)
+ServerGate::ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest, QObject *parent)
     : QObject(parent),
       m_timings(timings),
       m_hasRoom(std::move(hasRoom)),
+      m_otherRequest(std::move(otherRequest)),
       m_handshaker(new QWebSocketServer(QStringLiteral("Corvane Server"), QWebSocketServer::NonSecureMode, this))
 {
 
@@ -120,7 +121,9 @@ void ServerGate::dropUnsettled(QTcpSocket *socket)
     socket->deleteLater();
 }
 
-void ServerGate::refuse(QTcpSocket *socket, int status)
+void ServerGate::refuse(QTcpSocket *socket, int status) { answer(socket, emptyResponse(status)); }
+
+void ServerGate::answer(QTcpSocket *socket, const QByteArray &response)
 {
     forgetUnsettled(socket);
     socket->disconnect(this);
@@ -128,7 +131,7 @@ void ServerGate::refuse(QTcpSocket *socket, int status)
     // Read what was sent, so closing does not reset the connection before the
     // client has read the answer.
     socket->readAll();
-    socket->write(emptyResponse(status));
+    socket->write(response);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     QTimer::singleShot(m_timings.requestHead, socket, [socket] {
@@ -138,9 +141,16 @@ void ServerGate::refuse(QTcpSocket *socket, int status)
     socket->disconnectFromHost();
 }
 
-void ServerGate::answerOtherRequest(QTcpSocket *socket, const QByteArray &head)
+void ServerGate::answerOtherRequest(QTcpSocket *socket, const QByteArray &received)
 {
-    Q_UNUSED(head);
+    // Only the head is looked at; a body (none is expected) is read and dropped.
+    const QByteArray head = received.left(received.indexOf("\r\n\r\n") + 4);
+    if (m_otherRequest) {
+        if (std::optional<QByteArray> response = m_otherRequest(head)) {
+            answer(socket, *response);
+            return;
+        }
+    }
     refuse(socket, 400);
 }
 

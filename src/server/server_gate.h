@@ -1,12 +1,14 @@
 #pragma once
 // The gate: the listener, the first look at each request head, the answers to requests
 // that are not let in, and the WebSocket handshake. It hands each phone on as a socket.
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QTcpServer;
@@ -26,8 +28,11 @@ public:
     };
     // Asked at each upgrade: whether one more phone may come in now.
     using RoomCheck = std::function<bool()>;
+    // Asked for a complete request head that is not an upgrade: the whole response to
+    // send (the browser controller's pages), or nothing for a 400.
+    using OtherRequest = std::function<std::optional<QByteArray>(const QByteArray &head)>;
 
-    ServerGate(Timings timings, RoomCheck hasRoom, QObject *parent = nullptr);
+    ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest = {}, QObject *parent = nullptr);
     ~ServerGate() override;
 
     // Binds the any-IPv4 address; on failure says why ("port 7777 is already in use").
@@ -48,12 +53,15 @@ private:
     // Every complete head that is not a WebSocket upgrade ends here.
     void answerOtherRequest(QTcpSocket *socket, const QByteArray &head);
     void refuse(QTcpSocket *socket, int status);
+    // Writes a whole response and closes once the client has read it.
+    void answer(QTcpSocket *socket, const QByteArray &response);
     void onHandshakeDone();
     void forgetUnsettled(QTcpSocket *socket);
     void dropUnsettled(QTcpSocket *socket);
 
     Timings m_timings;
     RoomCheck m_hasRoom;
+    OtherRequest m_otherRequest;
     QWebSocketServer *m_handshaker;
     QTcpServer *m_listener = nullptr;
     std::vector<QPointer<QTcpSocket>> m_unsettled; // connections still sending their request head

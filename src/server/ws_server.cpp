@@ -9,6 +9,7 @@
 #include "server_gate.h"
 #include "setup_checks.h"
 #include "vigem_service.h"
+#include "web_pages.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -77,7 +78,11 @@ struct WsServer::Impl {
                          options.maxQueuedBytes}),
           router(keyMapping, vigem, keyboard, mouse, roster),
           gate(new ServerGate({options.requestHeadTimeout, options.closeWait, options.acceptPause},
-                              [this] { return phase == Phase::running && !roster.full(); }, owner))
+                              [this] { return phase == Phase::running && !roster.full(); },
+                              [this](const QByteArray &head) {
+                                  return answerPageRequest(head, {int(roster.list().size()), PlayerRoster::maxPlayers});
+                              },
+                              owner))
     {
         if (options.systemDir.isEmpty())
             options.systemDir = defaultSystemDir();

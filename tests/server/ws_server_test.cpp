@@ -44,7 +44,7 @@ TEST_F(WsServerTest, RefusesWhatIsNotAnUpgradeWith400AndKeepsPlayers)
         const char *what;
         QByteArray request;
     } cases[] = {
-        {"plain GET", "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+        {"plain GET of an unknown path", "GET /nothing-here HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
         {"POST with upgrade headers", "POST / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n"},
         {"not HTTP", "\x16\x03\x01 hello there\r\n\r\n"},
         {"head over 8 KiB", "GET / HTTP/1.1\r\nX-Filler: " + QByteArray(9000, 'a') + "\r\n\r\n"},

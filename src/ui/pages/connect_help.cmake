@@ -11,6 +11,7 @@ target_sources(corvane_ui_pages PRIVATE
   ${_dir}/connect/connect_page.cpp ${_dir}/connect/connect_page.h
   ${_dir}/connect/connect_widgets.cpp ${_dir}/connect/connect_widgets.h
   ${_dir}/connect/qr_tile.cpp ${_dir}/connect/qr_tile.h
+  ${_dir}/connect/browser_play.cpp ${_dir}/connect/browser_play.h
   ${_dir}/help/help_page.cpp ${_dir}/help/help_page.h)
 target_include_directories(corvane_ui_pages PUBLIC
   ${_dir}/common ${_dir}/connect ${_dir}/help)

@@ -1,5 +1,6 @@
 #include "connect_page.h"
 
+#include "browser_play.h"
 #include "connect_widgets.h"
 #include "desk_button.h"
 #include "desk_card.h"
@@ -81,6 +82,7 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
     detailsColumn->addWidget(m_stoppedDetails);
     m_pairPanel = new PairPanel(m_qrTile, details);
     page->addWidget(new DeskCard(m_pairPanel, metrics::cardInset));
+    page->addWidget(new BrowserPlaySection(m_server)); // no app: the phone's browser
 
     m_playersSection = _buildPlayersSection();
     page->addWidget(m_playersSection);

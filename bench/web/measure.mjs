@@ -1,0 +1,149 @@
+// Measures the browser controller against the real headless program (simulated devices):
+//   1. in the page, touch event → WebSocket send, over 1000 touches (p50/p99);
+//   2. bytes per second sent while a stick moves continuously;
+//   3. send → bus (the simulated ViGEmClient's update call) for a browser player and for
+//      an app player (a plain WebSocket client) in the same run, interleaved.
+// Usage: CORVANE_PROGRAM=build/dev/bin/corvane node bench/web/measure.mjs [touches]
+// Everything stays on loopback; it ends by itself.
+import crypto from 'node:crypto';
+import net from 'node:net';
+import { Corvane, centreOf, launchBrowser, openPhone, sleep, waitFor, waitForPlayer } from '../../tests/web/harness.mjs';
+
+const touches = Number(process.argv[2] || 1000);
+const now = () => process.hrtime.bigint(); // CLOCK_MONOTONIC, as the trace's steady_clock
+
+function percentile(values, p) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+const ms = (v) => `${v.toFixed(3)} ms`;
+
+// A phone app stand-in: the WebSocket handshake and masked text frames, nothing more.
+async function appPlayer(port) {
+  const socket = net.connect(port, '127.0.0.1');
+  socket.setNoDelay(true);
+  await new Promise((resolve) => socket.once('connect', resolve));
+  const key = crypto.randomBytes(16).toString('base64');
+  socket.write(`GET / HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n`
+    + `Sec-WebSocket-Key: ${key}\r\nSec-WebSocket-Version: 13\r\n\r\n`);
+  await new Promise((resolve) => socket.once('data', resolve));
+  return {
+    send(text) {
+      const payload = Buffer.from(text);
+      const mask = crypto.randomBytes(4);
+      const head = payload.length < 126 ? Buffer.from([0x81, 0x80 | payload.length])
+        : Buffer.from([0x81, 0x80 | 126, payload.length >> 8, payload.length & 0xff]);
+      const body = Buffer.from(payload.map((b, i) => b ^ mask[i % 4]));
+      const t = now();
+      socket.write(Buffer.concat([head, mask, body]));
+      return t;
+    },
+    close() { socket.destroy(); },
+  };
+}
+
+const corvane = await new Corvane().start();
+const browser = await launchBrowser();
+try {
+  const phone = await openPhone(browser, corvane.url);
+  await waitForPlayer(phone, 1);
+  const page = phone.page;
+  await page.evaluate(() => {
+    window.benchTouches = [];
+    window.benchSends = [];
+    const seen = (e) => window.benchTouches.push([e.timeStamp, performance.now()]);
+    window.addEventListener('touchstart', seen, { capture: true });
+    window.addEventListener('touchend', seen, { capture: true });
+    const send = WebSocket.prototype.send;
+    WebSocket.prototype.send = function measured(data) {
+      window.benchSends.push([performance.now(), data.length]);
+      return send.call(this, data);
+    };
+  });
+
+  // 1. touch → send
+  const a = await centreOf(page.getByRole('button', { name: 'A', exact: true }));
+  for (let i = 0; i < touches / 2; i += 1) {
+    await phone.fingers.down(1, a.x, a.y);
+    await phone.fingers.up(1);
+  }
+  const { benchTouches, benchSends } = await page.evaluate(() => ({ benchTouches: window.benchTouches, benchSends: window.benchSends }));
+  const pairs = Math.min(benchTouches.length, benchSends.length);
+  const inPage = [];
+  const fromEvent = [];
+  for (let i = 0; i < pairs; i += 1) {
+    inPage.push(benchSends[i][0] - benchTouches[i][1]);
+    fromEvent.push(benchSends[i][0] - benchTouches[i][0]);
+  }
+  console.log(`touch handler → send in the page (${pairs} touches): p50 ${ms(percentile(inPage, 50))}, p99 ${ms(percentile(inPage, 99))}, max ${ms(Math.max(...inPage))}`);
+  console.log(`event time stamp → send (includes the browser's own queueing): p50 ${ms(percentile(fromEvent, 50))}, p99 ${ms(percentile(fromEvent, 99))}`);
+
+  // 2. bytes per second while a stick moves
+  await page.evaluate(() => { window.benchSends = []; });
+  const stick = await centreOf(page.getByRole('group', { name: 'Left stick' }).locator('.stick-base'));
+  const radius = stick.box.width * 0.45;
+  await phone.fingers.down(2, stick.x + radius, stick.y);
+  const start = Date.now();
+  let step = 0;
+  // Moves every 4 ms, faster than any phone's touch rate: the page coalesces them per frame.
+  while (Date.now() - start < 3000) {
+    step += 1;
+    const angle = step * 0.05;
+    phone.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove',
+      touchPoints: [{ id: 2, x: stick.x + radius * Math.cos(angle), y: stick.y + radius * Math.sin(angle) }] }).catch(() => {});
+    await sleep(4);
+  }
+  phone.fingers.points.set(2, { x: stick.x, y: stick.y });
+  const seconds = (Date.now() - start) / 1000;
+  await phone.fingers.up(2);
+  const stickSends = await page.evaluate(() => window.benchSends);
+  const payload = stickSends.reduce((total, [, length]) => total + length, 0);
+  const framed = payload + stickSends.length * 8; // a client frame's head: 2 bytes, 2 of length, 4 of mask
+  console.log(`stick moving for ${seconds.toFixed(1)} s (${step} touch moves): ${(stickSends.length / seconds).toFixed(1)} messages/s, `
+    + `${Math.round(payload / seconds)} B/s of JSON, ${Math.round(framed / seconds)} B/s in WebSocket frames`);
+
+  // 3. send → bus, a browser player and an app player interleaved
+  const app = await appPlayer(corvane.port);
+  await waitFor('the app player', () => corvane.calls('vigem_target_add').length === 2);
+  const appTarget = corvane.calls('vigem_target_add')[1].target;
+  const browserTarget = corvane.calls('vigem_target_add')[0].target;
+  // The page's clock against ours: the closest of a few round trips.
+  let offset = 0n;
+  let best = Infinity;
+  for (let i = 0; i < 20; i += 1) {
+    const before = now();
+    const pageNow = await page.evaluate(() => performance.now());
+    const after = now();
+    const rtt = Number(after - before);
+    if (rtt < best) {
+      best = rtt;
+      offset = (before + after) / 2n - BigInt(Math.round(pageNow * 1e6));
+    }
+  }
+  const rounds = 200;
+  await page.evaluate(() => { window.benchSends = []; });
+  const appSends = [];
+  const neutral = { lx: 0, ly: 0, rx: 0, ry: 0, lt: 0, rt: 0, a: false, b: false, x: false, y: false, lb: false, rb: false, start: false, select: false, home: false, du: false, dd: false, dl: false, dr: false, ls: false, rs: false };
+  for (let i = 0; i < rounds; i += 1) {
+    if (i % 2 === 0) await phone.fingers.down(1, a.x, a.y);
+    else await phone.fingers.up(1);
+    appSends.push(app.send(JSON.stringify({ ...neutral, a: i % 2 === 0 })));
+    await sleep(5);
+  }
+  await sleep(300);
+  const pageSends = (await page.evaluate(() => window.benchSends)).map(([t]) => BigInt(Math.round(t * 1e6)) + offset);
+  const reports = corvane.reports();
+  const toBus = (sends, target) => {
+    const arrived = reports.filter((r) => r.target === target && r.tNs >= sends[0] - 1000000n).map((r) => r.tNs);
+    return sends.slice(0, arrived.length).map((t, i) => Number(arrived[i] - t) / 1e6);
+  };
+  const browserLatency = toBus(pageSends, browserTarget);
+  const appLatency = toBus(appSends, appTarget);
+  console.log(`send → bus, browser player (${browserLatency.length}): p50 ${ms(percentile(browserLatency, 50))}, p99 ${ms(percentile(browserLatency, 99))} `
+    + `(page clock matched within ±${(best / 2e6).toFixed(3)} ms)`);
+  console.log(`send → bus, app player (${appLatency.length}): p50 ${ms(percentile(appLatency, 50))}, p99 ${ms(percentile(appLatency, 99))}`);
+  app.close();
+} finally {
+  await browser.close();
+  await corvane.close();
+}

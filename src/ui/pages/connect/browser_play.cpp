@@ -1,0 +1,74 @@
+#include "browser_play.h"
+
+#include "connect_page.h"
+#include "connect_widgets.h"
+#include "desk_card.h"
+#include "desk_label.h"
+#include "metrics.h"
+#include "qr_tile.h"
+#include "type_scale.h"
+#include "ws_server.h"
+
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+constexpr int sectionGap = 28;
+constexpr int headlineGap = 6;
+constexpr int addressCaptionGap = 22;
+constexpr int addressGap = 8;
+
+QVBoxLayout *column(QWidget *owner)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+} // namespace
+
+QString browserAddress(const QString &ip, quint16 port)
+{
+    return QStringLiteral("http://%1:%2/").arg(ip).arg(port);
+}
+
+BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
+    : QWidget(parent), m_server(server)
+{
+    setObjectName(QStringLiteral("browserPlay"));
+    auto *section = column(this);
+    section->addSpacing(sectionGap);
+
+    m_qrTile = new QrTile;
+    auto *details = new QWidget;
+    auto *col = column(details);
+    col->addWidget(new DeskLabel(QStringLiteral("No app? Play in the phone's browser"), type::TextStyle::cardTitle));
+    col->addSpacing(headlineGap);
+    col->addWidget(new DeskLabel(
+        QStringLiteral("Scan this code with the phone’s camera: the controller opens in its browser, with "
+                       "nothing to install. Works on Android and iPhone."),
+        type::TextStyle::body));
+    col->addSpacing(addressCaptionGap);
+    col->addWidget(new DeskLabel(QStringLiteral("OR TYPE THIS IN THE PHONE’S BROWSER"), type::TextStyle::sectionLabel,
+                                 DeskLabel::Mode::elided));
+    col->addSpacing(addressGap);
+    m_address = new AddressBox;
+    col->addWidget(m_address);
+    col->addStretch(1);
+    section->addWidget(new DeskCard(new PairPanel(m_qrTile, details), metrics::cardInset));
+
+    connect(&m_server, &WsServer::changed, this, &BrowserPlaySection::refresh);
+    refresh();
+}
+
+void BrowserPlaySection::refresh()
+{
+    const bool shown = m_server.running() && m_server.ip() != QLatin1String("(unknown)");
+    setVisible(shown);
+    const QString address = shown ? browserAddress(m_server.ip(), m_server.port()) : QString();
+    m_qrTile->setText(address);
+    m_address->setText(address);
+}
+
+} // namespace corvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace corvane {
+
+class AddressBox;
+class QrTile;
+class WsServer;
+
+// The address a phone's browser opens to get the controller page: the server's own port,
+// the one actually bound.
+QString browserAddress(const QString &ip, quint16 port);
+
+// The Connect page's second way to pair, for phones without the app: a QR code of the
+// controller page's address for the phone's camera, and the address to type, with a copy
+// button. Shown while the server runs on a known address; follows the server itself.
+class BrowserPlaySection : public QWidget {
+    Q_OBJECT
+public:
+    explicit BrowserPlaySection(WsServer &server, QWidget *parent = nullptr);
+
+    void refresh();
+    QrTile *qrTile() const { return m_qrTile; }
+    AddressBox *addressBox() const { return m_address; }
+
+private:
+    WsServer &m_server;
+    QrTile *m_qrTile = nullptr;
+    AddressBox *m_address = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,146 @@
+// The page's connection to Corvane, with the phone app's rules: a handshake may take
+// 5 s at most, and every loss or failed attempt is followed by a new attempt 3 s later,
+// for as long as the page is open.
+import { parsePlayerNumber } from './wire.js';
+
+export const HANDSHAKE_LIMIT_MS = 5000;
+export const RECONNECT_DELAY_MS = 3000;
+const SERVER_FULL = 1013;
+
+// A refused upgrade looks the same to a page as a server that is not there, so before
+// each attempt (and after a failed one) the page asks how many players there are.
+async function fetchStatus() {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), HANDSHAKE_LIMIT_MS);
+  try {
+    const reply = await fetch('/status', { cache: 'no-store', signal: abort.signal });
+    if (!reply.ok) return null;
+    const status = await reply.json();
+    return Number.isInteger(status.players) && Number.isInteger(status.max) ? status : null;
+  } catch {
+    return null;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+export class Connection {
+  // phase: 'connecting' (no connection yet), 'connected', 'full', 'lost'
+  constructor({ onChange = () => {}, onOnline = () => {} } = {}) {
+    this.onChange = onChange;
+    this.onOnline = onOnline;
+    this.phase = 'connecting';
+    this.maxPlayers = 4;
+    this.number = null;
+    this.online = false;
+    this._socket = null;
+    this._timer = 0;
+    this._attempt = 0;
+    this._everOnline = false;
+    const scheme = location.protocol === 'https:' ? 'wss://' : 'ws://';
+    this.url = `${scheme}${location.host}/`;
+  }
+
+  start() { this._connect(); }
+
+  // One text frame while online; false when it could not go.
+  send(text) {
+    if (!this.online || !this._socket || this._socket.readyState !== WebSocket.OPEN) return false;
+    try {
+      this._socket.send(text);
+      return true;
+    } catch {
+      this._lost();
+      return false;
+    }
+  }
+
+  _set(phase) {
+    this.phase = phase;
+    this.onChange(this);
+  }
+
+  _offlinePhase(status) {
+    if (status && status.players >= status.max) {
+      this.maxPlayers = status.max;
+      return 'full';
+    }
+    return this._everOnline ? 'lost' : 'connecting';
+  }
+
+  async _connect() {
+    clearTimeout(this._timer);
+    this._closeSocket();
+    const attempt = ++this._attempt;
+    const status = await fetchStatus();
+    if (attempt !== this._attempt) return;
+    if (!status || status.players >= status.max) {
+      this._set(this._offlinePhase(status));
+      this._schedule();
+      return;
+    }
+
+    let socket;
+    try {
+      socket = new WebSocket(this.url);
+    } catch {
+      this._set(this._offlinePhase(null));
+      this._schedule();
+      return;
+    }
+    this._socket = socket;
+    const limit = setTimeout(() => socket.close(), HANDSHAKE_LIMIT_MS);
+    socket.onopen = () => {
+      clearTimeout(limit);
+      if (this._socket !== socket) return;
+      this.online = true;
+      this._everOnline = true;
+      this._set('connected');
+      this.onOnline(this);
+    };
+    socket.onmessage = (event) => {
+      if (this._socket !== socket) return;
+      const number = parsePlayerNumber(event.data);
+      if (number === null) return;
+      this.number = number;
+      this.onChange(this);
+    };
+    socket.onclose = async (event) => {
+      clearTimeout(limit);
+      if (this._socket !== socket) return;
+      this._socket = null;
+      if (this.online) {
+        this._lost();
+        return;
+      }
+      // The handshake failed or the server turned us away: find out why, then retry.
+      const full = event.code === SERVER_FULL ? { players: this.maxPlayers, max: this.maxPlayers } : await fetchStatus();
+      if (attempt !== this._attempt) return;
+      this._set(this._offlinePhase(full));
+      this._schedule();
+    };
+  }
+
+  _lost() {
+    this._closeSocket();
+    this.online = false;
+    this.number = null;
+    this._set('lost');
+    this._schedule();
+  }
+
+  _schedule() {
+    clearTimeout(this._timer);
+    this._timer = setTimeout(() => {
+      if (!this.online) this._connect();
+    }, RECONNECT_DELAY_MS);
+  }
+
+  _closeSocket() {
+    const socket = this._socket;
+    this._socket = null;
+    if (!socket) return;
+    socket.onopen = socket.onmessage = socket.onclose = null;
+    try { socket.close(); } catch { /* already closed */ }
+  }
+}

@@ -1,0 +1,180 @@
+#include "web_pages.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QList>
+
+#include <array>
+#include <map>
+
+namespace corvane {
+
+namespace {
+
+struct PageFile {
+    const char *path;     // exactly as requested; nothing else is looked up
+    const char *resource; // embedded, never the file system
+    const char *type;
+};
+
+// The whole of what is served. A request path is compared with these as it stands:
+// no decoding, no normalising, so no request can reach anything else.
+constexpr std::array<PageFile, 8> pageFiles{{
+    {"/", ":/web/index.html", "text/html; charset=utf-8"},
+    {"/style.css", ":/web/style.css", "text/css; charset=utf-8"},
+    {"/main.js", ":/web/main.js", "text/javascript; charset=utf-8"},
+    {"/connection.js", ":/web/connection.js", "text/javascript; charset=utf-8"},
+    {"/controls.js", ":/web/controls.js", "text/javascript; charset=utf-8"},
+    {"/touchpad.js", ":/web/touchpad.js", "text/javascript; charset=utf-8"},
+    {"/wire.js", ":/web/wire.js", "text/javascript; charset=utf-8"},
+    {"/icon.png", ":/web/icon.png", "image/png"},
+}};
+
+constexpr const char *statusPath = "/status";
+
+struct Loaded {
+    QByteArray body;
+    QByteArray etag;
+};
+
+// Each file is read from the resources once; its tag is a hash of its bytes, so a new
+// build with a changed page is fetched again and an unchanged one is not.
+const Loaded &loaded(const PageFile &file)
+{
+    static std::map<const PageFile *, Loaded> cache;
+    auto found = cache.find(&file);
+    if (found == cache.end()) {
+        QFile in(QString::fromLatin1(file.resource));
+        Loaded entry;
+        if (in.open(QIODevice::ReadOnly))
+            entry.body = in.readAll();
+        entry.etag = '"' + QCryptographicHash::hash(entry.body, QCryptographicHash::Sha256).toHex().left(20) + '"';
+        found = cache.emplace(&file, std::move(entry)).first;
+    }
+    return found->second;
+}
+
+struct Request {
+    QByteArray method;
+    QByteArray target;
+    QByteArray host;
+    QList<QByteArray> ifNoneMatch;
+    bool upgrade = false;
+    bool body = false;
+};
+
+std::optional<Request> parseHead(const QByteArray &head)
+{
+    const qsizetype end = head.indexOf("\r\n\r\n");
+    if (end < 0)
+        return std::nullopt;
+    const QList<QByteArray> lines = head.left(end).split('\n');
+    const QList<QByteArray> requestLine = lines.first().chopped(lines.first().endsWith('\r') ? 1 : 0).split(' ');
+    if (requestLine.size() != 3 || (requestLine[2] != "HTTP/1.1" && requestLine[2] != "HTTP/1.0"))
+        return std::nullopt;
+    Request request{requestLine[0], requestLine[1], {}, {}, false, false};
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            return std::nullopt; // not a header line: not a request we answer
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (name == "host")
+            request.host = value;
+        else if (name == "if-none-match")
+            for (const QByteArray &tag : value.split(','))
+                request.ifNoneMatch.push_back(tag.trimmed());
+        else if (name == "upgrade")
+            request.upgrade = true;
+        else if (name == "transfer-encoding" || (name == "content-length" && value != "0"))
+            request.body = true;
+    }
+    return request;
+}
+
+// host[:port] as a browser writes it for an IPv4 address or a name; anything else is
+// not echoed into the policy.
+bool plainHost(const QByteArray &host)
+{
+    if (host.isEmpty() || host.size() > 255)
+        return false;
+    for (const char c : host)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':'))
+            return false;
+    return host.count(':') <= 1;
+}
+
+// 'self' covers the WebSocket back to the page's own host:port in current engines
+// (CSP Level 3); older Safari does not match ws: by 'self', so that exact origin is
+// named as well when the Host header is a plain host[:port].
+QByteArray contentSecurityPolicy(const QByteArray &host)
+{
+    QByteArray connect = "'self'";
+    if (plainHost(host))
+        connect += " ws://" + host;
+    return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src " + connect
+           + "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+}
+
+QByteArray response(const char *status, const QList<QByteArray> &headers, const QByteArray &body, bool withBody)
+{
+    QByteArray out = QByteArray("HTTP/1.1 ") + status + "\r\n";
+    for (const QByteArray &header : headers)
+        out += header + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    if (withBody)
+        out += body;
+    return out;
+}
+
+} // namespace
+
+std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageContext &context)
+{
+    const std::optional<Request> request = parseHead(requestHead);
+    if (!request || request->upgrade || request->body)
+        return std::nullopt;
+    const bool get = request->method == "GET";
+    if (!get && request->method != "HEAD")
+        return std::nullopt;
+    // A query string does not change what is served (scanners and shortcuts add them).
+    const qsizetype query = request->target.indexOf('?');
+    const QByteArray path = query < 0 ? request->target : request->target.left(query);
+
+    const QList<QByteArray> common{
+        "X-Content-Type-Options: nosniff",
+        "Referrer-Policy: no-referrer",
+    };
+
+    if (path == statusPath) {
+        const QByteArray body = "{\"players\":" + QByteArray::number(context.players)
+                                + ",\"max\":" + QByteArray::number(context.maxPlayers) + "}";
+        return response("200 OK",
+                        QList<QByteArray>{"Content-Type: application/json",
+                                          "Content-Length: " + QByteArray::number(body.size()),
+                                          "Cache-Control: no-store"}
+                            + common,
+                        body, get);
+    }
+
+    for (const PageFile &file : pageFiles) {
+        if (path != file.path)
+            continue;
+        const Loaded &entry = loaded(file);
+        if (entry.body.isEmpty())
+            return std::nullopt;
+        const QList<QByteArray> caching{"Cache-Control: no-cache", "ETag: " + entry.etag};
+        const QByteArray csp = "Content-Security-Policy: " + contentSecurityPolicy(request->host);
+        if (request->ifNoneMatch.contains(entry.etag) || request->ifNoneMatch.contains("*"))
+            return response("304 Not Modified", caching + common + QList<QByteArray>{csp}, {}, false);
+        return response("200 OK",
+                        QList<QByteArray>{QByteArray("Content-Type: ") + file.type,
+                                          "Content-Length: " + QByteArray::number(entry.body.size())}
+                            + caching + common + QList<QByteArray>{csp},
+                        entry.body, get);
+    }
+    return std::nullopt;
+}
+
+} // namespace corvane

@@ -1,0 +1,20 @@
+#pragma once
+// The browser controller: a page a phone's browser opens from the connection server's
+// own port, served from a fixed table of files embedded in the program.
+#include <QByteArray>
+
+#include <optional>
+
+namespace corvane {
+
+// What the page's status resource reports (so the page can tell "full" from "unreachable").
+struct PageContext {
+    int players = 0;
+    int maxPlayers = 4;
+};
+
+// The whole HTTP response (head and, for GET, body) for a plain GET or HEAD of one of
+// the controller page's files; std::nullopt for every other request (the gate answers 400).
+std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageContext &context);
+
+} // namespace corvane
