@@ -4,6 +4,7 @@
 #include "help_page.h"
 #include "../fake_page_host.h"
 #include "page_shots.h"
+#include "palette.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -86,11 +87,24 @@ TEST_F(HelpPageTest, ButtonsRunTheScreenActionsAndWrapWhenNarrow)
     EXPECT_EQ(host.driverPages, 1);
 }
 
+// How many pixels of a widget's picture are exactly this colour.
+static int pixelsOf(QWidget *widget, const QColor &color)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == color.rgb();
+    return count;
+}
+
 TEST_F(HelpPageTest, Screenshots)
 {
     for (int width : {960, 380}) {
         test::showAtWidth(page, width);
         EXPECT_TRUE(test::saveShot(page, QStringLiteral("help_%1.png").arg(width)));
+        // What the picture shows: the firewall command written in accent in its box.
+        EXPECT_GT(pixelsOf(page.findChild<QLabel *>(QStringLiteral("code")), palette::accent), 100);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "desk_button.h"
 #include "desk_theme.h"
 #include "help_page.h"
+#include "palette.h"
+#include "sidebar.h"
 #include "sim_trace.h"
 #include "test_settings.h"
 #include "transient_message.h"
@@ -214,11 +216,24 @@ TEST_F(ScreenPages, WindowScreenshots)
     write(QStringLiteral("powershell.exit"), "1");
     openWindow();
     connectPhone();
+    // What each picture shows: the page's navigation item filled as the selected one,
+    // the others not.
+    const auto shows = [&](Page page) {
+        for (Page p : allPages) {
+            const QImage item = screen().navItem(p)->grab().toImage();
+            const QColor fill(item.pixel(4, item.height() / 2));
+            EXPECT_EQ(fill == palette::raised, p == page) << pageInfo(p).label.toStdString();
+        }
+    };
     saveShot(QStringLiteral("window-connect-wide"));
+    shows(Page::connect);
     screen().go(Page::help);
     saveShot(QStringLiteral("window-help-wide"));
+    shows(Page::help);
     app->window().resize(860, 700);
     saveShot(QStringLiteral("window-help-compact"));
+    shows(Page::help);
     screen().go(Page::connect);
     saveShot(QStringLiteral("window-connect-compact"));
+    shows(Page::connect);
 }

@@ -304,12 +304,27 @@ TEST_F(KeyMappingPanelTest, GroupsAndTilesFollowTheWidth)
     }
 }
 
+// How many pixels of a widget's picture are exactly this colour.
+int pixelsOf(QWidget *widget, const QColor &color)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) == color.rgb();
+    return count;
+}
+
 TEST_F(KeyMappingPanelTest, Screenshot)
 {
     window.resize(1000, 1100);
     clickCap(PadInput::lt);
     QTest::qWait(200); // let the key cap's look settle
     ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/keymap_1000.png")));
+    // What the picture shows: the capturing cap in accent (text and 3 px bottom edge),
+    // a bound one without any.
+    EXPECT_GT(pixelsOf(cap(PadInput::lt), palette::accent), 150);
+    EXPECT_EQ(pixelsOf(cap(PadInput::a), palette::accent), 0);
     window.resize(520, 2000);
     QTest::qWait(50);
     ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/keymap_520.png")));

@@ -9,6 +9,7 @@
 #include "key_mapping_service.h"
 #include "loopback_server.h"
 #include "page_test_support.h"
+#include "palette.h"
 #include "../fake_page_host.h"
 #include "sim_trace.h"
 #include "test_controller_panel.h"
@@ -222,6 +223,18 @@ TEST_F(TestPageTest, Screenshot)
     sendKey(QEvent::KeyPress, Qt::Key_L, 0);
     QTest::qWait(200);
     ASSERT_TRUE(window->grab().save(test::screenshotDir() + QStringLiteral("/test_page.png")));
+    // What the picture shows: the held L lights the right stick's right key (cyan border
+    // and letter); the left key stays unlit.
+    const auto cyanPixels = [](QWidget *w) {
+        const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == palette::cyan.rgb();
+        return count;
+    };
+    EXPECT_GT(cyanPixels(page->panel()->control(QStringLiteral("rs_right"))), 50);
+    EXPECT_EQ(cyanPixels(page->panel()->control(QStringLiteral("rs_left"))), 0);
     sendKey(QEvent::KeyRelease, Qt::Key_L, 0);
 }
 
