@@ -13,13 +13,19 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QWebSocket>
+
+#include "floor_receiver.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +33,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -107,10 +114,6 @@ struct Sample {
     int phase;
 };
 
-struct Cpu {
-    double seconds;
-};
-
 double processCpuSeconds(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -136,24 +139,373 @@ QString peakMemory(qint64 pid)
 struct Stats {
     std::vector<double> us;
     void add(std::int64_t ns) { us.push_back(double(ns) / 1000.0); }
+    double at(double q)
+    {
+        if (us.empty())
+            return 0;
+        std::sort(us.begin(), us.end());
+        return us[std::min(us.size() - 1, std::size_t(q * double(us.size())))];
+    }
+    double max()
+    {
+        return us.empty() ? 0 : *std::max_element(us.begin(), us.end());
+    }
     QString text()
     {
         if (us.empty())
             return QStringLiteral("no samples");
-        std::sort(us.begin(), us.end());
-        auto at = [&](double q) { return us[std::min(us.size() - 1, std::size_t(q * double(us.size())))]; };
         return QStringLiteral("p50 %1 µs, p99 %2 µs, max %3 µs (%4 samples)")
             .arg(at(0.5), 0, 'f', 0)
             .arg(at(0.99), 0, 'f', 0)
-            .arg(us.back(), 0, 'f', 0)
+            .arg(max(), 0, 'f', 0)
             .arg(us.size());
     }
 };
+
+// One receiver under load: the program itself, or the floor.
+class Receiver {
+public:
+    virtual ~Receiver() = default;
+    virtual const char *name() const = 0;
+    virtual void send(int phone, const std::string &text) = 0;
+    // The highest sequence number of each phone's messages that the receiver has taken.
+    virtual void poll(std::array<std::uint32_t, phones> &applied) = 0;
+    virtual double cpuSeconds() const = 0;
+};
+
+struct PhaseResult {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+// What one receiver was sent, and how each phase went.
+struct Run {
+    std::map<std::pair<int, std::uint32_t>, Sample> sent;
+    std::array<std::uint32_t, phones> next{};
+    std::array<PhaseResult, 2> phases;
+    std::array<Stats, 2> latency; // send -> taken (pad update for the program, recv for the floor)
+    std::array<std::size_t, 2> handled{};
+    std::size_t sentIn(int phase) const
+    {
+        std::size_t count = 0;
+        for (const auto &[key, sample] : sent)
+            count += sample.phase == phase;
+        return count;
+    }
+};
+
+void sendOne(Receiver &receiver, Run &run, int phone, int phase)
+{
+    const std::uint32_t seq = ++run.next[std::size_t(phone)];
+    const std::string text = stateMessage(phone, seq);
+    run.sent[{phone, seq}] = {nowNs(), phase};
+    receiver.send(phone, text);
+}
+
+// Phase 0: 125 Hz per phone. Phase 1: flat out, keeping a bounded number of messages
+// per phone that the receiver has not taken yet.
+void runPhase(Receiver &receiver, Run &run, int phase, int phaseMs, std::uint32_t maxMessages, std::uint32_t window)
+{
+    PhaseResult &r = run.phases[std::size_t(phase)];
+    const double cpu0 = receiver.cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    if (phase == 0) {
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(8);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            for (int p = 0; p < phones; ++p)
+                sendOne(receiver, run, p, 0);
+        });
+        tick.start();
+        runFor(phaseMs);
+        tick.stop();
+        runFor(300); // let the last ones arrive
+    } else {
+        const std::array<std::uint32_t, phones> start = run.next;
+        std::array<std::uint32_t, phones> applied = run.next;
+        QTimer pump;
+        pump.setInterval(0);
+        QObject::connect(&pump, &QTimer::timeout, [&] {
+            receiver.poll(applied);
+            for (int p = 0; p < phones; ++p)
+                while (run.next[p] - applied[p] < window && run.next[p] - start[p] < maxMessages)
+                    sendOne(receiver, run, p, 1);
+        });
+        pump.start();
+        runFor(phaseMs);
+        pump.stop();
+        runFor(500);
+    }
+    r.wallSeconds = double(wall.elapsed()) / 1000.0;
+    r.cpuSeconds = receiver.cpuSeconds() - cpu0;
+}
+
+// The trace on a memory file system when there is one: the stand-ins write a line per
+// call, and a disk file system's journal would add its own cost to every message.
+QString workTemplate()
+{
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        return QStringLiteral("/dev/shm/corvane_ws_load-XXXXXX");
+    return QDir::tempPath() + QStringLiteral("/corvane_ws_load-XXXXXX");
+}
+
+// The program under test: `corvane --headless` with the stand-in bus and SendInput,
+// four QWebSocket phones.
+class CorvaneReceiver : public Receiver {
+public:
+    explicit CorvaneReceiver(const QString &program)
+        : m_work(workTemplate()), m_follower(m_work.filePath(QStringLiteral("trace.jsonl")))
+    {
+        m_program = program;
+    }
+    const char *name() const override { return "Corvane"; }
+    QString tracePath() const { return m_work.filePath(QStringLiteral("trace.jsonl")); }
+    qint64 pid() const { return m_server.processId(); }
+
+    bool start()
+    {
+        {
+            // Both outputs, and only the face buttons bound: every message drives the pad
+            // and exactly one key.
+            QSettings settings(m_work.filePath(QStringLiteral("Corvane/Corvane Server.conf")), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("output_mode_v1"), QStringLiteral("both"));
+            settings.setValue(QStringLiteral("key_bindings_v1"),
+                              QStringLiteral(R"({"a":"space","b":"c","x":"r","y":"f"})"));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("CORVANE_SIMULATE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("CORVANE_SIM_TRACE"), tracePath());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.path());
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_server, &QProcess::readyReadStandardOutput,
+                         [this] { m_out += m_server.readAllStandardOutput(); });
+        // The beacon goes to a loopback port nobody listens on.
+        m_server.start(m_program, {QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
+                                   QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:9")});
+        const QRegularExpression addressLine(QStringLiteral("Pairing address: \\S+:(\\d+)\n"));
+        QRegularExpressionMatch match;
+        if (!QTest::qWaitFor([&] { return (match = addressLine.match(QString::fromUtf8(m_out))).hasMatch(); },
+                             15000)) {
+            std::fprintf(stderr, "corvane_ws_load: the server did not start\n%s", m_out.constData());
+            return false;
+        }
+        const quint16 port = quint16(match.captured(1).toUInt());
+        for (QWebSocket &s : m_sockets)
+            s.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+        if (!QTest::qWaitFor(
+                [&] {
+                    return std::all_of(m_sockets.begin(), m_sockets.end(), [](QWebSocket &s) {
+                        return s.state() == QAbstractSocket::ConnectedState;
+                    });
+                },
+                5000)) {
+            std::fprintf(stderr, "corvane_ws_load: the phones could not connect\n");
+            return false;
+        }
+        QTest::qWait(500); // the pads are plugged in and numbered
+        return true;
+    }
+    void send(int phone, const std::string &text) override
+    {
+        QWebSocket &socket = m_sockets[std::size_t(phone)];
+        socket.sendTextMessage(QString::fromStdString(text));
+        socket.flush(); // on the wire now, not when the event loop next runs
+    }
+    void poll(std::array<std::uint32_t, phones> &applied) override { m_follower.poll(applied); }
+    double cpuSeconds() const override { return processCpuSeconds(pid()); }
+    QString stop()
+    {
+        const QString peak = peakMemory(pid());
+        m_server.terminate();
+        m_server.waitForFinished(10000);
+        return peak;
+    }
+
+    // Send -> pad update and send -> SendInput, matched through the trace.
+    void collect(Run &run, std::array<Stats, 2> &toKeys) const
+    {
+        std::ifstream trace(tracePath().toStdString());
+        Sample lastUpdate{0, -1}; // phase -1: no update waiting for its SendInput
+        for (std::string line; std::getline(trace, line);) {
+            const auto entry = nlohmann::json::parse(line, nullptr, false);
+            if (!entry.is_object())
+                continue;
+            const std::string call = entry.value("call", "");
+            const std::int64_t t = entry.value("t_ns", std::int64_t(0));
+            if (call == "vigem_target_x360_update") {
+                const auto key = updateOf(line);
+                const auto it = key ? run.sent.find(*key) : run.sent.end();
+                lastUpdate.phase = -1;
+                if (it == run.sent.end())
+                    continue;
+                lastUpdate = it->second;
+                run.latency[std::size_t(it->second.phase)].add(t - it->second.sentNs);
+                ++run.handled[std::size_t(it->second.phase)];
+            } else if (call == "SendInput" && lastUpdate.phase >= 0) {
+                toKeys[std::size_t(lastUpdate.phase)].add(t - lastUpdate.sentNs);
+                lastUpdate.phase = -1;
+            }
+        }
+    }
+
+private:
+    QTemporaryDir m_work;
+    QString m_program;
+    QProcess m_server;
+    QByteArray m_out;
+    std::array<QWebSocket, phones> m_sockets;
+    TraceFollower m_follower;
+};
+
+// The same bytes a phone's WebSocket puts on the wire for one text message: a final
+// text frame, masked with a fresh key.
+QByteArray clientTextFrame(const std::string &text)
+{
+    QByteArray frame;
+    frame.append(char(0x81));
+    const std::size_t size = text.size();
+    if (size < 126) {
+        frame.append(char(0x80 | size));
+    } else {
+        frame.append(char(0x80 | 126));
+        frame.append(char(size >> 8));
+        frame.append(char(size & 0xff));
+    }
+    const std::uint32_t key = QRandomGenerator::global()->generate();
+    const char mask[4] = {char(key >> 24), char(key >> 16), char(key >> 8), char(key)};
+    frame.append(mask, 4);
+    for (std::size_t i = 0; i < size; ++i)
+        frame.append(char(text[i] ^ mask[i % 4]));
+    return frame;
+}
+
+// The floor: the same phones, rate and bytes into plain blocking recvs (bench/floor_receiver).
+class FloorTarget : public Receiver {
+public:
+    explicit FloorTarget(corvane::bench::FloorReceiver &floor) : m_floor(floor) {}
+    const char *name() const override { return "floor"; }
+
+    bool start()
+    {
+        // One after the other: the receiver takes the connections in this order.
+        for (QTcpSocket &s : m_sockets) {
+            s.connectToHost(QHostAddress::LocalHost, m_floor.port());
+            if (!s.waitForConnected(5000)) {
+                std::fprintf(stderr, "corvane_ws_load: the floor receiver took no connection\n");
+                return false;
+            }
+            s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        }
+        return true;
+    }
+    void send(int phone, const std::string &text) override
+    {
+        const QByteArray frame = clientTextFrame(text);
+        m_written[std::size_t(phone)] += std::uint64_t(frame.size());
+        m_ends[std::size_t(phone)].push_back(m_written[std::size_t(phone)]);
+        QTcpSocket &socket = m_sockets[std::size_t(phone)];
+        socket.write(frame);
+        socket.flush();
+    }
+    void poll(std::array<std::uint32_t, phones> &applied) override
+    {
+        for (int p = 0; p < phones; ++p) {
+            const auto &ends = m_ends[std::size_t(p)];
+            const std::uint64_t got = m_floor.receivedBytes(p);
+            std::uint32_t &taken = m_taken[std::size_t(p)];
+            while (taken < ends.size() && ends[taken] <= got)
+                ++taken;
+            applied[std::size_t(p)] = std::max(applied[std::size_t(p)], taken); // sequence numbers start at 1
+        }
+    }
+    double cpuSeconds() const override { return processCpuSeconds(m_floor.pid()); }
+
+    // Send -> the recv that completed the message.
+    void stopAndCollect(Run &run)
+    {
+        for (QTcpSocket &s : m_sockets) {
+            s.flush();
+            s.disconnectFromHost();
+        }
+        const auto recvs = m_floor.finish();
+        for (int p = 0; p < phones; ++p) {
+            const auto &ends = m_ends[std::size_t(p)];
+            const auto &got = recvs[std::size_t(p)];
+            std::size_t r = 0;
+            for (std::size_t m = 0; m < ends.size(); ++m) {
+                while (r < got.size() && got[r].totalBytes < ends[m])
+                    ++r;
+                if (r == got.size())
+                    break;
+                const Sample &sample = run.sent.at({p, std::uint32_t(m + 1)});
+                run.latency[std::size_t(sample.phase)].add(got[r].tNs - sample.sentNs);
+                ++run.handled[std::size_t(sample.phase)];
+            }
+        }
+    }
+
+private:
+    corvane::bench::FloorReceiver &m_floor;
+    std::array<QTcpSocket, phones> m_sockets;
+    std::array<std::uint64_t, phones> m_written{};
+    std::array<std::vector<std::uint64_t>, phones> m_ends;
+    std::array<std::uint32_t, phones> m_taken{};
+};
+
+const char *phaseNames[2] = {"125 Hz per phone", "flat out"};
+
+void printRun(Run &run, const char *what)
+{
+    for (int p = 0; p < 2; ++p) {
+        const PhaseResult &r = run.phases[std::size_t(p)];
+        std::printf("\n%s (%.1f s): sent %zu, taken %zu, %.0f messages/s\n", phaseNames[p], r.wallSeconds,
+                    run.sentIn(p), run.handled[std::size_t(p)], double(run.handled[std::size_t(p)]) / r.wallSeconds);
+        std::printf("  send -> %s  %s\n", what, qPrintable(run.latency[std::size_t(p)].text()));
+        std::printf("  CPU: %.2f %% of one core\n", 100.0 * r.cpuSeconds / r.wallSeconds);
+    }
+}
+
+// Corvane's figures over the floor's, measured in the same run.
+void printRatios(Run &corvane, Run &floor)
+{
+    Stats &c = corvane.latency[0];
+    Stats &f = floor.latency[0];
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    const double cp50 = c.at(0.5), fp50 = f.at(0.5), cp99 = c.at(0.99), fp99 = f.at(0.99);
+    const double cpuC = 100.0 * corvane.phases[0].cpuSeconds / corvane.phases[0].wallSeconds;
+    const double cpuF = 100.0 * floor.phases[0].cpuSeconds / floor.phases[0].wallSeconds;
+    const double rateC = double(corvane.handled[1]) / corvane.phases[1].wallSeconds;
+    const double rateF = double(floor.handled[1]) / floor.phases[1].wallSeconds;
+    std::printf("\n== Corvane / floor, same run (125 Hz per phone unless said) ==\n");
+    std::printf("  p50:        %5.2f x  (%.0f µs vs %.0f µs, +%.0f µs)\n", ratio(cp50, fp50), cp50, fp50, cp50 - fp50);
+    std::printf("  p99:        %5.2f x  (%.0f µs vs %.0f µs)\n", ratio(cp99, fp99), cp99, fp99);
+    std::printf("  max:        %5.2f x  (%.0f µs vs %.0f µs)\n", ratio(c.max(), f.max()), c.max(), f.max());
+    std::printf("  CPU share:  %5.2f x  (%.2f %% vs %.2f %% of one core)\n", ratio(cpuC, cpuF), cpuC, cpuF);
+    std::printf("  flat out:   %5.2f x  (%.0f vs %.0f messages/s)\n", ratio(rateC, rateF), rateC, rateF);
+    const bool allTaken = corvane.handled[1] == corvane.sentIn(1) && corvane.handled[0] == corvane.sentIn(0);
+    auto verdict = [](bool ok) { return ok ? "met" : "NOT met"; };
+    std::printf("\n== goals ==\n");
+    std::printf("  p50 <= floor + 40 µs:              %s\n", verdict(cp50 <= fp50 + 40));
+    std::printf("  p99 <= 2 x floor p99:              %s\n", verdict(cp99 <= 2 * fp99));
+    std::printf("  CPU <= 1 %% of one core at 125 Hz:  %s\n", verdict(cpuC <= 1.0));
+    std::printf("  flat out >= 20000/s, none lost:    %s\n", verdict(rateC >= 20000 && allTaken));
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // The floor forks its receiving process now, while this process has one thread.
+    const bool withFloor = std::none_of(argv + 1, argv + argc, [](const char *a) { return std::strcmp(a, "--no-floor") == 0; });
+    corvane::bench::FloorReceiver floorReceiver;
+    if (withFloor && !floorReceiver.start()) {
+        std::fprintf(stderr, "corvane_ws_load: the floor receiver could not start\n");
+        return 1;
+    }
+
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -164,167 +516,47 @@ int main(int argc, char **argv)
                                        QStringLiteral("N"), QStringLiteral("200000"));
     const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The corvane program."),
                                            QStringLiteral("PATH"), QStringLiteral(CORVANE_PROGRAM));
-    parser.addOptions({secondsOption, maxOption, programOption});
+    const QCommandLineOption windowOption(QStringLiteral("window"),
+                                          QStringLiteral("Flat out: most messages per phone not taken yet."),
+                                          QStringLiteral("N"), QStringLiteral("64"));
+    const QCommandLineOption noFloorOption(QStringLiteral("no-floor"),
+                                           QStringLiteral("Skip the floor receiver and the ratios."));
+    parser.addOptions({secondsOption, maxOption, programOption, windowOption, noFloorOption});
     parser.process(app);
     const int phaseMs = std::clamp(parser.value(secondsOption).toInt(), 1, 60) * 1000;
     const std::uint32_t maxMessages = std::clamp(parser.value(maxOption).toUInt(), 1000u, 2'000'000u);
+    const std::uint32_t window = std::clamp(parser.value(windowOption).toUInt(), 1u, 4096u);
 
-    QTemporaryDir work;
-    const QString tracePath = work.filePath(QStringLiteral("trace.jsonl"));
-    {
-        // Both outputs, and only the face buttons bound: every message drives the pad
-        // and exactly one key.
-        QSettings settings(work.filePath(QStringLiteral("Corvane/Corvane Server.conf")), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("output_mode_v1"), QStringLiteral("both"));
-        settings.setValue(QStringLiteral("key_bindings_v1"), QStringLiteral(R"({"a":"space","b":"c","x":"r","y":"f"})"));
-    }
-    QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CORVANE_SIMULATE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("CORVANE_SIM_TRACE"), tracePath);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.path());
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QByteArray out;
-    QObject::connect(&server, &QProcess::readyReadStandardOutput, [&] { out += server.readAllStandardOutput(); });
-    // The beacon goes to a loopback port nobody listens on.
-    server.start(parser.value(programOption),
-                 {QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
-                  QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:9")});
-    const QRegularExpression addressLine(QStringLiteral("Pairing address: \\S+:(\\d+)\n"));
-    QRegularExpressionMatch match;
-    if (!QTest::qWaitFor([&] { return (match = addressLine.match(QString::fromUtf8(out))).hasMatch(); }, 15000)) {
-        std::fprintf(stderr, "corvane_ws_load: the server did not start\n%s", out.constData());
+    CorvaneReceiver corvane(parser.value(programOption));
+    if (!corvane.start())
         return 1;
-    }
-    const quint16 port = quint16(match.captured(1).toUInt());
-    const qint64 pid = server.processId();
-
-    std::array<QWebSocket, phones> sockets;
-    for (QWebSocket &s : sockets)
-        s.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
-    if (!QTest::qWaitFor(
-            [&] {
-                return std::all_of(sockets.begin(), sockets.end(),
-                                   [](QWebSocket &s) { return s.state() == QAbstractSocket::ConnectedState; });
-            },
-            5000)) {
-        std::fprintf(stderr, "corvane_ws_load: the phones could not connect\n");
+    FloorTarget floor(floorReceiver);
+    if (withFloor && !floor.start())
         return 1;
+
+    // Phases of one kind back to back, so both receivers see the same machine.
+    Run corvaneRun, floorRun;
+    for (int phase = 0; phase < 2; ++phase) {
+        if (withFloor)
+            runPhase(floor, floorRun, phase, phaseMs, maxMessages, window);
+        runPhase(corvane, corvaneRun, phase, phaseMs, maxMessages, window);
     }
-    QTest::qWait(500); // the pads are plugged in and numbered
+    const QString peak = corvane.stop();
+    std::array<Stats, 2> toKeys;
+    corvane.collect(corvaneRun, toKeys);
+    if (withFloor)
+        floor.stopAndCollect(floorRun);
 
-    std::map<std::pair<int, std::uint32_t>, Sample> sent;
-    std::array<std::uint32_t, phones> next{};
-    auto sendOne = [&](int phone, int phase) {
-        const std::uint32_t seq = ++next[phone];
-        const std::string text = stateMessage(phone, seq);
-        sent[{phone, seq}] = {nowNs(), phase};
-        sockets[phone].sendTextMessage(QString::fromStdString(text));
-    };
-
-    struct PhaseResult {
-        double wallSeconds = 0;
-        double cpuSeconds = 0;
-        std::int64_t startNs = 0;
-        std::int64_t endNs = 0;
-    };
-    std::array<PhaseResult, 2> phases;
-
-    // Phase 0: 125 Hz per phone.
-    {
-        PhaseResult &r = phases[0];
-        const double cpu0 = processCpuSeconds(pid);
-        r.startNs = nowNs();
-        QElapsedTimer wall;
-        wall.start();
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        tick.setInterval(8);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            for (int p = 0; p < phones; ++p)
-                sendOne(p, 0);
-        });
-        tick.start();
-        runFor(phaseMs);
-        tick.stop();
-        runFor(300); // let the last ones arrive
-        r.endNs = nowNs();
-        r.wallSeconds = double(wall.elapsed()) / 1000.0;
-        r.cpuSeconds = processCpuSeconds(pid) - cpu0;
-    }
-    // Phase 1: flat out, keeping a bounded amount in flight per phone.
-    {
-        PhaseResult &r = phases[1];
-        const double cpu0 = processCpuSeconds(pid);
-        r.startNs = nowNs();
-        QElapsedTimer wall;
-        wall.start();
-        std::array<std::uint32_t, phones> start = next;
-        std::array<std::uint32_t, phones> applied = next;
-        TraceFollower follower(tracePath);
-        QTimer pump;
-        pump.setInterval(0);
-        // As fast as the server takes them: at most `window` messages of a phone that
-        // the server has not applied yet.
-        constexpr std::uint32_t window = 8;
-        QObject::connect(&pump, &QTimer::timeout, [&] {
-            follower.poll(applied);
-            for (int p = 0; p < phones; ++p)
-                while (next[p] - applied[p] < window && next[p] - start[p] < maxMessages)
-                    sendOne(p, 1);
-        });
-        pump.start();
-        runFor(phaseMs);
-        pump.stop();
-        runFor(500);
-        r.endNs = nowNs();
-        r.wallSeconds = double(wall.elapsed()) / 1000.0;
-        r.cpuSeconds = processCpuSeconds(pid) - cpu0;
-    }
-    const QString peak = peakMemory(pid);
-    server.terminate();
-    server.waitForFinished(10000);
-
-    // Match the trace to what was sent.
-    std::array<Stats, 2> toPad, toKeys;
-    std::array<std::size_t, 2> handled{};
-    std::ifstream trace(tracePath.toStdString());
-    Sample lastUpdate{0, -1}; // phase -1: no update waiting for its SendInput
-    for (std::string line; std::getline(trace, line);) {
-        const auto entry = nlohmann::json::parse(line, nullptr, false);
-        if (!entry.is_object())
-            continue;
-        const std::string call = entry.value("call", "");
-        const std::int64_t t = entry.value("t_ns", std::int64_t(0));
-        if (call == "vigem_target_x360_update") {
-            const auto key = updateOf(line);
-            const auto it = key ? sent.find(*key) : sent.end();
-            lastUpdate.phase = -1;
-            if (it == sent.end())
-                continue;
-            lastUpdate = it->second;
-            toPad[it->second.phase].add(t - it->second.sentNs);
-            ++handled[it->second.phase];
-        } else if (call == "SendInput" && lastUpdate.phase >= 0) {
-            toKeys[std::size_t(lastUpdate.phase)].add(t - lastUpdate.sentNs);
-            lastUpdate.phase = -1;
-        }
-    }
-
-    const char *names[2] = {"125 Hz per phone", "flat out"};
     std::printf("corvane_ws_load: %d phones on loopback, stand-in bus and SendInput with trace\n", phones);
-    for (int p = 0; p < 2; ++p) {
-        std::size_t sentCount = 0;
-        for (const auto &[key, sample] : sent)
-            sentCount += sample.phase == p;
-        const PhaseResult &r = phases[p];
-        std::printf("\n%s (%.1f s): sent %zu, applied %zu, %.0f messages/s\n", names[p], r.wallSeconds, sentCount,
-                    handled[p], double(handled[p]) / r.wallSeconds);
-        std::printf("  send -> pad update:  %s\n", qPrintable(toPad[p].text()));
-        std::printf("  send -> SendInput:   %s\n", qPrintable(toKeys[p].text()));
-        std::printf("  server CPU: %.0f %% of one core\n", 100.0 * r.cpuSeconds / r.wallSeconds);
-    }
+    std::printf("\n-- Corvane (corvane --headless, simulated bus) --");
+    printRun(corvaneRun, "pad update:");
+    for (int p = 0; p < 2; ++p)
+        std::printf("  %s: send -> SendInput: %s\n", phaseNames[p], qPrintable(toKeys[std::size_t(p)].text()));
     std::printf("\nserver peak memory (VmHWM): %s\n", qPrintable(peak));
+    if (withFloor) {
+        std::printf("\n-- floor (blocking recv on loopback, no parsing) --");
+        printRun(floorRun, "recv:");
+        printRatios(corvaneRun, floorRun);
+    }
     return 0;
 }

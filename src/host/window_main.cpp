@@ -73,6 +73,7 @@ int runWindow(const LaunchOptions &options)
     window.winId(); // creates the native window now
     if (!window.windowHandle())
         return 1;
+    corvane.fitFrame(window.windowHandle()->frameMargins());
     host::prepareWindow(window);
     if (qEnvironmentVariable("CORVANE_TRACE_STARTUP") == QLatin1String("1"))
         new StartupTrace(window, corvane.server());

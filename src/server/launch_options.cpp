@@ -43,32 +43,38 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption beacon(QStringLiteral("beacon-to"), QString(), QStringLiteral("HOST:PORT"));
     parser.addOptions({headless, help, port, beacon});
-    if (!parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("corvane")} : arguments)) {
-        result.error = parser.errorText();
-        return result;
-    }
-    if (!parser.positionalArguments().isEmpty()) {
-        result.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
-        return result;
-    }
+    // The parser goes on past what it does not know, so the known options are read
+    // either way.
+    const bool understood = parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("corvane")} : arguments);
     LaunchOptions &options = result.options;
     options.headless = parser.isSet(headless);
     options.help = parser.isSet(help);
-    if (parser.isSet(port) && !readPort(parser.value(port), options.port, true)) {
-        result.error = QStringLiteral("--port needs a port number from 0 to 65535, not '%1'.").arg(parser.value(port));
-        return result;
-    }
+    // Only the terminal server refuses what it does not understand. The window ignores
+    // it: Qt's own options, a file handed over by the desktop, and a usage text on
+    // standard error that a Windows GUI program could not show anyway.
+    const auto refuse = [&](const QString &error) {
+        if (options.headless && result.error.isEmpty())
+            result.error = error;
+    };
+    if (!understood)
+        refuse(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        refuse(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    if (parser.isSet(port) && !readPort(parser.value(port), options.port, true))
+        refuse(QStringLiteral("--port needs a port number from 0 to 65535, not '%1'.").arg(parser.value(port)));
     if (parser.isSet(beacon)) {
         const QString value = parser.value(beacon);
         const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
         const QHostAddress host(colon > 0 ? value.left(colon) : QString());
+        quint16 beaconPort = 0;
         if (colon <= 0 || host.protocol() != QAbstractSocket::IPv4Protocol
-            || !readPort(value.mid(colon + 1), options.beaconPort, false)) {
-            result.error = QStringLiteral("--beacon-to needs an IPv4 address and a port, like 127.0.0.1:7778, not '%1'.")
-                               .arg(value);
-            return result;
+            || !readPort(value.mid(colon + 1), beaconPort, false)) {
+            refuse(QStringLiteral("--beacon-to needs an IPv4 address and a port, like 127.0.0.1:7778, not '%1'.")
+                       .arg(value));
+        } else {
+            options.beaconHost = host;
+            options.beaconPort = beaconPort;
         }
-        options.beaconHost = host;
     }
     return result;
 }

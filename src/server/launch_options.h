@@ -22,10 +22,11 @@ struct LaunchOptions {
 
 struct LaunchParse {
     LaunchOptions options;
-    QString error; // empty when the arguments were understood
+    QString error; // with --headless: the first argument not understood; else always empty
 };
 
-// arguments[0] is the program name, as in QCoreApplication::arguments().
+// arguments[0] is the program name, as in QCoreApplication::arguments(). Without
+// --headless, unknown arguments and unusable values are skipped (defaults stay).
 LaunchParse parseLaunchOptions(const QStringList &arguments);
 
 QString launchUsage();

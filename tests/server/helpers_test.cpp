@@ -113,14 +113,30 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine)
     EXPECT_EQ(full.options.beaconHost, QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(full.options.beaconPort, 9000);
 
+    // The terminal server refuses what it does not understand.
     const QStringList bad[] = {
-        {"corvane", "--port", "70000"},        {"corvane", "--port", "x"},
-        {"corvane", "--beacon-to", "127.0.0.1"}, {"corvane", "--beacon-to", "host:7778"},
-        {"corvane", "--beacon-to", "127.0.0.1:0"}, {"corvane", "--what"},
-        {"corvane", "stray"},
+        {"--port", "70000"},        {"--port", "x"},
+        {"--beacon-to", "127.0.0.1"}, {"--beacon-to", "host:7778"},
+        {"--beacon-to", "127.0.0.1:0"}, {"--what"},
+        {"stray"},
     };
-    for (const QStringList &args : bad)
-        EXPECT_FALSE(parseLaunchOptions(args).error.isEmpty()) << args.join(' ').toStdString();
+    for (const QStringList &args : bad) {
+        const QStringList headless = QStringList{"corvane", "--headless"} + args;
+        EXPECT_FALSE(parseLaunchOptions(headless).error.isEmpty()) << headless.join(' ').toStdString();
+        // The window ignores it and keeps the defaults.
+        const LaunchParse window = parseLaunchOptions(QStringList{"corvane"} + args);
+        EXPECT_TRUE(window.error.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_EQ(window.options.port, 7777);
+        EXPECT_EQ(window.options.beaconPort, 7778);
+    }
+
+    // Qt's own options and a file path beside ours: the window reads ours.
+    const LaunchParse mixed = parseLaunchOptions(
+        {"corvane", "-platform", "offscreen", "C:/Users/me/notes.txt", "--port", "5", "--beacon-to", "127.0.0.1:9"});
+    EXPECT_TRUE(mixed.error.isEmpty()) << mixed.error.toStdString();
+    EXPECT_EQ(mixed.options.port, 5);
+    EXPECT_EQ(mixed.options.beaconHost, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_EQ(mixed.options.beaconPort, 9);
 }
 
 TEST(TerminalQrTest, DrawsASquareWithAQuietZone)

@@ -3,6 +3,10 @@
 #include "desk_button.h"
 #include "icon_widgets.h"
 #include "sidebar.h"
+#include "cross_fade.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QDir>
 
@@ -46,6 +50,31 @@ void saveShot(QWidget &window, const QString &name)
     EXPECT_TRUE(window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
+// The lowest bottom edge of the visible widgets inside the page body, in the coordinates
+// of the scrolled content.
+int contentBottom(ServerScreen &screen)
+{
+    QWidget *content = screen.scrollArea()->widget();
+    int bottom = 0;
+    for (QWidget *w : screen.body()->findChildren<QWidget *>())
+        if (w->isVisibleTo(content))
+            bottom = std::max(bottom, w->mapTo(content, QPoint(0, w->height())).y());
+    return bottom;
+}
+
+double differingShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    qint64 differing = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col)
+            differing += x.pixel(col, row) != y.pixel(col, row);
+    return double(differing) / (double(x.width()) * x.height());
+}
+
 } // namespace
 
 TEST_F(AppFixture, SharedObjectsAreCreatedOnceAndHandedToThePages)
@@ -62,7 +91,7 @@ TEST_F(AppFixture, SharedObjectsAreCreatedOnceAndHandedToThePages)
     EXPECT_EQ(&contexts[0]->keyMapping, &keyMapping);
     EXPECT_EQ(&contexts[0]->server, &app.server());
     EXPECT_EQ(&contexts[0]->settings, &app.settings());
-    EXPECT_EQ(&contexts[0]->screen, &app.screen());
+    EXPECT_EQ(&contexts[0]->host, &app.screen().host());
 }
 
 TEST_F(AppFixture, WindowTitleSizeAndLimits)
@@ -73,6 +102,12 @@ TEST_F(AppFixture, WindowTitleSizeAndLimits)
     EXPECT_EQ(window.geometry(), QRect(100, 80, 1200, 800));
     EXPECT_EQ(window.minimumSize(), QSize(820, 600));
     EXPECT_EQ(app.screen().page(), Page::connect);
+
+    // With a frame (a Windows title bar and borders), the frame is 1200 × 800 at (100, 80)
+    // and at least 820 × 600; the client area is what is inside it.
+    app.fitFrame(QMargins(8, 31, 8, 8));
+    EXPECT_EQ(window.geometry(), QRect(108, 111, 1184, 761));
+    EXPECT_EQ(window.minimumSize(), QSize(804, 561));
 }
 
 TEST_F(AppFixture, ScreenshotsWideAndCompactRunningAndStopped)
@@ -99,4 +134,48 @@ TEST_F(AppFixture, ScreenshotsWideAndCompactRunningAndStopped)
     app.screen().go(Page::keys);
     QTest::qWait(300);
     saveShot(window, QStringLiteral("main-compact-running-keys"));
+}
+
+// The cross-fade ends on a picture of the incoming page as it is then shown: laid out,
+// title on top, body in place.
+TEST_F(AppFixture, FadeEndsOnThePageAsItWillLook)
+{
+    CorvaneApp app(options(true));
+    QWidget &window = app.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.server().running(); }, 10000));
+    for (Page page : {Page::help, Page::keys, Page::connect}) {
+        app.screen().go(page);
+        ASSERT_TRUE(app.screen().fading());
+        const QImage faded = app.screen().crossFade()->target().toImage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.screen().fading(); }, 2000));
+        const QImage live = app.screen().scrollArea()->grab().toImage();
+        EXPECT_LT(differingShare(faded, live), 0.01) << pageInfo(page).title.toStdString();
+    }
+}
+
+// No page scrolls into empty space: the scrolled content ends with the page's last
+// widget and the content area's bottom spacing; it scrolls only when that is taller
+// than the view.
+TEST_F(AppFixture, PagesScrollOnlyAsFarAsTheirContent)
+{
+    constexpr int bottomSpacing = 28;
+    CorvaneApp app(options(true));
+    QWidget &window = app.window();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.server().running(); }, 10000));
+    for (QSize size : {CorvaneApp::windowSize, CorvaneApp::windowMinimum}) {
+        window.resize(size);
+        for (Page page : allPages) {
+            app.screen().go(page);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !app.screen().fading(); }, 2000));
+            QApplication::processEvents();
+            QScrollArea *scroll = app.screen().scrollArea();
+            const int view = scroll->viewport()->height();
+            const int needed = contentBottom(app.screen()) + bottomSpacing;
+            const int range = scroll->verticalScrollBar()->maximum();
+            EXPECT_NEAR(range, std::max(0, needed - view), 2)
+                << pageInfo(page).title.toStdString() << " at " << size.width() << "x" << size.height();
+        }
+    }
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -65,6 +66,14 @@ TEST_F(Widgets, DeskButtonWithoutOnTapLooksTheSameAndIgnoresClicks)
     EXPECT_EQ(grab(withTap), grab(withoutTap));
     const QImage img = grab(withoutTap);
     EXPECT_EQ(QColor(img.pixel(img.width() / 2, 3)), palette::accentStrong);
+
+    // Under the pointer only the one that acts lights up.
+    for (DeskButton *b : {&withTap, &withoutTap}) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(b, &enter);
+    }
+    EXPECT_NE(grab(withTap), img);
+    EXPECT_EQ(grab(withoutTap), img);
 }
 
 TEST_F(Widgets, DeskButtonCutsLongLabelOnOneLine)
@@ -156,6 +165,8 @@ TEST_F(Widgets, CopyChipCopiesAndShowsTransientMessage)
     auto *message = TransientMessage::visibleIn(chip);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("Copied 10.0.0.5:7777"));
+    // The message says it; the chip has no tooltip of its own.
+    EXPECT_TRUE(chip->toolTip().isEmpty());
     EXPECT_EQ(message->width(), 380);
     EXPECT_EQ(message->x(), (window.width() - 380) / 2);
     EXPECT_GT(message->geometry().top(), window.height() / 2);

@@ -74,6 +74,14 @@ QWidget &CorvaneApp::window()
     return *m_window;
 }
 
+void CorvaneApp::fitFrame(const QMargins &frame)
+{
+    QWidget &w = window();
+    const QSize border(frame.left() + frame.right(), frame.top() + frame.bottom());
+    w.setMinimumSize(windowMinimum - border);
+    w.setGeometry(QRect(windowOrigin + QPoint(frame.left(), frame.top()), windowSize - border));
+}
+
 ServerScreen &CorvaneApp::screen()
 {
     window();

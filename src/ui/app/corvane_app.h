@@ -38,6 +38,10 @@ public:
     // holding the ServerScreen. Created once; owned by the app.
     QWidget &window();
     ServerScreen &screen();
+    // The window's place, size and minimum are those of its frame (title bar and borders
+    // included), as a Windows program's are; Qt places and sizes the client area, so the
+    // host hands over the frame's margins once the native window exists.
+    void fitFrame(const QMargins &frame);
 
     static constexpr QPoint windowOrigin{100, 80};
     static constexpr QSize windowSize{1200, 800};

@@ -1,5 +1,6 @@
-// The page bodies of the main screen. A page adds its class here; the screen asks for a
-// body each time its page is entered and deletes it when the page is left.
+// The page bodies of the main screen, each built from the shared objects it uses and
+// its host. The screen asks for a body each time its page is entered and deletes it when
+// the page is left.
 #include "corvane_app.h"
 #include "connect_page.h"
 #include "help_page.h"
@@ -13,13 +14,13 @@ QWidget *makePageBody(Page page, PageContext &context)
 {
     switch (page) {
     case Page::connect:
-        return makeConnectPageBody(context);
+        return new ConnectPage(context.server, context.keyMapping, context.host);
     case Page::keys:
-        return new KeyMappingPanel(context.keyMapping, context.server.outputSystem());
+        return new KeyMappingPanel(context.keyMapping, context.host, context.server.outputSystem());
     case Page::test:
-        return new TestPage(context.server, [&screen = context.screen] { screen.openGameControllers(); });
+        return new TestPage(context.server, context.host);
     case Page::help:
-        return makeHelpPageBody(context);
+        return new HelpPage(context.host, context.server.outputSystem());
     }
     return nullptr;
 }

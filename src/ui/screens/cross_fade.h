@@ -15,6 +15,8 @@ public:
 
     void start(const QPixmap &from, const QPixmap &to, const QColor &background, int durationMs);
     bool running() const { return m_animation.state() == QAbstractAnimation::Running; }
+    // The picture faded to, while the fade runs.
+    const QPixmap &target() const { return m_to; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

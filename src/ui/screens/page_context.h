@@ -10,16 +10,15 @@ namespace corvane {
 
 class AppSettings;
 class KeyMappingService;
-class ServerScreen;
+class PageHost;
 class WsServer;
 
-// What a page body gets: the shared objects and the screen (for go, openGameControllers,
-// openDriverPage, installingDriver, status and transient messages). All outlive the body.
+// What a page body is built from: the shared objects and its host. All outlive the body.
 struct PageContext {
     WsServer &server;
     KeyMappingService &keyMapping;
     AppSettings &settings;
-    ServerScreen &screen;
+    PageHost &host;
 };
 
 // Builds the body widget of a page, or returns nullptr for an empty body. Called each

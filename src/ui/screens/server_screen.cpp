@@ -34,6 +34,40 @@ constexpr int titleGap = 6;
 constexpr int subtitleGap = 28;
 constexpr int startErrorMessageMs = 4000;
 
+// What the content area scrolls: exactly as tall as its content needs at its width.
+// Without this the scroll area keeps it at least at the layout's minimum height, which
+// adds up each page's narrowest arrangement (cards stacked, text wrapped at its
+// narrowest) whatever the real width, and the page scrolls into empty space.
+class ScrollContent : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return layout() ? std::max(layout()->totalHeightForWidth(width), layout()->totalMinimumHeightForWidth(width))
+                        : 0;
+    }
+};
+
+} // namespace
+
+// The screen as its pages see it.
+class ScreenHost final : public PageHost {
+public:
+    explicit ScreenHost(ServerScreen &screen) : PageHost(&screen), m_screen(screen) {}
+    void go(Page page) override { m_screen.go(page); }
+    void showMessage(const QString &text, int durationMs) override { m_screen.showMessage(text, durationMs); }
+    bool installingDriver() const override { return m_screen.installingDriver(); }
+    void setInstallingDriver(bool installing) override { m_screen.setInstallingDriver(installing); }
+    void openDriverPage() override { m_screen.openDriverPage(); }
+    void openGameControllers() override { m_screen.openGameControllers(); }
+
+private:
+    ServerScreen &m_screen;
+};
+
+namespace {
+
 void fillWith(QWidget *w, const QColor &color)
 {
     QPalette pal = w->palette();
@@ -45,7 +79,8 @@ void fillWith(QWidget *w, const QColor &color)
 
 ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppSettings &settings, PageFactory pages,
                            Seams seams, QWidget *parent)
-    : QWidget(parent), m_server(server), m_context{server, keyMapping, settings, *this}, m_pages(std::move(pages)),
+    : QWidget(parent), m_server(server), m_host(new ScreenHost(*this)),
+      m_context{server, keyMapping, settings, *m_host}, m_pages(std::move(pages)),
       m_seams(std::move(seams))
 {
     if (!m_seams.startProgram)
@@ -94,7 +129,7 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fillWith(m_scroll->viewport(), palette::background);
-    auto *host = new QWidget;
+    auto *host = new ScrollContent;
     fillWith(host, palette::background);
     auto *hostLayout = new QVBoxLayout(host);
     hostLayout->setContentsMargins(contentPadH, contentPadV, contentPadH, contentPadV);
@@ -173,15 +208,21 @@ void ServerScreen::_showPage(bool fade)
         delete m_body.data();
     }
     m_body = m_pages ? m_pages(m_page, m_context) : nullptr;
-    if (m_body)
+    if (m_body) {
         m_columnLayout->addWidget(m_body);
+        // Now, not on the next turn of the loop as the layout would: a hidden body is left
+        // out of the layout, and the fade below takes its picture of the page at once.
+        m_body->show();
+    }
     m_scroll->verticalScrollBar()->setValue(0);
     for (NavItem *item : m_nav)
         item->setSelected(item->page() == m_page);
 
     if (!before.isNull()) {
-        // Lay the new page out now so that its picture is the one the user will see.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // Lay the new page out now so that its picture is the one the user will see. Each
+        // round lets one level pass its new size up (body, column, scrolled content).
+        for (int level = 0; level < 4; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         m_fade->setGeometry(m_scroll->rect());
         m_fade->hide();
         const QPixmap after = m_scroll->grab();
@@ -226,7 +267,7 @@ void ServerScreen::setInstallingDriver(bool installing)
     if (installing == m_installingDriver)
         return;
     m_installingDriver = installing;
-    emit installingDriverChanged(installing);
+    emit m_host->installingDriverChanged(installing);
 }
 
 void ServerScreen::openGameControllers()

@@ -2,6 +2,7 @@
 
 #include "page.h"
 #include "page_context.h"
+#include "page_host.h"
 #include "server_status.h"
 
 #include <QPointer>
@@ -65,6 +66,9 @@ public:
     bool installingDriver() const { return m_installingDriver; }
     void setInstallingDriver(bool installing);
 
+    // What the pages are given of this screen.
+    PageHost &host() const { return *m_host; }
+
     ServerStatus status() const;
     bool compact() const { return m_compact; }
     bool fading() const;
@@ -78,10 +82,11 @@ public:
     NavItem *navItem(Page page) const;
     DeskLabel *titleLabel() const { return m_title; }
     DeskLabel *subtitleLabel() const { return m_subtitle; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+    CrossFade *crossFade() const { return m_fade; }
 
 signals:
     void pageChanged(corvane::Page page);
-    void installingDriverChanged(bool installing);
     // After each refresh from the server's state.
     void refreshed();
 
@@ -100,6 +105,7 @@ private:
     void _onFirstFrame();
 
     WsServer &m_server;
+    PageHost *m_host;
     PageContext m_context;
     PageFactory m_pages;
     Seams m_seams;

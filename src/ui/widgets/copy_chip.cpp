@@ -27,7 +27,6 @@ QColor hoverFill()
 CopyChip::CopyChip(const QString &text, QWidget *parent) : QAbstractButton(parent), m_fill(palette::raised)
 {
     setText(text);
-    setToolTip(QStringLiteral("Copy"));
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);

@@ -155,7 +155,12 @@ TEST(PairingTexts, ByNumberOfPlayers)
         EXPECT_EQ(pairingHeadline(c.players), QString::fromUtf8(c.headline));
         EXPECT_EQ(pairingHint(c.players), QString::fromUtf8(c.hint));
     }
-    EXPECT_EQ(pairingText("192.168.1.20"), "192.168.1.20:7777");
+    EXPECT_EQ(pairingText("192.168.1.20", 7777), "192.168.1.20:7777");
+    EXPECT_EQ(pairingText("192.168.1.20", 8080), "192.168.1.20:8080");
+    CheckInputs elsewhere;
+    elsewhere.running = true;
+    elsewhere.port = 8080;
+    EXPECT_EQ(systemChecks(elsewhere)[0].detail, "Listening for your phone on port 8080");
     EXPECT_EQ(playersCaption(2), "PLAYERS  2/4");
     EXPECT_EQ(playerDetail("10.0.0.5", 2, true), "Phone 10.0.0.5 · Xbox controller 2");
     EXPECT_EQ(playerDetail("10.0.0.5", 3, false),
@@ -186,13 +191,23 @@ TEST(QrTile, PaintedCodeDecodesBackAtLevelLInTheSmallestVersion)
         ASSERT_EQ(grab.size(), QSize(208, 208));
         EXPECT_EQ(test::readQrCodes(grab), QStringList{text});
 
-        // Every IPv4 pairing text fits version 1 (21 modules): the top-left finder
-        // pattern is then 7/21 of the code wide.
-        const QImage code = grab.copy(tile.codeRect());
+        // Every IPv4 pairing text fits version 1 (21 modules), drawn at a whole number of
+        // pixels per module so that every module is the same square, centred in the
+        // code's place: the dark pixels (finder patterns in three corners) span exactly
+        // 21 modules of 8 px.
+        QRect dark;
+        for (int y = 0; y < grab.height(); ++y)
+            for (int x = 0; x < grab.width(); ++x)
+                if (qGray(grab.pixel(x, y)) < 128)
+                    dark |= QRect(x, y, 1, 1);
+        constexpr int module = 180 / 21;
+        EXPECT_EQ(dark.size(), QSize(21 * module, 21 * module));
+        EXPECT_EQ(dark.center(), QRect(tile.codeRect()).center());
+        const QImage code = grab.copy(dark);
         int run = 0;
         while (run < code.width() && qGray(code.pixel(run, 2)) < 128)
             ++run;
-        EXPECT_NEAR(run, 180.0 * 7 / 21, 1.0);
+        EXPECT_EQ(run, 7 * module);
         // The first two format bits (modules (0,8) and (1,8)) are both dark only at level L.
         EXPECT_TRUE(darkAt(code, 21, 0, 8));
         EXPECT_TRUE(darkAt(code, 21, 1, 8));

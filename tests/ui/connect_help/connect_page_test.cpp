@@ -6,6 +6,7 @@
 #include "desk_button.h"
 #include "desk_label.h"
 #include "desk_theme.h"
+#include "../fake_page_host.h"
 #include "fake_system_dir.h"
 #include "icon_widgets.h"
 #include "key_mapping_service.h"
@@ -51,32 +52,6 @@ T await(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
-// The screen around the page: holds installingDriver and rebuilds the page when it
-// changes, records where the page sends the user.
-struct FakeScreen : QWidget {
-    bool installing = false;
-    int helpVisits = 0;
-    int keysVisits = 0;
-    int driverPages = 0;
-    ConnectPage *page = nullptr;
-
-    ConnectPage::Screen hooks()
-    {
-        ConnectPage::Screen s;
-        s.widget = this;
-        s.installingDriver = [this] { return installing; };
-        s.setInstallingDriver = [this](bool on) {
-            installing = on;
-            if (page)
-                page->refresh();
-        };
-        s.goHelp = [this] { ++helpVisits; };
-        s.goKeys = [this] { ++keysVisits; };
-        s.openDriverPage = [this] { ++driverPages; };
-        return s;
-    }
-};
-
 class ConnectPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { applyDeskTheme(*qApp); }
@@ -117,8 +92,8 @@ protected:
         options.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
         options.libraries.uinput = uinput;
         server = std::make_unique<WsServer>(keys, options);
-        page = std::make_unique<ConnectPage>(*server, keys, screen.hooks(), &screen);
-        screen.page = page.get();
+        host.messagesIn = &screen;
+        page = std::make_unique<ConnectPage>(*server, keys, host, &screen);
         auto *layout = new QVBoxLayout(&screen);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(page.get());
@@ -158,7 +133,8 @@ protected:
     FakeSystemDir system;
     QTemporaryDir programDir;
     QUdpSocket beacon;
-    FakeScreen screen;
+    QWidget screen; // the window the page is shown in
+    test::FakePageHost host;
     std::unique_ptr<WsServer> server;
     std::unique_ptr<ConnectPage> page;
     std::vector<std::unique_ptr<QWebSocket>> phones;
@@ -200,7 +176,9 @@ TEST_F(ConnectPageTest, RunningServerPairingAndChecks)
 {
     makeServer();
     start();
-    const QString pairing = server->ip() + QStringLiteral(":7777");
+    // Everything shown follows the port actually bound (an OS-chosen one here).
+    const QString port = QString::number(server->port());
+    const QString pairing = server->ip() + QLatin1Char(':') + port;
     EXPECT_EQ(page->qrTile()->text(), pairing);
     EXPECT_EQ(page->addressBox()->text(), pairing);
     EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("headline"))->text(), "Waiting for your phone…");
@@ -214,7 +192,7 @@ TEST_F(ConnectPageTest, RunningServerPairingAndChecks)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), pairing);
     EXPECT_EQ(page->otherAddresses()->isVisible(), server->allIps().size() > 1);
 
-    EXPECT_EQ(row(CheckRow::server).detail, "Listening for your phone on port 7777");
+    EXPECT_EQ(row(CheckRow::server).detail, "Listening for your phone on port " + port);
     EXPECT_EQ(row(CheckRow::controller).state, Check::ok);
     EXPECT_EQ(row(CheckRow::firewall).state, Check::ok);
     EXPECT_EQ(row(CheckRow::firewall).detail, "Port 7777 is allowed");
@@ -236,7 +214,7 @@ TEST_F(ConnectPageTest, FirewallRuleThatCouldNotBeAddedLeadsToHelp)
     EXPECT_EQ(fix->label(), "How to fix");
     EXPECT_EQ(fix->kind(), DeskButtonKind::secondary);
     QTest::mouseClick(fix, Qt::LeftButton);
-    EXPECT_EQ(screen.helpVisits, 1);
+    EXPECT_EQ(host.visitsTo(Page::help), 1);
 }
 
 // The Linux outputs without access to /dev/uinput: the controller row leads to the fix on
@@ -252,7 +230,7 @@ TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallDoesNotApply)
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(fix->label(), "How to fix");
     QTest::mouseClick(fix, Qt::LeftButton);
-    EXPECT_EQ(screen.helpVisits, 1);
+    EXPECT_EQ(host.visitsTo(Page::help), 1);
 
     EXPECT_EQ(row(CheckRow::firewall).state, Check::off);
     EXPECT_EQ(row(CheckRow::firewall).detail, "Doesn’t apply on Linux — if you run a firewall, allow TCP port 7777");
@@ -342,7 +320,7 @@ TEST_F(ConnectPageTest, MissingDriverWithoutInstallerOffersTheDownloadPage)
     EXPECT_EQ(get->label(), "Get driver");
     EXPECT_EQ(get->icon(), Icon::openInNew);
     QTest::mouseClick(get, Qt::LeftButton);
-    EXPECT_EQ(screen.driverPages, 1);
+    EXPECT_EQ(host.driverPages, 1);
 
     // A phone without a virtual controller says so.
     connectPhone();
@@ -362,15 +340,15 @@ TEST_F(ConnectPageTest, FailedInstallShowsTheSpinnerThenTheMessage)
     EXPECT_EQ(install->icon(), Icon::download);
 
     QTest::mouseClick(install, Qt::LeftButton);
-    EXPECT_TRUE(screen.installing);
+    EXPECT_TRUE(host.installing);
     auto *spinner = end<Spinner>(CheckRow::controller);
     ASSERT_NE(spinner, nullptr);
     EXPECT_TRUE(spinner->spinning());
     // The page stays usable meanwhile: the output row still leads to Key Mapping.
     QTest::mouseClick(end<DeskButton>(CheckRow::output), Qt::LeftButton);
-    EXPECT_EQ(screen.keysVisits, 1);
+    EXPECT_EQ(host.visitsTo(Page::keys), 1);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.installing, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!host.installing, 5000);
     TransientMessage *message = TransientMessage::visibleIn(&screen);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), "Driver installation failed or was cancelled.");
@@ -420,10 +398,10 @@ TEST_F(ConnectPageTest, PairCardSideBySideFrom620)
 TEST_F(ConnectPageTest, OtherAddressesAsChips)
 {
     OtherAddresses others;
-    others.setAddresses({QStringLiteral("192.168.1.20")});
+    others.setAddresses({QStringLiteral("192.168.1.20")}, 7777);
     EXPECT_TRUE(others.isHidden());
     others.setAddresses({QStringLiteral("192.168.1.20"), QStringLiteral("10.0.0.7"),
-                         QStringLiteral("172.16.0.3")});
+                         QStringLiteral("172.16.0.3")}, 7777);
     EXPECT_FALSE(others.isHidden());
     EXPECT_EQ(others.chipTexts(), (QStringList{"10.0.0.7:7777", "172.16.0.3:7777"}));
     test::showAtWidth(others, 500);

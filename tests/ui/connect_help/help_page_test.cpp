@@ -2,6 +2,7 @@
 #include "desk_button.h"
 #include "desk_theme.h"
 #include "help_page.h"
+#include "../fake_page_host.h"
 #include "page_shots.h"
 
 #include <QApplication>
@@ -19,10 +20,7 @@ class HelpPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { applyDeskTheme(*qApp); }
 
-    HelpPageTest()
-        : page({[this] { ++gameControllers; }, [this] { ++driverPage; }})
-    {
-    }
+    HelpPageTest() : page(host) {}
 
     DeskButton *button(const QString &label) const
     {
@@ -32,8 +30,7 @@ protected:
         return nullptr;
     }
 
-    int gameControllers = 0;
-    int driverPage = 0;
+    test::FakePageHost host;
     HelpPage page;
 };
 
@@ -85,8 +82,8 @@ TEST_F(HelpPageTest, ButtonsRunTheScreenActionsAndWrapWhenNarrow)
 
     QTest::mouseClick(controllers, Qt::LeftButton);
     QTest::mouseClick(download, Qt::LeftButton);
-    EXPECT_EQ(gameControllers, 1);
-    EXPECT_EQ(driverPage, 1);
+    EXPECT_EQ(host.gameControllers, 1);
+    EXPECT_EQ(host.driverPages, 1);
 }
 
 TEST_F(HelpPageTest, Screenshots)
@@ -102,7 +99,8 @@ TEST_F(HelpPageTest, Screenshots)
 TEST(HelpPageOnUinput, GivesTheAccessFixInsteadOfWindowsSteps)
 {
     applyDeskTheme(*qApp);
-    HelpPage page({[] {}, [] {}}, OutputSystem::uinput);
+    test::FakePageHost host;
+    HelpPage page(host, OutputSystem::uinput);
     test::showAtWidth(page, 900);
     QStringList codes;
     for (QLabel *code : page.findChildren<QLabel *>(QStringLiteral("code")))

@@ -7,6 +7,7 @@
 #include "key_mapping_service.h"
 #include "keymap_widgets.h"
 #include "page_test_support.h"
+#include "../fake_page_host.h"
 #include "palette.h"
 #include "physical_key.h"
 #include "test_settings.h"
@@ -45,7 +46,8 @@ protected:
         recorder = new KeyRecorder;
         auto *inner = new QVBoxLayout(recorder);
         inner->setContentsMargins(0, 0, 0, 0);
-        panel = new KeyMappingPanel(service, recorder);
+        host.messagesIn = &window;
+        panel = new KeyMappingPanel(service, host, recorder);
         inner->addWidget(panel);
         layout->addWidget(elsewhere);
         layout->addWidget(field);
@@ -75,6 +77,7 @@ protected:
 
     test::TempSettings settings;
     KeyMappingService service{settings.factory()};
+    test::FakePageHost host;
     QWidget window;
     QLabel *elsewhere = nullptr;
     QLineEdit *field = nullptr;
@@ -239,7 +242,7 @@ TEST_F(KeyMappingPanelTest, ModeTilesSetTheModeAndTheHint)
 
 TEST_F(KeyMappingPanelTest, OnUinputTheKeysHintSpeaksOfUinputNotWindows)
 {
-    KeyMappingPanel onUinput(service, OutputSystem::uinput);
+    KeyMappingPanel onUinput(service, host, OutputSystem::uinput);
     service.setMode(OutputMode::keyboard);
     EXPECT_EQ(onUinput.hintText(), QStringLiteral("Keys go to the window in focus. They come from a virtual keyboard, "
                                                   "which needs access to /dev/uinput — see Help if they don’t arrive."));

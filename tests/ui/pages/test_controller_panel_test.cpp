@@ -3,6 +3,7 @@
 
 #include "desk_theme.h"
 #include "page_test_support.h"
+#include "physical_key.h"
 #include "test_controls.h"
 
 #include <QLineEdit>
@@ -241,6 +242,33 @@ TEST_F(TestControllerPanelTest, FocusLossLetsGoOfHeldKeys)
     window.hide();
     delete panel;
     EXPECT_EQ(sent.size(), before);
+}
+
+// Shift changes the layout key a release reports (1 comes back as "!"): the release
+// still lets go of what the press held, and a digit with Shift held still drives its
+// control. Events carry the platform's scan codes, as real ones do.
+TEST_F(TestControllerPanelTest, ReleaseMatchesItsPressWhateverShiftDid)
+{
+    const quint32 one = *nativeScanCodeOf(0x1E);   // main-row 1
+    const quint32 two = *nativeScanCodeOf(0x1F);   // main-row 2
+    const quint32 shift = *nativeScanCodeOf(0xE1); // left Shift
+    const auto send = [](QEvent::Type type, int key, quint32 code, Qt::KeyboardModifiers mods) {
+        sendKey(type, key, code, {}, false, mods);
+    };
+
+    send(QEvent::KeyPress, Qt::Key_1, one, Qt::NoModifier);
+    EXPECT_TRUE(last().select);
+    send(QEvent::KeyPress, Qt::Key_Shift, shift, Qt::ShiftModifier);
+    send(QEvent::KeyRelease, Qt::Key_Exclam, one, Qt::ShiftModifier);
+    EXPECT_FALSE(last().select);
+
+    // With Shift held, 2 still drives STA.
+    send(QEvent::KeyPress, Qt::Key_At, two, Qt::ShiftModifier);
+    EXPECT_TRUE(last().start);
+    send(QEvent::KeyRelease, Qt::Key_Shift, shift, Qt::NoModifier);
+    send(QEvent::KeyRelease, Qt::Key_2, two, Qt::NoModifier);
+    EXPECT_EQ(last(), CorvaneState{});
+    EXPECT_TRUE(panel->inputs().heldKeys.empty());
 }
 
 } // namespace

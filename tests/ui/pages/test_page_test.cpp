@@ -8,6 +8,7 @@
 #include "key_catalogue.h"
 #include "key_mapping_service.h"
 #include "page_test_support.h"
+#include "../fake_page_host.h"
 #include "sim_trace.h"
 #include "test_controller_panel.h"
 #include "test_controls.h"
@@ -63,7 +64,7 @@ protected:
     {
         window = new QWidget;
         auto *layout = new QVBoxLayout(window);
-        page = new TestPage(*server, [this] { ++joyOpened; }, window);
+        page = new TestPage(*server, host, window);
         layout->addWidget(page);
         test::showActive(*window, {980, 1000});
         QTRY_VERIFY(page->panel()->hasFocus());
@@ -83,7 +84,7 @@ protected:
     std::unique_ptr<WsServer> server;
     QWidget *window = nullptr;
     TestPage *page = nullptr;
-    int joyOpened = 0;
+    test::FakePageHost host;
 };
 
 TEST_F(TestPageTest, HeldKeyReachesTheBusAndInKeyboardModeSendInput)
@@ -94,7 +95,7 @@ TEST_F(TestPageTest, HeldKeyReachesTheBusAndInKeyboardModeSendInput)
     EXPECT_EQ(page->banner(), TestPage::Banner::live);
     EXPECT_TRUE(page->joyButton()->isVisible());
     QTest::mouseClick(page->joyButton(), Qt::LeftButton);
-    EXPECT_EQ(joyOpened, 1);
+    EXPECT_EQ(host.gameControllers, 1);
     trace.clear();
 
     // Controller mode: W on the panel pushes the test pad's left stick up.

@@ -22,7 +22,7 @@ static CheckRowState serverRow(const CheckInputs &in)
     const QString title = QStringLiteral("Connection server");
     if (in.running)
         return {CheckRow::server, title, Check::ok,
-                QStringLiteral("Listening for your phone on port 7777"), CheckAction::none};
+                QStringLiteral("Listening for your phone on port %1").arg(in.port), CheckAction::none};
     return {CheckRow::server, title, Check::warn,
             QStringLiteral("Stopped — your phone can’t connect"), CheckAction::startServer};
 }
@@ -85,9 +85,9 @@ std::array<CheckRowState, 4> systemChecks(const CheckInputs &in)
     return {serverRow(in), controllerRow(in), firewallRow(in), outputRow(in)};
 }
 
-QString pairingText(const QString &ip)
+QString pairingText(const QString &ip, quint16 port)
 {
-    return ip + QLatin1Char(':') + QString::number(pairingPort);
+    return ip + QLatin1Char(':') + QString::number(port);
 }
 
 QString pairingHeadline(int players)

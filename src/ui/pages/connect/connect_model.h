@@ -45,6 +45,7 @@ struct CheckRowState {
 // the screen on each rebuild.
 struct CheckInputs {
     bool running = false;
+    quint16 port = 7777; // the port the server listens on
     bool vigemAvailable = false;
     bool driverMissing = false;
     QString firewallStatus;
@@ -57,9 +58,9 @@ struct CheckInputs {
 
 std::array<CheckRowState, 4> systemChecks(const CheckInputs &in);
 
-// Pairing texts.
-inline constexpr int pairingPort = 7777;
-QString pairingText(const QString &ip);
+// Pairing texts. The port is the one the server actually listens on: 7777 unless the
+// program was started with another.
+QString pairingText(const QString &ip, quint16 port);
 QString pairingHeadline(int players);
 QString pairingHint(int players);
 QString playersCaption(int players);

@@ -10,9 +10,8 @@
 #include "palette.h"
 #include "pulse_dot.h"
 #include "qr_tile.h"
-#include "server_screen.h"
+#include "page_host.h"
 #include "server_status.h"
-#include "transient_message.h"
 #include "type_scale.h"
 #include "ws_server.h"
 
@@ -55,19 +54,17 @@ QVBoxLayout *column(QWidget *owner)
     return layout;
 }
 
-// Runs the installation and reports its end through the screen, which outlives the
+// Runs the installation and reports its end through the host, which outlives the
 // page: the user may have gone to another page meanwhile.
-QCoro::Task<> runInstall(WsServer &server, ConnectPage::Screen screen)
+QCoro::Task<> runInstall(WsServer &server, QPointer<PageHost> host)
 {
-    QPointer<QWidget> alive = screen.widget;
-    screen.setInstallingDriver(true);
+    host->setInstallingDriver(true);
     const bool ok = co_await server.installDriver();
-    if (!alive)
-        co_return;
-    screen.setInstallingDriver(false);
+    if (!host)
+        co_return; // the window has gone
+    host->setInstallingDriver(false);
     if (!ok)
-        TransientMessage::show(alive, QStringLiteral("Driver installation failed or was cancelled."),
-                               installFailedMs);
+        host->showMessage(QStringLiteral("Driver installation failed or was cancelled."), installFailedMs);
 }
 
 } // namespace
@@ -104,12 +101,14 @@ public:
                                    tile.width() + PairPanel::sideGap + m_items[1]->sizeHint().width());
         return {width, heightForWidth(width)};
     }
+    // The narrowest width, and the lowest height of any width (side by side, as tall as
+    // the tile): the height the panel needs at its real width is heightForWidth's.
     QSize minimumSize() const override
     {
         if (m_items.size() < 2)
             return {};
         const int width = std::max(m_items[0]->minimumSize().width(), m_items[1]->minimumSize().width());
-        return {width, heightForWidth(width)};
+        return {width, m_items[0]->sizeHint().height()};
     }
     void setGeometry(const QRect &rect) override
     {
@@ -162,9 +161,8 @@ PairPanel::PairPanel(QWidget *tile, QWidget *details, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, Screen screen,
-                         QWidget *parent)
-    : QWidget(parent), m_server(server), m_keyMapping(keyMapping), m_screen(std::move(screen))
+ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHost &host, QWidget *parent)
+    : QWidget(parent), m_server(server), m_keyMapping(keyMapping), m_host(host)
 {
     auto *page = column(this);
 
@@ -186,6 +184,7 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, Screen
 
     connect(&m_server, &WsServer::changed, this, &ConnectPage::refresh);
     connect(&m_keyMapping, &KeyMappingService::changed, this, &ConnectPage::refresh);
+    connect(&m_host, &PageHost::installingDriverChanged, this, &ConnectPage::refresh);
     refresh();
 }
 
@@ -287,22 +286,22 @@ QWidget *ConnectPage::_makeAction(CheckAction action)
                       DeskButtonKind::primary);
     case CheckAction::installing: return new Spinner(palette::accent);
     case CheckAction::getDriver:
-        return button(QStringLiteral("Get driver"), Icon::openInNew, m_screen.openDriverPage,
+        return button(QStringLiteral("Get driver"), Icon::openInNew, [this] { m_host.openDriverPage(); },
                       DeskButtonKind::primary);
     case CheckAction::installDriver:
         return button(QStringLiteral("Install driver"), Icon::download, [this] { _installDriver(); },
                       DeskButtonKind::primary);
     case CheckAction::howToFix:
-        return button(QStringLiteral("How to fix"), std::nullopt, m_screen.goHelp,
+        return button(QStringLiteral("How to fix"), std::nullopt, [this] { m_host.go(Page::help); },
                       DeskButtonKind::secondary);
     case CheckAction::changeOutput:
-        return button(QStringLiteral("Change"), std::nullopt, m_screen.goKeys,
+        return button(QStringLiteral("Change"), std::nullopt, [this] { m_host.go(Page::keys); },
                       DeskButtonKind::secondary);
     }
     return nullptr;
 }
 
-void ConnectPage::_installDriver() { runInstall(m_server, m_screen); }
+void ConnectPage::_installDriver() { runInstall(m_server, &m_host); }
 
 void ConnectPage::refresh()
 {
@@ -320,7 +319,7 @@ void ConnectPage::_refreshPairing()
         m_qrTile->setText(QString());
         return;
     }
-    const QString text = pairingText(m_server.ip());
+    const QString text = pairingText(m_server.ip(), m_server.port());
     m_qrTile->setText(text);
     const int players = int(m_server.players().size());
     const ServerStatus status = serverStatus(m_server);
@@ -329,7 +328,7 @@ void ConnectPage::_refreshPairing()
     m_hint->setText(pairingHint(players));
     m_address->setText(text);
 
-    m_others->setAddresses(m_server.allIps());
+    m_others->setAddresses(m_server.allIps(), m_server.port());
 }
 
 void ConnectPage::_refreshPlayers()
@@ -388,31 +387,17 @@ void ConnectPage::_refreshChecks()
 {
     CheckInputs in;
     in.running = m_server.running();
+    in.port = m_server.port();
     in.vigemAvailable = m_server.vigemAvailable();
     in.driverMissing = m_server.driverMissing();
     in.firewallStatus = m_server.firewallStatus();
     in.hasInstaller = m_server.installerPath().has_value();
-    in.installingDriver = m_screen.installingDriver && m_screen.installingDriver();
+    in.installingDriver = m_host.installingDriver();
     in.mode = m_keyMapping.mode();
     in.system = m_server.outputSystem();
     const auto rows = systemChecks(in);
     for (size_t i = 0; i < rows.size(); ++i)
         m_checkRows[i]->set(rows[i]);
-}
-
-QWidget *makeConnectPageBody(PageContext &context)
-{
-    ServerScreen &screen = context.screen;
-    ConnectPage::Screen hooks;
-    hooks.widget = &screen;
-    hooks.installingDriver = [&screen] { return screen.installingDriver(); };
-    hooks.setInstallingDriver = [&screen](bool on) { screen.setInstallingDriver(on); };
-    hooks.goHelp = [&screen] { screen.go(Page::help); };
-    hooks.goKeys = [&screen] { screen.go(Page::keys); };
-    hooks.openDriverPage = [&screen] { screen.openDriverPage(); };
-    auto *page = new ConnectPage(context.server, context.keyMapping, hooks);
-    QObject::connect(&screen, &ServerScreen::installingDriverChanged, page, &ConnectPage::refresh);
-    return page;
 }
 
 } // namespace corvane

@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +20,7 @@ class ConnectedPlayer;
 class DeskLabel;
 class OtherAddresses;
 class KeyMappingService;
-struct PageContext;
+class PageHost;
 class PulseDot;
 class QrTile;
 class WsServer;
@@ -46,19 +45,7 @@ public:
 class ConnectPage : public QWidget {
     Q_OBJECT
 public:
-    // What the page needs from the screen that shows it.
-    struct Screen {
-        QWidget *widget = nullptr; // transient messages show in its window; an install
-                                   // that ends after it has gone shows nothing
-        std::function<bool()> installingDriver;
-        std::function<void(bool)> setInstallingDriver; // the screen rebuilds its page
-        std::function<void()> goHelp;
-        std::function<void()> goKeys;
-        std::function<void()> openDriverPage;
-    };
-
-    ConnectPage(WsServer &server, KeyMappingService &keyMapping, Screen screen,
-                QWidget *parent = nullptr);
+    ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHost &host, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -83,7 +70,7 @@ private:
 
     WsServer &m_server;
     KeyMappingService &m_keyMapping;
-    Screen m_screen;
+    PageHost &m_host;
 
     PairPanel *m_pairPanel = nullptr;
     QrTile *m_qrTile = nullptr;
@@ -109,8 +96,5 @@ private:
 
     std::array<CheckRowWidget *, 4> m_checkRows{};
 };
-
-// The Connect page for the main screen: follows the screen's installingDriver too.
-QWidget *makeConnectPageBody(PageContext &context);
 
 } // namespace corvane

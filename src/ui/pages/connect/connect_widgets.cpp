@@ -223,9 +223,11 @@ OtherAddresses::OtherAddresses(QWidget *parent)
     setVisible(false);
 }
 
-void OtherAddresses::setAddresses(const QStringList &allIps)
+void OtherAddresses::setAddresses(const QStringList &allIps, quint16 port)
 {
-    const QStringList others = allIps.size() > 1 ? allIps.mid(1) : QStringList();
+    QStringList others;
+    for (qsizetype i = 1; i < allIps.size(); ++i)
+        others << pairingText(allIps[i], port);
     setVisible(!others.isEmpty());
     if (others == m_shown)
         return;
@@ -240,8 +242,8 @@ void OtherAddresses::setAddresses(const QStringList &allIps)
                                 DeskLabel::Mode::elided);
     label->setColor(palette::textFaint);
     m_flow->addWidget(label);
-    for (const QString &ip : others)
-        m_flow->addWidget(new CopyChip(pairingText(ip)));
+    for (const QString &text : others)
+        m_flow->addWidget(new CopyChip(text));
 }
 
 QStringList OtherAddresses::chipTexts() const

@@ -111,7 +111,8 @@ class OtherAddresses : public QWidget {
     Q_OBJECT
 public:
     explicit OtherAddresses(QWidget *parent = nullptr);
-    void setAddresses(const QStringList &allIps);
+    // Each chip shows and copies an address with the port.
+    void setAddresses(const QStringList &allIps, quint16 port);
     // The texts of the chips shown, in order.
     QStringList chipTexts() const;
 

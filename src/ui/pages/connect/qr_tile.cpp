@@ -68,10 +68,21 @@ void QrTile::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(tile, radius, radius);
     p.fillPath(path, Qt::white);
-    // Nearest-neighbour scaling keeps the modules square and edge to edge.
+    // A whole number of pixels per module keeps every module the same square, edge to
+    // edge; what is left of the code's place goes to the margin, evenly.
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.drawImage(codeRect(), m_modules);
+    p.drawImage(modulesRect(), m_modules);
+}
+
+QRect QrTile::modulesRect() const
+{
+    if (m_modules.isNull())
+        return {};
+    const int n = m_modules.width();
+    const int side = std::max(1, codeSize / n) * n;
+    const QRect code = codeRect();
+    return {code.x() + (codeSize - side) / 2, code.y() + (codeSize - side) / 2, side, side};
 }
 
 } // namespace corvane

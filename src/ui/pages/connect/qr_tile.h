@@ -30,6 +30,8 @@ public:
 
     // The rectangle of the code itself, in widget coordinates.
     QRect codeRect() const { return {padding, padding, codeSize, codeSize}; }
+    // Where the modules are drawn: centred in codeRect, a whole number of pixels each.
+    QRect modulesRect() const;
 
     // The symbol shown while stopped, already in its colour.
     void setPlaceholderIcon(const QIcon &icon);

@@ -8,7 +8,7 @@
 #include "icon_widgets.h"
 #include "metrics.h"
 #include "palette.h"
-#include "server_screen.h"
+#include "page_host.h"
 #include "type_scale.h"
 #include "uinput_texts.h"
 #include "ws_server.h"
@@ -139,7 +139,7 @@ void CodeBox::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), codeRadius, codeRadius);
 }
 
-HelpPage::HelpPage(Actions actions, OutputSystem system, QWidget *parent)
+HelpPage::HelpPage(PageHost &host, OutputSystem system, QWidget *parent)
     : QWidget(parent)
 {
     const bool onUinput = system == OutputSystem::uinput;
@@ -186,9 +186,9 @@ HelpPage::HelpPage(Actions actions, OutputSystem system, QWidget *parent)
         auto *buttons = new QWidget;
         auto *flow = new FlowLayout(buttonGap, buttonGap, buttons);
         flow->addWidget(new DeskButton(QStringLiteral("Open Game Controllers"), Icon::openInNew,
-                                       actions.openGameControllers, DeskButtonKind::secondary, true));
+                                       [&host] { host.openGameControllers(); }, DeskButtonKind::secondary, true));
         flow->addWidget(new DeskButton(QStringLiteral("ViGEmBus download page"), Icon::openInNew,
-                                       actions.openDriverPage, DeskButtonKind::quiet, true));
+                                       [&host] { host.openDriverPage(); }, DeskButtonKind::quiet, true));
         gameCard->addItem(buttons);
     }
     page->addWidget(gameCard);
@@ -204,13 +204,6 @@ HelpPage::HelpPage(Actions actions, OutputSystem system, QWidget *parent)
     keysCard->addBullet(QStringLiteral("Some anti-cheat systems ignore simulated keyboard input."));
     page->addWidget(keysCard);
     page->addStretch();
-}
-
-QWidget *makeHelpPageBody(PageContext &context)
-{
-    ServerScreen &screen = context.screen;
-    return new HelpPage({[&screen] { screen.openGameControllers(); }, [&screen] { screen.openDriverPage(); }},
-                        context.server.outputSystem());
 }
 
 } // namespace corvane

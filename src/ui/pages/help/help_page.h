@@ -6,14 +6,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QVBoxLayout;
 
 namespace corvane {
 
 class DeskButton;
-struct PageContext;
+class PageHost;
 
 // The firewall command the Help page shows and copies: adds the same inbound rule that
 // the server tries to add by itself at start.
@@ -43,20 +41,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// The Help page body: three fixed troubleshooting cards.
+// The Help page body: three fixed troubleshooting cards; two buttons ask the host to open
+// the Game Controllers panel and the driver's download page.
 class HelpPage : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void()> openGameControllers;
-        std::function<void()> openDriverPage;
-    };
-
     // With the uinput outputs (Linux) the Windows-only advice gives way to Linux's.
-    explicit HelpPage(Actions actions, OutputSystem system = OutputSystem::vigem, QWidget *parent = nullptr);
+    explicit HelpPage(PageHost &host, OutputSystem system = OutputSystem::vigem, QWidget *parent = nullptr);
 };
-
-// The Help page for the main screen, with the screen's actions.
-QWidget *makeHelpPageBody(PageContext &context);
 
 } // namespace corvane

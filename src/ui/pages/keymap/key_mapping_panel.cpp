@@ -10,7 +10,7 @@
 #include "keymap_widgets.h"
 #include "palette.h"
 #include "physical_key.h"
-#include "transient_message.h"
+#include "page_host.h"
 #include "uinput_texts.h"
 
 #include <QApplication>
@@ -53,13 +53,13 @@ const QString keysHint = QStringLiteral(
 
 } // namespace
 
-KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, QWidget *parent)
-    : KeyMappingPanel(service, OutputSystem::vigem, parent)
+KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, QWidget *parent)
+    : KeyMappingPanel(service, host, OutputSystem::vigem, parent)
 {
 }
 
-KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, OutputSystem system, QWidget *parent)
-    : QWidget(parent), m_service(service), m_system(system)
+KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, OutputSystem system, QWidget *parent)
+    : QWidget(parent), m_service(service), m_host(host), m_system(system)
 {
     // The panel is the page's focus handle; it asks for the focus when a capture starts.
     setFocusPolicy(Qt::ClickFocus);
@@ -287,7 +287,7 @@ bool KeyMappingPanel::_onKey(QKeyEvent *event)
     const auto usage = physicalKeyOf(*event);
     const KeyDef *key = usage ? keysByPhysical(*usage) : nullptr;
     if (!key) {
-        TransientMessage::show(this, QString::fromUtf8(unmappableMessage), messageMs);
+        m_host.showMessage(QString::fromUtf8(unmappableMessage), messageMs);
         return true;
     }
     const PadInput input = *m_listening;

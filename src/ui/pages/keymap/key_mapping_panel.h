@@ -20,6 +20,7 @@ class KeyCap;
 class KeyMappingService;
 class ModeTile;
 class ModeTileRow;
+class PageHost;
 
 // The body of the Key Mapping page: the output mode and a key for each controller
 // input, captured by pressing that key. Every change goes straight to the service,
@@ -27,9 +28,9 @@ class ModeTileRow;
 class KeyMappingPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit KeyMappingPanel(KeyMappingService &service, QWidget *parent = nullptr);
+    KeyMappingPanel(KeyMappingService &service, PageHost &host, QWidget *parent = nullptr);
     // With the uinput outputs (Linux) the keys hint speaks of /dev/uinput, not Windows.
-    KeyMappingPanel(KeyMappingService &service, OutputSystem system, QWidget *parent = nullptr);
+    KeyMappingPanel(KeyMappingService &service, PageHost &host, OutputSystem system, QWidget *parent = nullptr);
     ~KeyMappingPanel() override;
 
     // The input whose key is being captured, if any.
@@ -69,6 +70,7 @@ private:
     QWidget *_inputRow(PadInput input, QWidget *parent);
 
     KeyMappingService &m_service;
+    PageHost &m_host;
     OutputSystem m_system = OutputSystem::vigem;
     std::optional<PadInput> m_listening;
 

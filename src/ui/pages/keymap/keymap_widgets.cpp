@@ -236,7 +236,10 @@ void KeyCap::setState(Look look, const QString &keyLabel)
     setToolTip(look == Look::capturing ? QString::fromUtf8("Press any key · click again to cancel")
                                        : QStringLiteral("Click to change"));
     setFixedSize(sizeHint());
-    if (first) {
+    // A cap not on screen yet (a page being built) shows its state at once: animating
+    // from "Not set" would flash every binding when the page opens.
+    if (first || !isVisible()) {
+        m_anim.stop();
         m_progress = 1.0;
     } else {
         m_anim.stop();

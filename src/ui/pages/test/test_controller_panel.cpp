@@ -1,6 +1,7 @@
 #include "test_controller_panel.h"
 
 #include "desk_label.h"
+#include "held_keys.h"
 #include "icon_widgets.h"
 #include "palette.h"
 #include "pulse_dot.h"
@@ -173,14 +174,18 @@ void TestControllerPanel::_onPhone() { _redraw(); }
 
 void TestControllerPanel::_onKey(QKeyEvent *event)
 {
-    const LogicalKey key{event->key(), event->modifiers().testFlag(Qt::KeypadModifier)};
+    // A release is matched to its press by the physical key: Shift pressed or let go in
+    // between changes the layout key the release reports ("!" for 1).
+    const quint64 physical = physicalIdentityOf(*event);
     bool changed = false;
     if (event->type() == QEvent::KeyPress)
-        changed = m_inputs.heldKeys.insert(key).second;
+        changed = m_held.press(physical, layoutKeyOf(*event));
     else if (!event->isAutoRepeat()) // some systems repeat as release + press pairs
-        changed = m_inputs.heldKeys.erase(key) > 0;
-    if (changed)
+        changed = m_held.release(physical);
+    if (changed) {
+        m_inputs.heldKeys = m_held.keys();
         _emit();
+    }
     event->accept();
 }
 
@@ -207,10 +212,10 @@ void TestControllerPanel::focusOutEvent(QFocusEvent *event)
     // A panel being hidden or discarded sends nothing: the page switch releases the
     // test controller, and a late state would bring it back.
     const bool shown = !window()->isHidden() && isVisibleTo(window());
-    if (!m_inputs.heldKeys.empty() && shown) {
-        m_inputs.heldKeys.clear();
+    const bool held = m_held.clear();
+    m_inputs.heldKeys.clear();
+    if (held && shown)
         _emit();
-    }
     QWidget::focusOutEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane_state.h"
+#include "held_keys.h"
 #include "test_pad_logic.h"
 
 #include <QHash>
@@ -91,6 +92,7 @@ private:
 
     OnState m_onState;
     TestPadInputs m_inputs;
+    HeldKeys m_held;
     CorvaneState m_phone;
     bool m_focusRequested = false;
 

@@ -4,6 +4,7 @@
 #include "desk_card.h"
 #include "desk_label.h"
 #include "icon_widgets.h"
+#include "page_host.h"
 #include "palette.h"
 #include "test_controller_panel.h"
 #include "uinput_texts.h"
@@ -45,7 +46,7 @@ private:
 
 } // namespace
 
-TestPage::TestPage(WsServer &server, std::function<void()> openGameControllers, QWidget *parent)
+TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
     : QWidget(parent), m_server(server)
 {
     auto *column = new QVBoxLayout(this);
@@ -62,7 +63,7 @@ TestPage::TestPage(WsServer &server, std::function<void()> openGameControllers, 
     m_bannerText = new DeskLabel(QString(), type::TextStyle::small, banner);
     m_bannerText->setColor(palette::textPrimary);
     row->addWidget(m_bannerText, 1, Qt::AlignVCenter);
-    m_joyButton = new DeskButton(QStringLiteral("Open joy.cpl"), Icon::openInNew, std::move(openGameControllers),
+    m_joyButton = new DeskButton(QStringLiteral("Open joy.cpl"), Icon::openInNew, [&host] { host.openGameControllers(); },
                                  DeskButtonKind::secondary, true, banner);
     row->addWidget(m_joyButton, 0, Qt::AlignVCenter);
     m_bannerBox = banner;

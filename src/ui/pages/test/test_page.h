@@ -2,13 +2,12 @@
 
 #include <QWidget>
 
-#include <functional>
-
 namespace corvane {
 
 class DeskButton;
 class DeskLabel;
 class IconView;
+class PageHost;
 class TestControllerPanel;
 class WsServer;
 
@@ -20,7 +19,7 @@ class TestPage : public QWidget {
 public:
     enum class Banner { stopped, live, bridgeDown };
 
-    TestPage(WsServer &server, std::function<void()> openGameControllers, QWidget *parent = nullptr);
+    TestPage(WsServer &server, PageHost &host, QWidget *parent = nullptr);
 
     Banner banner() const { return m_banner; }
     QString bannerText() const;

@@ -1,0 +1,84 @@
+// The whole in-process cost of one phone message, as the connection server routes it:
+// the frame's text (a QString, as the WebSocket hands it over) back to UTF-8, JSON
+// decode, the controller report to the simulated bus, the keys to hold and the one
+// SendInput call for the key that changed. The stand-ins are loaded through the
+// services' real code. Run: build/dev/bench/route_bench
+#include "corvane_sim_paths.h"
+#include "corvane_state.h"
+#include "key_mapping_service.h"
+#include "keyboard_service.h"
+#include "vigem_service.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace corvane;
+
+namespace {
+
+// The load tool's message: a moving left stick and the face button A toggled, so every
+// message changes the report and exactly one key (A is bound to Space by default).
+QString phoneText(std::uint32_t seq)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, R"({"lx":%.9f,"ly":0,"rx":0.25,"ry":0,"lt":0,"rt":0,"a":%s})",
+                  double(seq & 0x7fff) / 32767.0, (seq & 1) ? "true" : "false");
+    return QString::fromLatin1(text);
+}
+
+void routeMessages(benchmark::State &bench)
+{
+    QTemporaryDir dir;
+    KeyMappingService keyMapping(
+        [&] { return std::make_unique<QSettings>(dir.filePath(QStringLiteral("b.ini")), QSettings::IniFormat); });
+    VigemService vigem(QString::fromUtf8(sim::vigemLibraryPath), [](const std::string &) {});
+    KeyboardService keyboard(QString::fromUtf8(sim::inputLibraryPath));
+    if (!vigem.initialize() || !keyboard.initialize()) {
+        bench.SkipWithError("stand-in libraries not found");
+        return;
+    }
+    const auto pad = vigem.addPad();
+    // Texts made beforehand: building them is the phone's work, not ours.
+    std::vector<QString> texts;
+    for (std::uint32_t i = 0; i < 1024; ++i)
+        texts.push_back(phoneText(i));
+    std::size_t i = 0;
+    for (auto _ : bench) {
+        const QByteArray utf8 = texts[i++ & 1023].toUtf8();
+        const PhoneMessage message = decodePhoneMessage(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        if (const auto *state = std::get_if<CorvaneState>(&message)) {
+            vigem.update(pad, *state);
+            keyboard.sync(keyMapping.keysFor(*state));
+        }
+    }
+    bench.SetItemsProcessed(std::int64_t(bench.iterations()));
+}
+
+void BM_RouteMessage(benchmark::State &bench)
+{
+    qunsetenv("CORVANE_SIM_TRACE");
+    routeMessages(bench);
+}
+BENCHMARK(BM_RouteMessage);
+
+// The same with both stand-ins writing their trace lines (two per message), as in
+// the load tool's runs.
+void BM_RouteMessageTraced(benchmark::State &bench)
+{
+    const QString trace = QDir::temp().filePath(QStringLiteral("corvane_route_bench_trace.jsonl"));
+    QFile::remove(trace);
+    qputenv("CORVANE_SIM_TRACE", trace.toUtf8());
+    routeMessages(bench);
+    qunsetenv("CORVANE_SIM_TRACE");
+    QFile::remove(trace);
+}
+BENCHMARK(BM_RouteMessageTraced);
+
+} // namespace

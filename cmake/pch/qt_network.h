@@ -1,0 +1,37 @@
+// Precompiled for the connection server, the phone side and their tools: the Qt Core,
+// Network and WebSockets headers most files use, QCoro tasks and the JSON library.
+#pragma once
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+#include <QCoro/QCoroTask>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "page.h"
+
+#include <QObject>
+#include <QString>
+
+namespace corvane {
+
+// What a page may ask of the screen that shows it. The main screen implements it; tests
+// fake it. Pages know nothing else of the screen.
+class PageHost : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Switches to another page.
+    virtual void go(Page page) = 0;
+    // Shows a text floating at the bottom of the window for a while.
+    virtual void showMessage(const QString &text, int durationMs) = 0;
+
+    // Whether a driver installation started from a page runs. It lives in the host so
+    // that it outlasts the page that started it; a change is signalled.
+    virtual bool installingDriver() const = 0;
+    virtual void setInstallingDriver(bool installing) = 0;
+
+    // The driver's download page in the browser; the Windows Game Controllers panel.
+    // Neither reports a result.
+    virtual void openDriverPage() = 0;
+    virtual void openGameControllers() = 0;
+
+signals:
+    void installingDriverChanged(bool installing);
+};
+
+} // namespace corvane

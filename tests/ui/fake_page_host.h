@@ -1,0 +1,42 @@
+#pragma once
+// A stand-in for the screen around a page: records what the page asks of it.
+#include "page_host.h"
+#include "transient_message.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+namespace corvane::test {
+
+class FakePageHost : public PageHost {
+public:
+    // Messages show in this widget's window when it is set.
+    QPointer<QWidget> messagesIn;
+    std::vector<Page> visits;
+    QStringList messages;
+    int driverPages = 0;
+    int gameControllers = 0;
+    bool installing = false;
+
+    void go(Page page) override { visits.push_back(page); }
+    void showMessage(const QString &text, int durationMs) override
+    {
+        messages << text;
+        if (messagesIn)
+            TransientMessage::show(messagesIn, text, durationMs);
+    }
+    bool installingDriver() const override { return installing; }
+    void setInstallingDriver(bool on) override
+    {
+        installing = on;
+        emit installingDriverChanged(on);
+    }
+    void openDriverPage() override { ++driverPages; }
+    void openGameControllers() override { ++gameControllers; }
+
+    int visitsTo(Page page) const { return int(std::count(visits.begin(), visits.end(), page)); }
+};
+
+} // namespace corvane::test
