@@ -224,7 +224,7 @@ TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallDoesNotApply)
     ASSERT_NE(fix, nullptr);
     EXPECT_EQ(fix->label(), "How to fix");
     QTest::mouseClick(fix, Qt::LeftButton);
-    EXPECT_EQ(screen.helpVisits, 1);
+    EXPECT_EQ(host.visitsTo(Page::help), 1);
 
     EXPECT_EQ(row(CheckRow::firewall).state, Check::off);
     EXPECT_EQ(row(CheckRow::firewall).detail, "Doesn’t apply on Linux — if you run a firewall, allow TCP port 7777");
