@@ -1,10 +1,17 @@
 // The corvane program in headless mode, run as a user would run it.
+#include "raw_client.h"
 #include "server_fixture.h"
 #include "sim_trace.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -80,4 +87,34 @@ TEST_F(HeadlessTest, PortInUseGivesOneClearLineAndExitCodeOne)
     const QStringList errors = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     EXPECT_EQ(errors[0], QStringLiteral("corvane: cannot start: port %1 is already in use.").arg(occupier.serverPort()));
+}
+
+TEST_F(HeadlessTest, RunningOutOfDescriptorsOnlyPausesAccepting)
+{
+    // A small descriptor table, so that a few dozen connections exhaust it.
+    program.setChildProcessModifier([] {
+        rlimit limit{40, 40};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    run({QStringLiteral("--port"), QStringLiteral("0")});
+    const QRegularExpression address(QStringLiteral("Pairing address: \\S+:(\\d+)\n"));
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (match = address.match(QString::fromUtf8(out))).hasMatch(); }, 10000))
+        << out.toStdString();
+    const quint16 port = quint16(match.captured(1).toUInt());
+
+    // Connections that send nothing hold a descriptor each until their head times out.
+    std::vector<std::unique_ptr<QTcpSocket>> holders;
+    for (int i = 0; i < 90; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        if (!socket->waitForConnected(500))
+            break; // the system's backlog is full too
+        holders.push_back(std::move(socket));
+    }
+    QTest::qWait(300); // the server's accept fails meanwhile
+    holders.clear();   // descriptors free up again
+
+    RawClient phone;
+    EXPECT_TRUE(phone.handshake(port)) << phone.received.toStdString();
 }
