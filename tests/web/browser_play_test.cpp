@@ -6,6 +6,7 @@
 #include "copy_button.h"
 #include "corvane_sim_paths.h"
 #include "desk_theme.h"
+#include "../ui/fake_page_host.h"
 #include "fake_system_dir.h"
 #include "key_mapping_service.h"
 #include "qr_reader.h"
@@ -42,10 +43,11 @@ TEST(BrowserPlay, AddressAndCodeOfTheBoundPortBesideTheAppsUnchangedPairing)
     options.libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
     WsServer server(keys, options);
 
+    test::FakePageHost host;
     QWidget window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
     auto *layout = new QVBoxLayout(&window);
-    auto *page = new ConnectPage(server, keys, ConnectPage::Screen{&window, [] { return false; }, [](bool) {}, [] {}, [] {}, [] {}});
+    auto *page = new ConnectPage(server, keys, host);
     layout->addWidget(page);
     window.resize(960, 1400);
     window.show();
