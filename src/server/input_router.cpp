@@ -37,6 +37,10 @@ void InputRouter::routeFrame(const PlayerPtr &player, const QString &text)
     const QByteArray utf8 = text.toUtf8();
     const PhoneMessage message = decodePhoneMessage(std::string_view(utf8.constData(), utf8.size()));
     if (const auto *delta = std::get_if<MouseDelta>(&message)) {
+        // A state this phone sent before the mouse message still goes out first, so a
+        // phone's input keeps its order.
+        if (auto state = std::exchange(player->m_pending, std::nullopt))
+            _applyPlayer(player, *state);
         if (delta->ld)
             player->m_leftHeld = *delta->ld;
         if (delta->rd)

@@ -62,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"hugeNegativeNumber", R"({"type":"mouse","dx":-1e400})", Kind::dropped},
         DecodeCase{"binaryGarbage", std::string("\xff\xfe\x00\x01{", 5), Kind::dropped},
         DecodeCase{"trailingGarbage", "{} {}", Kind::dropped},
-        DecodeCase{"deepUnknownKeyIsIgnored",
-                   R"({"junk":)" + std::string(20000, '[') + std::string(20000, ']') + "}", Kind::state},
+        // Deeper than any message of the protocol: dropped before parsing.
+        DecodeCase{"deepUnknownKeyIsDropped",
+                   R"({"junk":)" + std::string(20000, '[') + std::string(20000, ']') + "}", Kind::dropped},
         DecodeCase{"deepUnclosed", std::string(100000, '['), Kind::dropped},
         DecodeCase{"deepObjects", std::string(50000, '{'), Kind::dropped}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -11,29 +11,6 @@
 using namespace corvane;
 using namespace corvane::test;
 
-namespace {
-
-// Sends raw bytes to the server and returns everything it answered until it closed.
-QByteArray rawExchange(quint16 port, const QByteArray &request, int waitMs = 3000)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(3000))
-        return "not connected";
-    socket.write(request);
-    QByteArray answer;
-    (void)QTest::qWaitFor(
-        [&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        waitMs);
-    answer += socket.readAll();
-    return answer;
-}
-
-} // namespace
-
 using WsServerTest = ServerFixture;
 
 TEST_F(WsServerTest, RefusesWhatIsNotAnUpgradeWith400AndKeepsPlayers)

@@ -69,9 +69,10 @@ TEST(BrowserPlay, AddressAndCodeOfTheBoundPortBesideTheAppsUnchangedPairing)
     QTest::mouseClick(section->addressBox()->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 
-    // The app's code and address are the ones it has always scanned.
-    EXPECT_EQ(page->qrTile()->text(), server.ip() + QStringLiteral(":7777"));
-    EXPECT_EQ(page->addressBox()->text(), server.ip() + QStringLiteral(":7777"));
+    // The app's code and address keep their form (no scheme), on the same bound port.
+    const QString appAddress = server.ip() + QLatin1Char(':') + QString::number(server.port());
+    EXPECT_EQ(page->qrTile()->text(), appAddress);
+    EXPECT_EQ(page->addressBox()->text(), appAddress);
 
     QCoro::waitFor(server.stop());
     EXPECT_FALSE(section->isVisible());

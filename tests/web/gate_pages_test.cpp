@@ -1,4 +1,5 @@
 // The controller page through the connection server's own port, beside playing phones.
+#include "raw_client.h"
 #include "server_fixture.h"
 
 #include <QTcpSocket>
@@ -6,24 +7,6 @@
 using namespace corvane;
 using namespace corvane::test;
 
-namespace {
-QByteArray exchange(quint16 port, const QByteArray &request)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(3000))
-        return "not connected";
-    socket.write(request);
-    QByteArray answer;
-    (void)QTest::qWaitFor(
-        [&] {
-            answer += socket.readAll();
-            return socket.state() == QAbstractSocket::UnconnectedState;
-        },
-        3000);
-    return answer + socket.readAll();
-}
-} // namespace
 
 using GatePagesTest = ServerFixture;
 
@@ -33,12 +16,12 @@ TEST_F(GatePagesTest, PagesAndStatusOnThePhonesPortWhilePhonesPlay)
     auto phone = connectPhone();
     const quint16 port = server->port();
 
-    const QByteArray page = exchange(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const QByteArray page = rawExchange(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\n")) << page.left(60).toStdString();
     EXPECT_TRUE(page.contains("<!doctype html>"));
-    EXPECT_TRUE(exchange(port, "HEAD /main.js HTTP/1.1\r\n\r\n").endsWith("Connection: close\r\n\r\n"));
-    EXPECT_TRUE(exchange(port, "GET /status HTTP/1.1\r\n\r\n").endsWith("{\"players\":1,\"max\":4}"));
-    EXPECT_TRUE(exchange(port, "GET /../ HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 400 "));
+    EXPECT_TRUE(rawExchange(port, "HEAD /main.js HTTP/1.1\r\n\r\n").endsWith("Connection: close\r\n\r\n"));
+    EXPECT_TRUE(rawExchange(port, "GET /status HTTP/1.1\r\n\r\n").endsWith("{\"players\":1,\"max\":4}"));
+    EXPECT_TRUE(rawExchange(port, "GET /../ HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 400 "));
 
     EXPECT_EQ(server->players().size(), 1u);
     EXPECT_EQ(phone->socket.state(), QAbstractSocket::ConnectedState);

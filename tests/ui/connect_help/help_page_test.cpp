@@ -5,6 +5,7 @@
 #include "../fake_page_host.h"
 #include "page_shots.h"
 #include "palette.h"
+#include "../pixel_count.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using corvane::test::pixelsOf;
 
 using namespace corvane;
 
@@ -85,17 +88,6 @@ TEST_F(HelpPageTest, ButtonsRunTheScreenActionsAndWrapWhenNarrow)
     QTest::mouseClick(download, Qt::LeftButton);
     EXPECT_EQ(host.gameControllers, 1);
     EXPECT_EQ(host.driverPages, 1);
-}
-
-// How many pixels of a widget's picture are exactly this colour.
-static int pixelsOf(QWidget *widget, const QColor &color)
-{
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == color.rgb();
-    return count;
 }
 
 TEST_F(HelpPageTest, Screenshots)

@@ -12,10 +12,13 @@
 #include "physical_key.h"
 #include "test_settings.h"
 #include "transient_message.h"
+#include "../pixel_count.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+using corvane::test::pixelsOf;
 
 namespace corvane {
 namespace {
@@ -302,17 +305,6 @@ TEST_F(KeyMappingPanelTest, GroupsAndTilesFollowTheWidth)
             EXPECT_EQ(panel->modeTile(OutputMode::keyboard)->y() - controller->geometry().bottom() - 1, 8);
         }
     }
-}
-
-// How many pixels of a widget's picture are exactly this colour.
-int pixelsOf(QWidget *widget, const QColor &color)
-{
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == color.rgb();
-    return count;
 }
 
 TEST_F(KeyMappingPanelTest, Screenshot)

@@ -6,12 +6,15 @@
 #include "palette.h"
 #include "physical_key.h"
 #include "test_controls.h"
+#include "../pixel_count.h"
 
 #include <QLineEdit>
 #include <QPointingDevice>
 #include <QVBoxLayout>
 
 #include <vector>
+
+using corvane::test::pixelsOf;
 
 namespace corvane {
 namespace {
@@ -277,17 +280,6 @@ TEST_F(TestControllerPanelTest, ReleaseMatchesItsPressWhateverShiftDid)
 
 namespace corvane {
 namespace {
-
-// How many pixels of a widget's picture are exactly this colour.
-int pixelsOf(QWidget *widget, const QColor &color)
-{
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += image.pixel(x, y) == color.rgb();
-    return count;
-}
 
 TEST_F(TestControllerPanelTest, Screenshot)
 {
