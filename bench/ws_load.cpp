@@ -5,6 +5,11 @@
 // steady-clock stamps), messages per second, the server's CPU share and its peak memory.
 //
 //   corvane_ws_load [--seconds N] [--max-messages N] [--program PATH]
+//                   [--abuser idle|fragments|nested|pings]
+//
+// With --abuser, three phones measure and a fourth, in a process of its own
+// (corvane_ws_abuser), stays idle or floods the server; the floor is then left out, since
+// the comparison that matters is with the same run without an abuser.
 //
 // Linux only (reads /proc for CPU time and peak memory).
 #include <QCommandLineParser>
@@ -41,6 +46,8 @@
 namespace {
 
 constexpr int phones = 4;
+// The phones that send states and are measured: three while an abuser takes the fourth slot.
+int measuredPhones = phones;
 
 std::int64_t nowNs()
 {
@@ -217,7 +224,7 @@ void runPhase(Receiver &receiver, Run &run, int phase, int sliceMs, std::uint32_
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(8);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            for (int p = 0; p < phones; ++p)
+            for (int p = 0; p < measuredPhones; ++p)
                 sendOne(receiver, run, p, 0);
         });
         tick.start();
@@ -232,7 +239,7 @@ void runPhase(Receiver &receiver, Run &run, int phase, int sliceMs, std::uint32_
         pump.setInterval(0);
         QObject::connect(&pump, &QTimer::timeout, [&] {
             receiver.poll(applied);
-            for (int p = 0; p < phones; ++p)
+            for (int p = 0; p < measuredPhones; ++p)
                 while (run.next[p] - applied[p] < window && run.next[p] - start[p] < maxMessages)
                     sendOne(receiver, run, p, 1);
         });
@@ -289,6 +296,7 @@ public:
     const char *name() const override { return "Corvane"; }
     QString tracePath() const { return m_work.filePath(QStringLiteral("trace.jsonl")); }
     qint64 pid() const { return m_server.processId(); }
+    quint16 port() const { return m_port; }
 
     bool start()
     {
@@ -318,7 +326,7 @@ public:
             std::fprintf(stderr, "corvane_ws_load: the server did not start\n%s", m_out.constData());
             return false;
         }
-        const quint16 port = quint16(match.captured(1).toUInt());
+        const quint16 port = m_port = quint16(match.captured(1).toUInt());
         // Each phone does the opening handshake by hand; after it, the phones write the
         // same frame bytes, the same way, as to the floor.
         const QByteArray request = QStringLiteral("GET / HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nUpgrade: websocket\r\n"
@@ -326,7 +334,8 @@ public:
                                                   "Sec-WebSocket-Version: 13\r\n\r\n")
                                        .arg(port)
                                        .toLatin1();
-        for (QTcpSocket &s : m_sockets) {
+        for (int phone = 0; phone < measuredPhones; ++phone) {
+            QTcpSocket &s = m_sockets[std::size_t(phone)];
             s.connectToHost(QHostAddress::LocalHost, port);
             if (!s.waitForConnected(5000)) {
                 std::fprintf(stderr, "corvane_ws_load: a phone could not connect\n");
@@ -393,6 +402,7 @@ private:
     QTemporaryDir m_work;
     QString m_program;
     QProcess m_server;
+    quint16 m_port = 0;
     QByteArray m_out;
     std::array<QTcpSocket, phones> m_sockets;
     TraceFollower m_follower;
@@ -515,7 +525,9 @@ void printRatios(Run &corvane, Run &floor)
 int main(int argc, char **argv)
 {
     // The floor forks its receiving process now, while this process has one thread.
-    const bool withFloor = std::none_of(argv + 1, argv + argc, [](const char *a) { return std::strcmp(a, "--no-floor") == 0; });
+    const bool withFloor = std::none_of(argv + 1, argv + argc, [](const char *a) {
+        return std::strcmp(a, "--no-floor") == 0 || std::strncmp(a, "--abuser", 8) == 0;
+    });
     corvane::bench::FloorReceiver floorReceiver;
     if (withFloor && !floorReceiver.start()) {
         std::fprintf(stderr, "corvane_ws_load: the floor receiver could not start\n");
@@ -540,8 +552,16 @@ int main(int argc, char **argv)
                                          QStringLiteral("MS"), QStringLiteral("500"));
     const QCommandLineOption noFloorOption(QStringLiteral("no-floor"),
                                            QStringLiteral("Skip the floor receiver and the ratios."));
-    parser.addOptions({secondsOption, maxOption, programOption, windowOption, sliceOption, noFloorOption});
+    const QCommandLineOption abuserOption(QStringLiteral("abuser"),
+                                          QStringLiteral("A fourth phone that is idle or floods: idle, fragments, "
+                                                         "nested or pings (its own process)."),
+                                          QStringLiteral("KIND"));
+    parser.addOptions({secondsOption, maxOption, programOption, windowOption, sliceOption, noFloorOption,
+                       abuserOption});
     parser.process(app);
+    const QString abuserKind = parser.value(abuserOption);
+    if (!abuserKind.isEmpty())
+        measuredPhones = phones - 1;
     const int phaseMs = std::clamp(parser.value(secondsOption).toInt(), 1, 60) * 1000;
     const std::uint32_t maxMessages = std::clamp(parser.value(maxOption).toUInt(), 1000u, 2'000'000u);
     const std::uint32_t window = std::clamp(parser.value(windowOption).toUInt(), 1u, 4096u);
@@ -550,6 +570,16 @@ int main(int argc, char **argv)
     CorvaneReceiver corvane(parser.value(programOption));
     if (!corvane.start())
         return 1;
+    QProcess abuser;
+    if (!abuserKind.isEmpty()) {
+        abuser.setProcessChannelMode(QProcess::ForwardedChannels);
+        abuser.start(QStringLiteral(CORVANE_ABUSER), {QString::number(corvane.port()), abuserKind});
+        if (!abuser.waitForStarted(5000)) {
+            std::fprintf(stderr, "corvane_ws_load: the abuser could not start\n");
+            return 1;
+        }
+        QTest::qWait(1000); // connected, and flooding
+    }
     FloorTarget floor(floorReceiver);
     if (withFloor && !floor.start())
         return 1;
@@ -564,13 +594,19 @@ int main(int argc, char **argv)
             runPhase(corvane, corvaneRun, phase, sliceMs, maxMessages, window);
         }
     }
+    if (abuser.state() != QProcess::NotRunning) {
+        abuser.terminate();
+        abuser.waitForFinished(5000);
+    }
     const QString peak = corvane.stop();
     std::array<Stats, 2> toKeys;
     corvane.collect(corvaneRun, toKeys);
     if (withFloor)
         floor.stopAndCollect(floorRun);
 
-    std::printf("corvane_ws_load: %d phones on loopback, stand-in bus and SendInput with trace\n", phones);
+    std::printf("corvane_ws_load: %d phones on loopback, stand-in bus and SendInput with trace\n", measuredPhones);
+    if (!abuserKind.isEmpty())
+        std::printf("abuser (fourth phone, own process): %s\n", qPrintable(abuserKind));
     std::printf("\n-- Corvane (corvane --headless, simulated bus) --");
     printRun(corvaneRun, "pad update:");
     for (int p = 0; p < 2; ++p)

@@ -15,6 +15,8 @@ namespace {
 // The close code a surplus phone gets when handshakes raced past the player limit.
 constexpr auto closeCodeTryAgainLater = static_cast<QWebSocketProtocol::CloseCode>(1013);
 const QString headTimeoutName = QStringLiteral("requestHeadTimeout");
+// Room for the largest frame a phone may send (64 KiB) and its header, and no more.
+constexpr qint64 phoneReadBuffer = 128 * 1024;
 } // namespace
 
 ServerGate::ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest, QObject *parent)
@@ -179,7 +181,9 @@ void ServerGate::readHead(QTcpSocket *socket)
     forgetUnsettled(socket);
     socket->disconnect(this);
     delete socket->findChild<QTimer *>(headTimeoutName);
-    socket->setReadBufferSize(0);
+    // A bounded read buffer: one phone's flood is taken in slices, turn by turn with the
+    // others, and pushes back on the sender instead of piling up here.
+    socket->setReadBufferSize(phoneReadBuffer);
     m_handshaker->handleConnection(socket);
 }
 
