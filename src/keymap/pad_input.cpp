@@ -1,5 +1,8 @@
 #include "pad_input.h"
 
+#include "corvane_buttons.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -11,6 +14,18 @@ constexpr std::array<std::string_view, 25> padInputNames = {
     "dd",   "dl",     "dr",     "start",   "select", "home", "lsUp", "lsDown", "lsLeft",
     "lsRight", "ls",  "rsUp",   "rsDown",  "rsLeft", "rsRight", "rs",
 };
+
+// Each input's field when it is one of the state's buttons (its name is the button's
+// JSON key), else nullptr.
+constexpr auto padInputButtons = [] {
+    std::array<bool CorvaneState::*, padInputNames.size()> members{};
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (const auto *button = corvaneButton(padInputNames[i]))
+            members[i] = button->member;
+    return members;
+}();
+static_assert(std::count(padInputButtons.begin(), padInputButtons.end(), nullptr)
+              == padInputButtons.size() - corvaneButtons.size());
 
 constexpr std::array<std::string_view, 3> outputModeNames = {"controller", "keyboard", "both"};
 
@@ -35,32 +50,20 @@ std::optional<PadInput> padInputFromName(std::string_view name)
 
 bool isActive(PadInput input, const CorvaneState &s)
 {
+    if (const auto member = padInputButtons[static_cast<std::size_t>(input)])
+        return s.*member;
     switch (input) {
-    case PadInput::a: return s.a;
-    case PadInput::b: return s.b;
-    case PadInput::x: return s.x;
-    case PadInput::y: return s.y;
-    case PadInput::lb: return s.lb;
-    case PadInput::rb: return s.rb;
     case PadInput::lt: return above(s.lt, 0.5);
     case PadInput::rt: return above(s.rt, 0.5);
-    case PadInput::du: return s.du;
-    case PadInput::dd: return s.dd;
-    case PadInput::dl: return s.dl;
-    case PadInput::dr: return s.dr;
-    case PadInput::start: return s.start;
-    case PadInput::select: return s.select;
-    case PadInput::home: return s.home;
     case PadInput::lsUp: return below(s.ly, -0.5);
     case PadInput::lsDown: return above(s.ly, 0.5);
     case PadInput::lsLeft: return below(s.lx, -0.5);
     case PadInput::lsRight: return above(s.lx, 0.5);
-    case PadInput::ls: return s.ls;
     case PadInput::rsUp: return below(s.ry, -0.5);
     case PadInput::rsDown: return above(s.ry, 0.5);
     case PadInput::rsLeft: return below(s.rx, -0.5);
     case PadInput::rsRight: return above(s.rx, 0.5);
-    case PadInput::rs: return s.rs;
+    default: break; // the buttons, answered above
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "uinput_outputs.h"
 
+#include "corvane_buttons.h"
 #include "key_codes.h"
 #include "rounding.h"
 #include "xusb_report.h"
@@ -7,6 +8,8 @@
 #include <linux/input.h>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 #include <string>
 
 namespace corvane {
@@ -21,6 +24,28 @@ namespace {
 // The codes behind PadValues::values, in that order.
 constexpr std::array<std::uint16_t, 11> padKeys = {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR,
                                                    BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR};
+// The pad key each button of the state presses, by its field. The d-pad goes to the
+// hat axes instead, and home is not carried (as on the XUSB report): BTN_MODE is
+// declared but stays up.
+constexpr std::pair<bool CorvaneState::*, std::uint16_t> padButtonKeys[] = {
+    {&CorvaneState::a, BTN_A},       {&CorvaneState::b, BTN_B},   {&CorvaneState::x, BTN_X},
+    {&CorvaneState::y, BTN_Y},       {&CorvaneState::lb, BTN_TL}, {&CorvaneState::rb, BTN_TR},
+    {&CorvaneState::select, BTN_SELECT}, {&CorvaneState::start, BTN_START},
+    {&CorvaneState::ls, BTN_THUMBL}, {&CorvaneState::rs, BTN_THUMBR},
+};
+
+// Where the button's key sits in padKeys (and so in PadValues); none for a button the
+// pad has no key for.
+constexpr std::optional<std::size_t> padKeyIndex(bool CorvaneState::*member)
+{
+    for (const auto &[field, code] : padButtonKeys)
+        if (field == member)
+            for (std::size_t i = 0; i < padKeys.size(); ++i)
+                if (padKeys[i] == code)
+                    return i;
+    return std::nullopt;
+}
+
 constexpr std::array<std::uint16_t, 8> padAxes = {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y};
 
 template <class Int>
@@ -266,9 +291,9 @@ DeviceSpec xbox360PadSpec()
 PadValues padValuesFrom(const CorvaneState &s)
 {
     PadValues p;
-    const bool buttons[] = {s.a, s.b, s.x, s.y, s.lb, s.rb, s.select, s.start, false, s.ls, s.rs};
-    for (std::size_t i = 0; i < padKeys.size(); ++i)
-        p.values[i] = buttons[i] ? 1 : 0;
+    for (const auto &button : corvaneButtons)
+        if (const auto key = padKeyIndex(button.member))
+            p.values[*key] = s.*(button.member) ? 1 : 0;
     const std::int32_t axes[] = {
         stick("lx", s.lx), stick("ly", s.ly), trigger("lt", s.lt), stick("rx", s.rx), stick("ry", s.ry),
         trigger("rt", s.rt), (s.dr ? 1 : 0) - (s.dl ? 1 : 0), (s.dd ? 1 : 0) - (s.du ? 1 : 0),

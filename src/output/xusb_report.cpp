@@ -1,5 +1,6 @@
 #include "xusb_report.h"
 
+#include "corvane_buttons.h"
 #include "rounding.h"
 
 #include <algorithm>
@@ -10,6 +11,19 @@
 namespace corvane {
 
 namespace {
+
+// The shared button table states the report's bits as numbers (the protocol knows no
+// platform headers); they must be the ones declared for the report.
+namespace bit = win32::xusb;
+constexpr std::uint16_t xusbBitOf(bool CorvaneState::*member) { return corvaneButton(member)->xusbBit; }
+static_assert(xusbBitOf(&CorvaneState::du) == bit::dpadUp && xusbBitOf(&CorvaneState::dd) == bit::dpadDown
+              && xusbBitOf(&CorvaneState::dl) == bit::dpadLeft && xusbBitOf(&CorvaneState::dr) == bit::dpadRight
+              && xusbBitOf(&CorvaneState::start) == bit::start && xusbBitOf(&CorvaneState::select) == bit::back
+              && xusbBitOf(&CorvaneState::ls) == bit::leftThumb && xusbBitOf(&CorvaneState::rs) == bit::rightThumb
+              && xusbBitOf(&CorvaneState::lb) == bit::leftShoulder
+              && xusbBitOf(&CorvaneState::rb) == bit::rightShoulder && xusbBitOf(&CorvaneState::a) == bit::a
+              && xusbBitOf(&CorvaneState::b) == bit::b && xusbBitOf(&CorvaneState::x) == bit::x
+              && xusbBitOf(&CorvaneState::y) == bit::y && xusbBitOf(&CorvaneState::home) == 0);
 
 template <class Int>
 Int field(const char *name, double value, double scale)
@@ -25,18 +39,10 @@ Int field(const char *name, double value, double scale)
 
 XusbReport xusbReportFrom(const CorvaneState &s)
 {
-    namespace bit = win32::xusb;
     XusbReport report;
-    const std::pair<bool, std::uint16_t> buttons[] = {
-        {s.du, bit::dpadUp},       {s.dd, bit::dpadDown},    {s.dl, bit::dpadLeft},
-        {s.dr, bit::dpadRight},    {s.start, bit::start},    {s.select, bit::back},
-        {s.ls, bit::leftThumb},    {s.rs, bit::rightThumb},  {s.lb, bit::leftShoulder},
-        {s.rb, bit::rightShoulder}, {s.a, bit::a},           {s.b, bit::b},
-        {s.x, bit::x},             {s.y, bit::y},
-    };
-    for (const auto &[pressed, value] : buttons)
-        if (pressed)
-            report.buttons |= value;
+    for (const auto &button : corvaneButtons)
+        if (s.*(button.member))
+            report.buttons |= button.xusbBit;
     report.leftTrigger = field<std::uint8_t>("lt", s.lt, 255.0);
     report.rightTrigger = field<std::uint8_t>("rt", s.rt, 255.0);
     report.thumbLX = field<std::int16_t>("lx", s.lx, 32767.0);

@@ -1,5 +1,7 @@
 #include "corvane_state.h"
 
+#include "corvane_buttons.h"
+
 #include <cmath>
 #include <limits>
 
@@ -21,13 +23,13 @@ double readAxis(const json &object, const char *key)
 }
 
 // Missing or null: false. Only JSON true/false count; 0 and 1 do not.
-bool readButton(const json &object, const char *key)
+bool readButton(const json &object, std::string_view key)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return false;
     if (!it->is_boolean())
-        throw ProtocolError(std::string("not a boolean: ") + key);
+        throw ProtocolError("not a boolean: " + std::string(key));
     return it->get<bool>();
 }
 
@@ -70,34 +72,19 @@ CorvaneState CorvaneState::fromMap(const json &object)
     s.ry = readAxis(object, "ry");
     s.lt = readAxis(object, "lt");
     s.rt = readAxis(object, "rt");
-    s.a = readButton(object, "a");
-    s.b = readButton(object, "b");
-    s.x = readButton(object, "x");
-    s.y = readButton(object, "y");
-    s.lb = readButton(object, "lb");
-    s.rb = readButton(object, "rb");
-    s.start = readButton(object, "start");
-    s.select = readButton(object, "select");
-    s.home = readButton(object, "home");
-    s.du = readButton(object, "du");
-    s.dd = readButton(object, "dd");
-    s.dl = readButton(object, "dl");
-    s.dr = readButton(object, "dr");
-    s.ls = readButton(object, "ls");
-    s.rs = readButton(object, "rs");
+    for (const auto &button : corvaneButtons)
+        s.*(button.member) = readButton(object, button.key);
     return s;
 }
 
 nlohmann::ordered_json CorvaneState::toMap() const
 {
-    return nlohmann::ordered_json{
-        {"lx", lx},         {"ly", ly},   {"rx", rx},         {"ry", ry},
-        {"lt", lt},         {"rt", rt},   {"a", a},           {"b", b},
-        {"x", x},           {"y", y},     {"lb", lb},         {"rb", rb},
-        {"start", start},   {"select", select}, {"home", home}, {"du", du},
-        {"dd", dd},         {"dl", dl},   {"dr", dr},         {"ls", ls},
-        {"rs", rs},
+    nlohmann::ordered_json j{
+        {"lx", lx}, {"ly", ly}, {"rx", rx}, {"ry", ry}, {"lt", lt}, {"rt", rt},
     };
+    for (const auto &button : corvaneButtons)
+        j[std::string(button.key)] = this->*(button.member);
+    return j;
 }
 
 std::string CorvaneState::toJson() const

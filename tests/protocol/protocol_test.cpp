@@ -1,8 +1,11 @@
+#include "corvane_buttons.h"
 #include "corvane_state.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <set>
 #include <string>
 
 using namespace corvane;
@@ -107,6 +110,36 @@ TEST(CorvaneStateEncode, writesAll21KeysInFieldOrderAndRoundTrips)
     const auto text = s.toJson();
     EXPECT_EQ(text.find("\"type\""), std::string::npos);
     EXPECT_EQ(std::get<CorvaneState>(decodePhoneMessage(text)), s);
+}
+
+// The shared table drives decoding, encoding and every output, so a row whose key
+// and field disagree, or two rows sharing a bit, would swap or merge buttons everywhere.
+TEST(CorvaneButtons, eachRowIsItsOwnKeyFieldAndReportBit)
+{
+    std::set<std::string_view> keys;
+    std::set<std::uint16_t> bits;
+    for (const auto &button : corvaneButtons) {
+        SCOPED_TRACE(std::string(button.key));
+        EXPECT_TRUE(keys.insert(button.key).second);
+        if (button.key == "home") {
+            EXPECT_EQ(button.xusbBit, 0); // the report has no home button
+        } else {
+            EXPECT_EQ(std::popcount(button.xusbBit), 1);
+            EXPECT_TRUE(bits.insert(button.xusbBit).second);
+        }
+
+        // The key pressed alone in a phone message sets this row's field and no other,
+        // which also makes the fields distinct.
+        const auto decoded = CorvaneState::fromMap(nlohmann::json{{std::string(button.key), true}});
+        CorvaneState only;
+        only.*(button.member) = true;
+        EXPECT_EQ(decoded, only);
+        EXPECT_EQ(corvaneButton(button.member), &button);
+        EXPECT_EQ(corvaneButton(button.key), &button);
+    }
+    EXPECT_EQ(keys.size(), 15u);
+    EXPECT_EQ(bits.size(), 14u);
+    EXPECT_EQ(corvaneButton("lt"), nullptr);
 }
 
 TEST(MouseDeltaDecode, optionalFieldsStayAbsentUnlessGiven)

@@ -1,5 +1,7 @@
 #include "phone_command.h"
 
+#include "corvane_buttons.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -13,19 +15,11 @@ namespace {
 
 using Kind = PhoneCommand::Kind;
 
-const std::array<std::pair<const char *, bool CorvaneState::*>, 15> kButtons{{
-    {"a", &CorvaneState::a},         {"b", &CorvaneState::b},       {"x", &CorvaneState::x},
-    {"y", &CorvaneState::y},         {"lb", &CorvaneState::lb},     {"rb", &CorvaneState::rb},
-    {"start", &CorvaneState::start}, {"select", &CorvaneState::select}, {"home", &CorvaneState::home},
-    {"du", &CorvaneState::du},       {"dd", &CorvaneState::dd},     {"dl", &CorvaneState::dl},
-    {"dr", &CorvaneState::dr},       {"ls", &CorvaneState::ls},     {"rs", &CorvaneState::rs},
-}};
-
 bool CorvaneState::*buttonMember(const QString &name)
 {
-    for (const auto &[key, member] : kButtons)
-        if (name == QLatin1String(key))
-            return member;
+    for (const auto &button : corvaneButtons)
+        if (name == QLatin1String(button.key.data(), static_cast<qsizetype>(button.key.size())))
+            return button.member;
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "test_pad_logic.h"
 
+#include "corvane_buttons.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,23 +10,23 @@ namespace corvane {
 namespace {
 
 constexpr TestControlDef controls[] = {
-    {"a", Qt::Key_Space, [](const CorvaneState &s) { return s.a; }},
-    {"b", Qt::Key_B, [](const CorvaneState &s) { return s.b; }},
-    {"x", Qt::Key_N, [](const CorvaneState &s) { return s.x; }},
-    {"y", Qt::Key_M, [](const CorvaneState &s) { return s.y; }},
-    {"lb", Qt::Key_Q, [](const CorvaneState &s) { return s.lb; }},
-    {"rb", Qt::Key_E, [](const CorvaneState &s) { return s.rb; }},
+    {"a", Qt::Key_Space, nullptr},
+    {"b", Qt::Key_B, nullptr},
+    {"x", Qt::Key_N, nullptr},
+    {"y", Qt::Key_M, nullptr},
+    {"lb", Qt::Key_Q, nullptr},
+    {"rb", Qt::Key_E, nullptr},
     {"lt_btn", Qt::Key_T, [](const CorvaneState &s) { return s.lt > 0.5; }},
     {"rt_btn", Qt::Key_R, [](const CorvaneState &s) { return s.rt > 0.5; }},
-    {"du", Qt::Key_Up, [](const CorvaneState &s) { return s.du; }},
-    {"dd", Qt::Key_Down, [](const CorvaneState &s) { return s.dd; }},
-    {"dl", Qt::Key_Left, [](const CorvaneState &s) { return s.dl; }},
-    {"dr", Qt::Key_Right, [](const CorvaneState &s) { return s.dr; }},
-    {"select", Qt::Key_1, [](const CorvaneState &s) { return s.select; }},
-    {"start", Qt::Key_2, [](const CorvaneState &s) { return s.start; }},
-    {"home", Qt::Key_3, [](const CorvaneState &s) { return s.home; }},
-    {"ls", Qt::Key_F, [](const CorvaneState &s) { return s.ls; }},
-    {"rs", Qt::Key_G, [](const CorvaneState &s) { return s.rs; }},
+    {"du", Qt::Key_Up, nullptr},
+    {"dd", Qt::Key_Down, nullptr},
+    {"dl", Qt::Key_Left, nullptr},
+    {"dr", Qt::Key_Right, nullptr},
+    {"select", Qt::Key_1, nullptr},
+    {"start", Qt::Key_2, nullptr},
+    {"home", Qt::Key_3, nullptr},
+    {"ls", Qt::Key_F, nullptr},
+    {"rs", Qt::Key_G, nullptr},
     {"ls_up", Qt::Key_W, [](const CorvaneState &s) { return s.ly < -0.5; }},
     {"ls_down", Qt::Key_S, [](const CorvaneState &s) { return s.ly > 0.5; }},
     {"ls_left", Qt::Key_A, [](const CorvaneState &s) { return s.lx < -0.5; }},
@@ -34,6 +36,15 @@ constexpr TestControlDef controls[] = {
     {"rs_left", Qt::Key_J, [](const CorvaneState &s) { return s.rx < -0.5; }},
     {"rs_right", Qt::Key_L, [](const CorvaneState &s) { return s.rx > 0.5; }},
 };
+
+// A button control shows its field of the state; the others have their own rule.
+bool litByPhone(const TestControlDef &c, const CorvaneState &phone)
+{
+    if (c.phoneLit)
+        return c.phoneLit(phone);
+    const auto *b = corvaneButton(c.id);
+    return b && phone.*(b->member);
+}
 
 double bracket(bool held) { return held ? 1.0 : 0.0; }
 
@@ -85,21 +96,8 @@ CorvaneState composeTestState(const TestPadInputs &in)
     s.ry = axis(in, Qt::Key_I, "rs_up", Qt::Key_K, "rs_down");
     s.lt = in.held(Qt::Key_T) ? 1.0 : in.ltAnalog;
     s.rt = in.held(Qt::Key_R) ? 1.0 : in.rtAnalog;
-    s.a = button(in, "a");
-    s.b = button(in, "b");
-    s.x = button(in, "x");
-    s.y = button(in, "y");
-    s.lb = button(in, "lb");
-    s.rb = button(in, "rb");
-    s.start = button(in, "start");
-    s.select = button(in, "select");
-    s.home = button(in, "home");
-    s.du = button(in, "du");
-    s.dd = button(in, "dd");
-    s.dl = button(in, "dl");
-    s.dr = button(in, "dr");
-    s.ls = button(in, "ls");
-    s.rs = button(in, "rs");
+    for (const auto &b : corvaneButtons)
+        s.*(b.member) = button(in, b.key);
     return s;
 }
 
@@ -108,21 +106,19 @@ bool phoneActive(const CorvaneState &p)
     const bool sticks = std::abs(p.lx) > 0.1 || std::abs(p.ly) > 0.1 || std::abs(p.rx) > 0.1
         || std::abs(p.ry) > 0.1;
     const bool triggers = p.lt > 0.05 || p.rt > 0.05;
-    const bool buttons = p.a || p.b || p.x || p.y || p.lb || p.rb || p.start || p.select || p.home
-        || p.du || p.dd || p.dl || p.dr || p.ls || p.rs;
-    return sticks || triggers || buttons;
+    return sticks || triggers || anyButtonHeld(p);
 }
 
 bool phonePressed(std::string_view id, const CorvaneState &phone)
 {
     const auto *c = testControl(id);
-    return c && c->phoneLit(phone);
+    return c && litByPhone(*c, phone);
 }
 
 bool controlLit(std::string_view id, const TestPadInputs &inputs, const CorvaneState &phone)
 {
     const auto *c = testControl(id);
-    return c && (inputs.isActive(id) || inputs.held(c->key) || c->phoneLit(phone));
+    return c && (inputs.isActive(id) || inputs.held(c->key) || litByPhone(*c, phone));
 }
 
 double shownTrigger(double local, double phone)

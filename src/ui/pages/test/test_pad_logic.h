@@ -22,7 +22,8 @@ struct LogicalKey {
 };
 
 // One on-screen control of the test controller: its identifier, its PC key and the
-// rule by which a phone state lights it.
+// rule by which a phone state lights it. A button's identifier is its key in the shared
+// button table and its rule is null: the phone lights it by that button's field.
 struct TestControlDef {
     std::string_view id;
     Qt::Key key;
