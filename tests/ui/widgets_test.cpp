@@ -1,5 +1,5 @@
 #include "copy_button.h"
-#include "copy_chip.h"
+#include "pill.h"
 #include "desk_button.h"
 #include "desk_card.h"
 #include "desk_label.h"
@@ -163,7 +163,7 @@ TEST_F(Widgets, CopyChipCopiesAndShowsTransientMessage)
 {
     QWidget window;
     window.resize(600, 400);
-    auto *chip = new CopyChip(QStringLiteral("10.0.0.5:7777"), &window);
+    auto *chip = Pill::copyChip(QStringLiteral("10.0.0.5:7777"), &window);
     window.show();
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("10.0.0.5:7777"));

@@ -49,13 +49,14 @@ inline constexpr int copyResetMs = 1500;
 inline constexpr int copyCrossFadeMs = 150;
 inline constexpr int iconButtonPadding = 8;
 
-// CopyChip.
+// Pill (the copy chip's look).
 inline constexpr int chipPadH = 10;
 inline constexpr int chipPadV = 4;
 inline constexpr qreal chipTextSize = 11.5;
 inline constexpr int chipGap = 6;
 inline constexpr int chipIconSize = 12;
 inline constexpr int chipMessageMs = 2000;
+inline constexpr qreal chipHoverLift = 0.06; // share of white over the fill on hover
 
 // PulseDot.
 inline constexpr int dotBox = 18;

@@ -1,7 +1,7 @@
 #include "connect_page.h"
 #include "connect_widgets.h"
 #include "copy_button.h"
-#include "copy_chip.h"
+#include "pill.h"
 #include "corvane_sim_paths.h"
 #include "desk_button.h"
 #include "desk_label.h"
@@ -152,8 +152,8 @@ TEST_F(ConnectPageTest, NeverStartedServer)
     EXPECT_EQ(startRow->label(), "Start");
     EXPECT_EQ(startRow->kind(), DeskButtonKind::primary);
     EXPECT_TRUE(startRow->compact());
-    EXPECT_EQ(end<CheckBadgePill>(CheckRow::controller)->label(), "Off");
-    EXPECT_EQ(end<CheckBadgePill>(CheckRow::firewall)->label(), "Off");
+    EXPECT_EQ(end<Pill>(CheckRow::controller)->text(), "Off");
+    EXPECT_EQ(end<Pill>(CheckRow::firewall)->text(), "Off");
 
     // Either Start control starts the server; the page follows its notifications.
     auto *startServer = page->findChild<DeskButton *>(QStringLiteral("startServer"));
@@ -163,7 +163,7 @@ TEST_F(ConnectPageTest, NeverStartedServer)
     QTRY_VERIFY(server->running());
     EXPECT_FALSE(startServer->isVisible());
     EXPECT_EQ(row(CheckRow::server).state, Check::ok);
-    EXPECT_EQ(end<CheckBadgePill>(CheckRow::server)->label(), "Ready");
+    EXPECT_EQ(end<Pill>(CheckRow::server)->text(), "Ready");
 }
 
 TEST_F(ConnectPageTest, RunningServerPairingAndChecks)
@@ -228,7 +228,7 @@ TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallDoesNotApply)
 
     EXPECT_EQ(row(CheckRow::firewall).state, Check::off);
     EXPECT_EQ(row(CheckRow::firewall).detail, "Doesn’t apply on Linux — if you run a firewall, allow TCP port 7777");
-    EXPECT_NE(end<CheckBadgePill>(CheckRow::firewall), nullptr);
+    EXPECT_NE(end<Pill>(CheckRow::firewall), nullptr);
 
     connectPhone();
     QTRY_COMPARE(playerRows().size(), 1);
@@ -361,7 +361,7 @@ TEST_F(ConnectPageTest, BridgeFailingForAnotherReasonIsAnError)
     start();
     EXPECT_EQ(row(CheckRow::controller).state, Check::error);
     EXPECT_EQ(row(CheckRow::controller).detail, "Couldn’t start the virtual controller — restart the app");
-    EXPECT_EQ(end<CheckBadgePill>(CheckRow::controller)->label(), "Error");
+    EXPECT_EQ(end<Pill>(CheckRow::controller)->text(), "Error");
 }
 
 TEST_F(ConnectPageTest, OutputRowFollowsTheKeyMappingWithoutAServerEvent)
@@ -400,7 +400,7 @@ TEST_F(ConnectPageTest, OtherAddressesAsChips)
     EXPECT_EQ(others.chipTexts(), (QStringList{"10.0.0.7:7777", "172.16.0.3:7777"}));
     test::showAtWidth(others, 500);
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(others.findChildren<CopyChip *>().at(1), Qt::LeftButton);
+    QTest::mouseClick(others.findChildren<Pill *>().at(1), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "172.16.0.3:7777");
 }
 

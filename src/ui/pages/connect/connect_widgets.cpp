@@ -1,12 +1,12 @@
 #include "connect_widgets.h"
 
 #include "copy_button.h"
-#include "copy_chip.h"
 #include "desk_label.h"
 #include "flow_layout.h"
 #include "icon_widgets.h"
 #include "metrics.h"
 #include "palette.h"
+#include "pill.h"
 #include "type_scale.h"
 
 #include <QFontMetricsF>
@@ -94,45 +94,22 @@ void Spinner::paintEvent(QPaintEvent *)
     p.drawArc(r, int(-m_angle * 16), 270 * 16);
 }
 
-CheckBadgePill::CheckBadgePill(Check state, QWidget *parent)
-    : QWidget(parent), m_state(state), m_badge(checkBadge(state))
+Pill *makeCheckBadge(Check state)
 {
-    setFont(type::withWeight(type::font(type::TextStyle::small), 700));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void CheckBadgePill::setState(Check state)
-{
-    m_state = state;
-    m_badge = checkBadge(state);
-    updateGeometry();
-    update();
-}
-
-QSize CheckBadgePill::sizeHint() const
-{
-    const QFontMetricsF fm(font());
-    const qreal textWidth = fm.horizontalAdvance(m_badge.label);
-    const qreal lineHeight = type::lineHeightPx(type::TextStyle::small);
-    return {qCeil(2 * badgePadH + badgeIcon + badgeGap + textWidth),
-            qCeil(2 * badgePadV + std::max<qreal>(lineHeight, badgeIcon))};
-}
-
-void CheckBadgePill::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(palette::withAlpha(m_badge.color, metrics::tileFillOpacity));
-    const QRectF r(rect());
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    const QRectF icon(badgePadH, (r.height() - badgeIcon) / 2, badgeIcon, badgeIcon);
-    icons::paint(p, badgeSymbol(m_state), icon, m_badge.color);
-    p.setPen(m_badge.color);
-    p.setFont(font());
-    const QRectF text(icon.right() + badgeGap, 0, r.width() - icon.right() - badgeGap - badgePadH + 1,
-                      r.height());
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_badge.label);
+    const CheckBadge badge = checkBadge(state);
+    Pill::Look look;
+    look.font = type::withWeight(type::font(type::TextStyle::small), 700);
+    look.textColor = badge.color;
+    look.fill = palette::withAlpha(badge.color, metrics::tileFillOpacity);
+    look.padH = badgePadH;
+    look.padV = badgePadV;
+    look.lineHeight = type::lineHeightPx(type::TextStyle::small);
+    look.icon = badgeSymbol(state);
+    look.iconFirst = true;
+    look.iconColor = badge.color;
+    look.iconSize = badgeIcon;
+    look.iconGap = badgeGap;
+    return new Pill(badge.label, look);
 }
 
 CheckRowWidget::CheckRowWidget(Icon symbol, ActionFactory makeAction, QWidget *parent)
@@ -170,7 +147,7 @@ void CheckRowWidget::set(const CheckRowState &state)
     // Only a change of action (or of the badge) replaces the end control, so a button
     // under the pointer is not rebuilt on every notification.
     retireWidget(m_end);
-    m_end = state.action == CheckAction::none ? new CheckBadgePill(state.state)
+    m_end = state.action == CheckAction::none ? makeCheckBadge(state.state)
                                               : m_makeAction(state.action);
     m_row->addWidget(m_end, 0, Qt::AlignVCenter);
     if (isVisible())
@@ -233,14 +210,14 @@ void OtherAddresses::setAddresses(const QStringList &allIps, quint16 port)
     label->setColor(palette::textFaint);
     m_flow->addWidget(label);
     for (const QString &text : others)
-        m_flow->addWidget(new CopyChip(text));
+        m_flow->addWidget(Pill::copyChip(text));
 }
 
 QStringList OtherAddresses::chipTexts() const
 {
     QStringList texts;
     for (int i = 0; i < m_flow->count(); ++i)
-        if (auto *chip = qobject_cast<CopyChip *>(m_flow->itemAt(i)->widget()))
+        if (auto *chip = qobject_cast<Pill *>(m_flow->itemAt(i)->widget()))
             texts << chip->text();
     return texts;
 }

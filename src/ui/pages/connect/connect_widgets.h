@@ -43,25 +43,10 @@ private:
     QVariantAnimation m_turn;
 };
 
+class Pill;
+
 // The state badge of a check row: a pill with the state's symbol and label.
-class CheckBadgePill : public QWidget {
-    Q_OBJECT
-public:
-    explicit CheckBadgePill(Check state, QWidget *parent = nullptr);
-    Check state() const { return m_state; }
-    QString label() const { return m_badge.label; }
-    void setState(Check state);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    Check m_state;
-    CheckBadge m_badge;
-};
+Pill *makeCheckBadge(Check state);
 
 // One row of the system check. The end of the row holds the action control when the
 // row has one, the badge otherwise.

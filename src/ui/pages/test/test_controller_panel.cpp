@@ -5,6 +5,7 @@
 #include "icon_widgets.h"
 #include "metrics.h"
 #include "palette.h"
+#include "pill.h"
 #include "rounded_box.h"
 #include "pulse_dot.h"
 #include "test_controls.h"
@@ -56,37 +57,19 @@ private:
     std::function<void()> m_onClick;
 };
 
-// A small rounded chip with a short text.
-class Chip : public QWidget {
-public:
-    Chip(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
-    {
-        setFixedSize(sizeHint());
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(type::sans(11, 700));
-        return {fm.horizontalAdvance(m_text) + 20, fm.height() + 6};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(palette::withAlpha(palette::accent, 0.45), 1.0));
-        p.setBrush(palette::withAlpha(palette::accent, 0.14));
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.setFont(type::sans(11, 700));
-        p.setPen(palette::accent);
-        p.drawText(r, Qt::AlignCenter, m_text);
-    }
-
-private:
-    QString m_text;
-};
+// The accent tag at the end of the focus banner.
+Pill *makeTag(const QString &text, QWidget *parent)
+{
+    Pill::Look look;
+    look.font = type::sans(11, 700);
+    look.textColor = palette::accent;
+    look.fill = palette::withAlpha(palette::accent, 0.14);
+    look.border = palette::withAlpha(palette::accent, 0.45);
+    look.padH = 10;
+    look.padV = 3;
+    look.centred = true;
+    return new Pill(text, look, parent);
+}
 
 } // namespace
 
@@ -259,7 +242,7 @@ QWidget *TestControllerPanel::_focusBanner()
                                type::TextStyle::small, DeskLabel::Mode::elided, box);
     text->setColor(palette::textPrimary);
     row->addWidget(text, 1);
-    row->addWidget(new Chip(QStringLiteral("tap to focus"), box));
+    row->addWidget(makeTag(QStringLiteral("tap to focus"), box));
     for (auto *child : box->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_focusBanner = box;

@@ -1,6 +1,7 @@
 #include "test_controls.h"
 
 #include "palette.h"
+#include "pill.h"
 #include "test_pad_logic.h"
 #include "type_scale.h"
 
@@ -429,26 +430,31 @@ KeyLegend::KeyLegend(QWidget *parent) : QWidget(parent)
         {QStringLiteral("Sel / Sta / Home"), QStringLiteral("1 / 2 / 3")},
         {QStringLiteral("L-Click / R-Click"), QStringLiteral("F / G")},
     };
+    Pill::Look look;
+    look.font = legendNameFont();
+    look.textColor = palette::textMuted;
+    look.fill = palette::raised;
+    look.border = palette::line;
+    look.padH = chipPadH;
+    look.padV = chipPadV;
+    look.detailFont = legendKeysFont();
+    look.detailColor = palette::textPrimary;
+    look.detailGap = chipInnerGap;
+    for (const auto &e : m_entries) {
+        look.detail = e.keys;
+        m_pills.append(new Pill(e.name, look, this));
+    }
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-}
-
-QSizeF KeyLegend::_chipSize(const Entry &e) const
-{
-    const qreal w = QFontMetricsF(legendNameFont()).horizontalAdvance(e.name) + chipInnerGap
-        + QFontMetricsF(legendKeysFont()).horizontalAdvance(e.keys) + 2 * chipPadH;
-    const qreal h = std::max(QFontMetricsF(legendNameFont()).height(), QFontMetricsF(legendKeysFont()).height())
-        + 2 * chipPadV;
-    return {std::ceil(w), std::ceil(h)};
 }
 
 QList<QRectF> KeyLegend::_chipRects(int width) const
 {
     QList<QRectF> rects;
     qreal x = 0, y = 0, rowHeight = 0;
-    for (const auto &e : m_entries) {
-        const QSizeF s = _chipSize(e);
+    for (const Pill *pill : m_pills) {
+        const QSizeF s = pill->sizeHint();
         if (x > 0 && x + s.width() > width) {
             x = 0;
             y += rowHeight + chipGap;
@@ -471,24 +477,12 @@ QSize KeyLegend::sizeHint() const { return {600, heightForWidth(600)}; }
 
 QSize KeyLegend::minimumSizeHint() const { return {120, heightForWidth(120)}; }
 
-void KeyLegend::paintEvent(QPaintEvent *)
+void KeyLegend::resizeEvent(QResizeEvent *event)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const auto rects = _chipRects(width());
-    for (qsizetype i = 0; i < rects.size(); ++i) {
-        const QRectF r = rects[i].adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(palette::line, 1.0));
-        p.setBrush(palette::raised);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        const QRectF inner = r.adjusted(chipPadH, 0, -chipPadH, 0);
-        p.setFont(legendNameFont());
-        p.setPen(palette::textMuted);
-        p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, m_entries[i].name);
-        p.setFont(legendKeysFont());
-        p.setPen(palette::textPrimary);
-        p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, m_entries[i].keys);
-    }
+    for (qsizetype i = 0; i < rects.size(); ++i)
+        m_pills[i]->setGeometry(rects[i].toRect());
+    QWidget::resizeEvent(event);
 }
 
 } // namespace corvane

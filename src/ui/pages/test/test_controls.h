@@ -134,7 +134,9 @@ private:
     bool m_dragging = false;
 };
 
-// The keyboard legend: chips of a name and its keys that wrap to new lines.
+class Pill;
+
+// The keyboard legend: pills of a name and its keys that wrap to new lines.
 class KeyLegend : public QWidget {
     Q_OBJECT
 public:
@@ -149,14 +151,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    const QList<Pill *> &pills() const { return m_pills; }
+
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QList<QRectF> _chipRects(int width) const;
-    QSizeF _chipSize(const Entry &e) const;
 
     QList<Entry> m_entries;
+    QList<Pill *> m_pills;
 };
 
 } // namespace corvane
