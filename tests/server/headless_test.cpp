@@ -91,6 +91,11 @@ TEST_F(HeadlessTest, PortInUseGivesOneClearLineAndExitCodeOne)
 
 TEST_F(HeadlessTest, RunningOutOfDescriptorsOnlyPausesAccepting)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtimes open descriptors of their own (and misreport when none is
+    // left), so an exhausted table says nothing about the server there.
+    GTEST_SKIP() << "not meaningful under the sanitizers";
+#endif
     // A small descriptor table, so that a few dozen connections exhaust it.
     program.setChildProcessModifier([] {
         rlimit limit{40, 40};

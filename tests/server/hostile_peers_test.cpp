@@ -180,6 +180,11 @@ TEST_F(HostilePeers, BadHandshakesGet400AtOnce)
 
 TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtimes open descriptors of their own (and misreport when none is
+    // left), so an exhausted table says nothing about the server there.
+    GTEST_SKIP() << "not meaningful under the sanitizers";
+#endif
     startServer();
     auto playing = connectPhone();
     rlimit saved{};
