@@ -19,9 +19,12 @@ constexpr std::array<std::string_view, 25> padInputNames = {
 // JSON key), else nullptr.
 constexpr auto padInputButtons = [] {
     std::array<bool CorvaneState::*, padInputNames.size()> members{};
+    // Compared by value, not through a looked-up pointer: a pointer compared with null
+    // is not a constant expression in sanitizer builds.
     for (std::size_t i = 0; i < members.size(); ++i)
-        if (const auto *button = corvaneButton(padInputNames[i]))
-            members[i] = button->member;
+        for (const CorvaneButton &button : corvaneButtons)
+            if (button.key == padInputNames[i])
+                members[i] = button.member;
     return members;
 }();
 static_assert(std::count(padInputButtons.begin(), padInputButtons.end(), nullptr)

@@ -15,7 +15,14 @@ namespace {
 // The shared button table states the report's bits as numbers (the protocol knows no
 // platform headers); they must be the ones declared for the report.
 namespace bit = win32::xusb;
-constexpr std::uint16_t xusbBitOf(bool CorvaneState::*member) { return corvaneButton(member)->xusbBit; }
+constexpr std::uint16_t xusbBitOf(bool CorvaneState::*member)
+{
+    // By value, not through a looked-up pointer (see pad_input.cpp): constant in every build.
+    for (const CorvaneButton &button : corvaneButtons)
+        if (button.member == member)
+            return button.xusbBit;
+    return 0;
+}
 static_assert(xusbBitOf(&CorvaneState::du) == bit::dpadUp && xusbBitOf(&CorvaneState::dd) == bit::dpadDown
               && xusbBitOf(&CorvaneState::dl) == bit::dpadLeft && xusbBitOf(&CorvaneState::dr) == bit::dpadRight
               && xusbBitOf(&CorvaneState::start) == bit::start && xusbBitOf(&CorvaneState::select) == bit::back
