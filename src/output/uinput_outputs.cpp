@@ -14,7 +14,7 @@
 
 namespace corvane {
 
-using uinput::DeviceSpec;
+using uinput::DeviceDescription;
 using uinput::Event;
 using uinput::UinputDevice;
 using uinput::UinputSystem;
@@ -153,10 +153,10 @@ protected:
     {
     }
 
-    bool create(const DeviceSpec &spec)
+    bool create(const DeviceDescription &description)
     {
         std::string failure;
-        m_device = UinputDevice::create(m_system, spec, failure);
+        m_device = UinputDevice::create(m_system, description, failure);
         if (!m_device)
             m_log("[uinput] " + m_what + ": " + failure);
         return m_device != nullptr;
@@ -184,14 +184,14 @@ public:
 
     bool open() override
     {
-        DeviceSpec spec;
-        spec.name = "Corvane virtual keyboard";
-        spec.bus = BUS_VIRTUAL;
-        spec.version = 1;
+        DeviceDescription description;
+        description.name = "Corvane virtual keyboard";
+        description.bus = BUS_VIRTUAL;
+        description.version = 1;
         for (const KeyDef *key : supportedKeys())
             if (const auto code = uinput::keyCodeFor(key->id))
-                spec.keys.push_back(*code);
-        return create(spec);
+                description.keys.push_back(*code);
+        return create(description);
     }
 
     void send(const std::vector<const KeyDef *> &releases, const std::vector<const KeyDef *> &presses) override
@@ -220,14 +220,14 @@ public:
 
     bool open() override
     {
-        DeviceSpec spec;
-        spec.name = "Corvane virtual mouse";
-        spec.bus = BUS_VIRTUAL;
-        spec.version = 1;
-        spec.keys = {BTN_LEFT, BTN_RIGHT};
-        spec.relative = {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES};
+        DeviceDescription description;
+        description.name = "Corvane virtual mouse";
+        description.bus = BUS_VIRTUAL;
+        description.version = 1;
+        description.keys = {BTN_LEFT, BTN_RIGHT};
+        description.relative = {REL_X, REL_Y, REL_WHEEL, REL_WHEEL_HI_RES};
         m_wheelRest = 0;
-        return create(spec);
+        return create(description);
     }
 
     // The kernel drops relative events of 0, so a move that rounds to nothing sends nothing.
@@ -270,22 +270,22 @@ private:
 
 } // namespace
 
-DeviceSpec xbox360PadSpec()
+DeviceDescription xbox360PadSpec()
 {
-    DeviceSpec spec;
-    spec.name = "Microsoft X-Box 360 pad";
-    spec.bus = BUS_USB;
-    spec.vendor = 0x045e;
-    spec.product = 0x028e;
-    spec.version = 0x0114;
-    spec.keys.assign(padKeys.begin(), padKeys.end());
+    DeviceDescription description;
+    description.name = "Microsoft X-Box 360 pad";
+    description.bus = BUS_USB;
+    description.vendor = 0x045e;
+    description.product = 0x028e;
+    description.version = 0x0114;
+    description.keys.assign(padKeys.begin(), padKeys.end());
     for (const std::uint16_t code : {ABS_X, ABS_Y, ABS_RX, ABS_RY})
-        spec.axes.push_back({code, -32768, 32767, 16, 128});
+        description.axes.push_back({code, -32768, 32767, 16, 128});
     for (const std::uint16_t code : {ABS_Z, ABS_RZ})
-        spec.axes.push_back({code, 0, 255});
+        description.axes.push_back({code, 0, 255});
     for (const std::uint16_t code : {ABS_HAT0X, ABS_HAT0Y})
-        spec.axes.push_back({code, -1, 1});
-    return spec;
+        description.axes.push_back({code, -1, 1});
+    return description;
 }
 
 PadValues padValuesFrom(const CorvaneState &s)

@@ -30,7 +30,7 @@ struct Setup {
 
 } // namespace
 
-std::unique_ptr<UinputDevice> UinputDevice::create(std::shared_ptr<UinputSystem> system, const DeviceSpec &spec,
+std::unique_ptr<UinputDevice> UinputDevice::create(std::shared_ptr<UinputSystem> system, const DeviceDescription &description,
                                                    std::string &error)
 {
     const int fd = system->open();
@@ -39,17 +39,17 @@ std::unique_ptr<UinputDevice> UinputDevice::create(std::shared_ptr<UinputSystem>
         return nullptr;
     }
     Setup setup{*system, fd, {}};
-    if (!spec.keys.empty())
+    if (!description.keys.empty())
         setup.bit(UI_SET_EVBIT, "UI_SET_EVBIT", EV_KEY);
-    for (const std::uint16_t key : spec.keys)
+    for (const std::uint16_t key : description.keys)
         setup.bit(UI_SET_KEYBIT, "UI_SET_KEYBIT", key);
-    if (!spec.relative.empty())
+    if (!description.relative.empty())
         setup.bit(UI_SET_EVBIT, "UI_SET_EVBIT", EV_REL);
-    for (const std::uint16_t axis : spec.relative)
+    for (const std::uint16_t axis : description.relative)
         setup.bit(UI_SET_RELBIT, "UI_SET_RELBIT", axis);
-    if (!spec.axes.empty())
+    if (!description.axes.empty())
         setup.bit(UI_SET_EVBIT, "UI_SET_EVBIT", EV_ABS);
-    for (const AbsAxis &axis : spec.axes) {
+    for (const AbsAxis &axis : description.axes) {
         uinput_abs_setup abs;
         std::memset(&abs, 0, sizeof abs);
         abs.code = axis.code;
@@ -62,11 +62,11 @@ std::unique_ptr<UinputDevice> UinputDevice::create(std::shared_ptr<UinputSystem>
     }
     uinput_setup identity;
     std::memset(&identity, 0, sizeof identity);
-    identity.id.bustype = spec.bus;
-    identity.id.vendor = spec.vendor;
-    identity.id.product = spec.product;
-    identity.id.version = spec.version;
-    std::memcpy(identity.name, spec.name.data(), std::min(spec.name.size(), sizeof identity.name - 1));
+    identity.id.bustype = description.bus;
+    identity.id.vendor = description.vendor;
+    identity.id.product = description.product;
+    identity.id.version = description.version;
+    std::memcpy(identity.name, description.name.data(), std::min(description.name.size(), sizeof identity.name - 1));
     if (setup.failure.empty())
         setup.step("UI_DEV_SETUP", system->control(fd, UI_DEV_SETUP, &identity));
     setup.bit(UI_DEV_CREATE, "UI_DEV_CREATE", 0);

@@ -28,7 +28,7 @@ struct AbsAxis {
 };
 
 // Who the device says it is and what it can send.
-struct DeviceSpec {
+struct DeviceDescription {
     std::string name;
     std::uint16_t bus = 0;
     std::uint16_t vendor = 0;
@@ -42,7 +42,7 @@ struct DeviceSpec {
 class UinputDevice {
 public:
     // The created device, or null with the reason in error.
-    static std::unique_ptr<UinputDevice> create(std::shared_ptr<UinputSystem> system, const DeviceSpec &spec,
+    static std::unique_ptr<UinputDevice> create(std::shared_ptr<UinputSystem> system, const DeviceDescription &description,
                                                 std::string &error);
     ~UinputDevice(); // removes the device from the system
     UinputDevice(const UinputDevice &) = delete;
