@@ -4,6 +4,7 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -63,7 +64,11 @@ bool FloorReceiver::start()
         return true;
     }
 
-    // The receiving child: accept in order, one blocking reader per connection.
+    // The receiving child ends with the tool, however the tool ends (--help exits early).
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        ::_exit(0);
+    // Accept in order, one blocking reader per connection.
     Shared &shared = *m_shared;
     std::array<std::thread, connections> readers;
     for (int i = 0; i < connections; ++i) {
