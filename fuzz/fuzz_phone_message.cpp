@@ -4,12 +4,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     const auto message = corvane::decodePhoneMessage(text);
+    // The one-pass reading, where it answers, says exactly what the document reading says.
+    if (corvane::withinPhoneMessageLimits(text))
+        if (const auto flat = corvane::decodeFlatMessage(text)) {
+            const auto document = corvane::decodeByDocument(text);
+            const auto bits = [](const corvane::PhoneMessage &m) {
+                if (const auto *s = std::get_if<corvane::CorvaneState>(&m))
+                    return "s" + s->toJson();
+                if (const auto *d = std::get_if<corvane::MouseDelta>(&m))
+                    return "m" + d->toJson();
+                return std::string("-");
+            };
+            if (bits(*flat) != bits(document))
+                std::abort();
+        }
     // Whatever decoded must encode again without trouble.
     if (const auto *state = std::get_if<corvane::CorvaneState>(&message))
         (void)state->toJson();

@@ -84,6 +84,15 @@ bool withinPhoneMessageLimits(std::string_view text) noexcept;
 // Never throws.
 PhoneMessage decodePhoneMessage(std::string_view text) noexcept;
 
+// The two ways decodePhoneMessage reads a frame, apart so that they can be checked
+// against each other. A phone sends a flat object of plain keys and scalar values many
+// times a second; decodeFlatMessage reads exactly that shape in one pass without building
+// a document, and answers nothing for anything else (escapes, non-ASCII text, nested
+// values, a number that is not plain), which decodeByDocument then reads in full. Where
+// the first answers, both answers are the same.
+std::optional<PhoneMessage> decodeFlatMessage(std::string_view text) noexcept;
+PhoneMessage decodeByDocument(std::string_view text) noexcept;
+
 // The server-to-phone message {"type":"player","number":n}.
 std::string playerNumberMessage(int number);
 

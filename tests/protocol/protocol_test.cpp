@@ -96,6 +96,72 @@ TEST(CorvaneStateDecode, emptyObjectIsNeutral)
     EXPECT_EQ(std::get<CorvaneState>(decodePhoneMessage(R"({"type":"player","number":2})")), CorvaneState{});
 }
 
+// The one-pass reading of a flat message and the document reading give the same answer
+// wherever the first answers (numbers to the bit, via the encoding), and the first does
+// answer for what phones really send.
+std::string describe(const PhoneMessage &m)
+{
+    if (const auto *state = std::get_if<CorvaneState>(&m))
+        return "state " + state->toJson();
+    if (const auto *mouse = std::get_if<MouseDelta>(&m))
+        return "mouse " + mouse->toJson();
+    return "dropped";
+}
+
+TEST(FlatDecode, agreesWithTheDocumentReading)
+{
+    const struct {
+        std::string text;
+        bool flat; // read in one pass, not left to the document reading
+    } cases[] = {
+        {R"({"lx":0.123456789,"ly":-1,"rx":0,"ry":0,"lt":1,"rt":0,"a":true,"b":false,"x":false,"y":false,"lb":false,"rb":false,"start":false,"select":false,"home":false,"du":false,"dd":false,"dl":false,"dr":false,"ls":false,"rs":true})", true},
+        {R"({"type":"mouse","dx":-3.5,"dy":2,"ld":true,"rd":null,"sc":-1})", true},
+        {" \t\r\n{ \"a\" : true , \"lx\" : 5e-1 }\n ", true},
+        {R"({"a":true,"a":false})", true},                     // the last one counts
+        {R"({"type":"mouse","type":1,"lx":0.5})", true},       // so this is a state
+        {R"({"lx":-0,"ly":-0.0,"rx":1E2,"ry":2e+1,"lt":-0e0})", true},
+        {R"({"lx":12345678901234567890123,"ly":9007199254740993})", true},
+        {R"({"lx":"0.5"})", true},
+        {R"({"a":1})", true},
+        {R"({"type":"mouse","ld":0})", true},
+        {R"({"type":"mouse","a":7,"lx":"x"})", true},          // state keys mean nothing here
+        {R"({"dx":"x","junk":null,"":1})", true},              // nor mouse keys in a state
+        {R"({})", true},
+        {R"({"lx":1e400})", false},
+        {R"({"lx":1e-400})", false},
+        {R"({"lx":01})", false},
+        {R"({"lx":.5})", false},
+        {R"({"lx":1.})", false},
+        {R"({"lx":+1})", false},
+        {R"({"lx":0x10})", false},
+        {R"({"lx":NaN})", false},
+        {R"({"a":tru})", false},
+        {R"({"a":true,})", false},
+        {R"({"a" true})", false},
+        {R"({"a":true} x)", false},
+        {R"({"a":true}{})", false},
+        {R"({"a":true)", false},
+        {R"({"\u0061":true})", false},
+        {R"({"a":true,"name":"Zo\u00eb"})", false},
+        {"{\"a\":true,\"name\":\"Zo\xc3\xab\"}", false},
+        {"{\"a\":true,\"name\":\"\xff\"}", false},
+        {"{\"a\":true,\"name\":\"tab\there\"}", false},
+        {R"({"a":true,"extra":{"b":true}})", false},
+        {R"({"a":true,"extra":[1]})", false},
+        {"\xef\xbb\xbf{\"a\":true}", false},
+        {R"([{"a":true}])", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        const auto flat = decodeFlatMessage(c.text);
+        EXPECT_EQ(flat.has_value(), c.flat) << c.text;
+        if (flat) {
+            EXPECT_EQ(describe(*flat), describe(decodeByDocument(c.text))) << c.text;
+        }
+        EXPECT_EQ(describe(decodePhoneMessage(c.text)), describe(decodeByDocument(c.text))) << c.text;
+    }
+}
+
 TEST(CorvaneStateEncode, writesAll21KeysInFieldOrderAndRoundTrips)
 {
     EXPECT_EQ(CorvaneState{}.toJson(),
