@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,9 +48,11 @@ private:
     // Liveness: since the last frame or pong, and since the last ping.
     QElapsedTimer m_heard;
     QElapsedTimer m_pinged;
-    // Frames of the message being received, and the newest state not yet applied.
+    // Frames of the message being received, the newest state not yet applied, and the
+    // router's turn in which this phone last had a state applied at once.
     int m_fragments = 0;
     std::optional<CorvaneState> m_pending;
+    std::uint64_t m_appliedInTurn = 0;
     // Motion below a whole pixel not sent yet, so that slow strokes add up.
     double m_mouseRestX = 0.0;
     double m_mouseRestY = 0.0;

@@ -1,5 +1,7 @@
 #include "input_router.h"
 
+#include "corvane_buttons.h"
+
 #include "key_mapping_service.h"
 #include "keyboard_service.h"
 #include "mouse_service.h"
@@ -15,6 +17,14 @@ namespace {
 // The whole pixels to send now for a phone's motion plus what it left over; the rest
 // (under half a pixel either way) waits for its next message. Rounded as always:
 // halves away from zero.
+bool changesAButton(const CorvaneState &next, const CorvaneState &now)
+{
+    for (const auto &button : corvaneButtons)
+        if (next.*(button.member) != now.*(button.member))
+            return true;
+    return false;
+}
+
 double wholePixels(double motion, double &rest)
 {
     if (!std::isfinite(motion))
@@ -50,7 +60,16 @@ void InputRouter::routeFrame(const PlayerPtr &player, const QString &text)
         whole.dy = wholePixels(delta->dy, player->m_mouseRestY);
         m_mouse.handle(whole);
     } else if (const auto *state = std::get_if<CorvaneState>(&message)) {
-        player->m_pending = *state;
+        if (player->m_pending) {
+            if (changesAButton(*player->m_pending, player->m_state))
+                _applyPlayer(player, *std::exchange(player->m_pending, std::nullopt));
+            player->m_pending = *state;
+        } else if (player->m_appliedInTurn != m_turn) {
+            player->m_appliedInTurn = m_turn;
+            _applyPlayer(player, *state);
+        } else {
+            player->m_pending = *state;
+        }
         if (!m_turnScheduled) {
             m_turnScheduled = true;
             QMetaObject::invokeMethod(this, &InputRouter::applyPending, Qt::QueuedConnection);
@@ -68,6 +87,7 @@ bool InputRouter::frameArrived(ConnectedPlayer &player, bool lastOfMessage)
 void InputRouter::applyPending()
 {
     m_turnScheduled = false;
+    ++m_turn;
     const std::vector<PlayerPtr> players = m_roster.list();
     if (players.empty())
         return;
@@ -75,8 +95,10 @@ void InputRouter::applyPending()
     const std::size_t first = m_firstTurn++ % players.size();
     for (std::size_t i = 0; i < players.size(); ++i) {
         const PlayerPtr &player = players[(first + i) % players.size()];
-        if (auto state = std::exchange(player->m_pending, std::nullopt); state && m_roster.contains(player.get()))
+        if (auto state = std::exchange(player->m_pending, std::nullopt); state && m_roster.contains(player.get())) {
+            player->m_appliedInTurn = m_turn;
             _applyPlayer(player, *state);
+        }
     }
 }
 

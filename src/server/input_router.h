@@ -30,9 +30,11 @@ public:
 
     // One frame (or fragment) arrived; false when the phone has to go.
     bool frameArrived(ConnectedPlayer &player, bool lastOfMessage);
-    // One text message of a phone: decoded, or dropped. A state is kept as the phone's
-    // newest and applied on the next turn, so a phone that sends faster than states can
-    // be applied only has its newest applied, and phones take turns.
+    // One text message of a phone: decoded, or dropped. A phone's first state in a turn
+    // goes out at once; a further one waits for the next turn as the phone's newest, so
+    // a phone that sends faster than states can be applied takes turns with the others.
+    // A waiting state is merged away by a newer one only when it changes no button:
+    // every press and release reaches the outputs, however fast they come.
     void routeFrame(const PlayerPtr &player, const QString &text);
     void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
     // After a player left the roster: what only it held is let go.
@@ -69,6 +71,7 @@ private:
     const PlayerRoster &m_roster;
 
     bool m_turnScheduled = false;
+    std::uint64_t m_turn = 1;
     std::size_t m_firstTurn = 0; // who goes first on the next turn
     PlayerPtr m_lastPlayer;
     std::shared_ptr<VigemPad> m_testPad;

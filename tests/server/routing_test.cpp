@@ -387,27 +387,44 @@ TEST_F(RoutingTest, SubPixelMotionAddsUpPerPhone)
     EXPECT_EQ(sorted, (std::vector<int>{-1, 1}));
 }
 
-TEST_F(RoutingTest, OnlyTheNewestOfAPhonesWaitingStatesIsApplied)
+TEST_F(RoutingTest, WaitingStatesMergeOnlyWhenTheyChangeNoButton)
 {
-    keyMapping.setMode(OutputMode::controller);
+    keyMapping.setMode(OutputMode::both);
     startServer();
     RawClient raw;
     ASSERT_TRUE(raw.handshake(server->port()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
     trace.clear();
+    // The stick sweeps, and A is tapped twice in the middle of it, each tap one message
+    // long: the sweep may be merged, the taps must all get through.
     QByteArray burst;
     CorvaneState state;
     for (int i = 1; i <= 50; ++i) {
         state.lx = i / 50.0;
+        state.a = i == 10 || i == 30;
         burst += clientFrame(opcode::text, QByteArray::fromStdString(state.toJson()));
     }
     raw.send(burst); // arrives together, as from a phone whose network stalled
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == state; }, 3000));
-    QTest::qWait(50);
     const auto reports = trace.reports();
     EXPECT_LT(reports.size(), 50u);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back()[4] | (reports.back()[5] << 8), 32767);
+    int presses = 0;
+    bool held = false;
+    for (const auto &report : reports) {
+        const bool a = (report[0] | (report[1] << 8)) & 0x1000;
+        presses += a && !held;
+        held = a;
+    }
+    EXPECT_EQ(presses, 2);
+    EXPECT_FALSE(held);
+    int keyDowns = 0;
+    for (const auto &call : trace.sendInputRecords())
+        for (const auto &r : call)
+            keyDowns += le32(r, 0) == 1 && (r[10] | (r[11] << 8)) == space && !(le32(r, 12) & 0x2);
+    EXPECT_EQ(keyDowns, 2);
+    EXPECT_TRUE(heldScanCodes(trace).empty());
 }
 
 TEST_F(InstallTest, AnInstallerThatEndsAfterAStopLeavesTheBridgeAlone)
