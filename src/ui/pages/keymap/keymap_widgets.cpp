@@ -1,5 +1,6 @@
 #include "keymap_widgets.h"
 
+#include "metrics.h"
 #include "palette.h"
 #include "type_scale.h"
 
@@ -14,14 +15,7 @@
 
 namespace corvane {
 
-namespace km = keymapmetrics;
-
 namespace {
-
-constexpr int radioSize = 18;
-constexpr int symbolGap = 12;
-constexpr int radioGap = 10;
-constexpr int titleGap = 2;
 
 // Height of text wrapped to width with the style's line height.
 qreal wrappedHeight(const QString &text, const QFont &font, qreal lineHeight, qreal width)
@@ -89,9 +83,9 @@ void ModeTile::setMarked(bool marked)
 
 QRectF ModeTile::_textRect(qreal width) const
 {
-    const qreal left = km::tilePad + km::tileSymbol + symbolGap;
-    const qreal right = width - km::tilePad - radioSize - radioGap;
-    return QRectF(left, km::tilePad, std::max<qreal>(right - left, 20.0), 0);
+    const qreal left = metrics::modeTilePad + metrics::modeTileSymbol + metrics::modeTileSymbolGap;
+    const qreal right = width - metrics::modeTilePad - metrics::modeTileRadio - metrics::modeTileRadioGap;
+    return QRectF(left, metrics::modeTilePad, std::max<qreal>(right - left, metrics::modeTileMinTextWidth), 0);
 }
 
 int ModeTile::heightForWidth(int width) const
@@ -100,36 +94,37 @@ int ModeTile::heightForWidth(int width) const
     const qreal titleH = type::lineHeightPx(type::TextStyle::strong);
     const qreal descH = wrappedHeight(m_description, type::font(type::TextStyle::small),
                                       type::lineHeightPx(type::TextStyle::small), t.width());
-    const qreal content = std::max<qreal>(km::tileSymbol, titleH + titleGap + descH);
-    return static_cast<int>(std::ceil(content + 2 * km::tilePad));
+    const qreal content = std::max<qreal>(metrics::modeTileSymbol, titleH + metrics::modeTileTitleGap + descH);
+    return static_cast<int>(std::ceil(content + 2 * metrics::modeTilePad));
 }
 
-QSize ModeTile::sizeHint() const { return {300, heightForWidth(300)}; }
+QSize ModeTile::sizeHint() const { return {metrics::modeTileHintWidth, heightForWidth(metrics::modeTileHintWidth)}; }
 
 void ModeTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor accent = palette::accent;
-    const qreal bw = m_marked ? 1.5 : 1.0;
+    const qreal bw = m_marked ? metrics::modeTileMarkedBorder : metrics::modeTileBorder;
     const QRectF box = QRectF(rect()).adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
     p.setPen(QPen(m_marked ? accent : palette::line, bw));
-    p.setBrush(m_marked ? palette::withAlpha(accent, 0.10) : palette::surface);
-    p.drawRoundedRect(box, km::tileRadius, km::tileRadius);
+    p.setBrush(m_marked ? palette::withAlpha(accent, metrics::modeTileMarkedFillOpacity) : palette::surface);
+    p.drawRoundedRect(box, metrics::modeTileRadius, metrics::modeTileRadius);
     if (underMouse()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(palette::withAlpha(QColor(Qt::white), 0.04));
-        p.drawRoundedRect(box, km::tileRadius, km::tileRadius);
+        p.setBrush(metrics::hoverHighlight);
+        p.drawRoundedRect(box, metrics::modeTileRadius, metrics::modeTileRadius);
     }
 
     const QRectF t = _textRect(width());
     const qreal titleH = type::lineHeightPx(type::TextStyle::strong);
     const qreal smallLH = type::lineHeightPx(type::TextStyle::small);
     const qreal descH = wrappedHeight(m_description, type::font(type::TextStyle::small), smallLH, t.width());
-    const qreal contentH = titleH + titleGap + descH;
+    const qreal contentH = titleH + metrics::modeTileTitleGap + descH;
     const qreal top = (height() - contentH) / 2.0;
 
-    const QRectF symbol(km::tilePad, (height() - km::tileSymbol) / 2.0, km::tileSymbol, km::tileSymbol);
+    const QRectF symbol(metrics::modeTilePad, (height() - metrics::modeTileSymbol) / 2.0, metrics::modeTileSymbol,
+                        metrics::modeTileSymbol);
     icons::paint(p, m_symbol, symbol, m_marked ? accent : palette::textMuted);
 
     p.setFont(type::font(type::TextStyle::strong));
@@ -138,9 +133,10 @@ void ModeTile::paintEvent(QPaintEvent *)
     p.drawText(QRectF(t.left(), top, t.width(), titleH), Qt::AlignLeft | Qt::AlignVCenter, title);
     p.setPen(type::color(type::TextStyle::small));
     paintWrapped(p, m_description, type::font(type::TextStyle::small), smallLH,
-                 QRectF(t.left(), top + titleH + titleGap, t.width(), descH));
+                 QRectF(t.left(), top + titleH + metrics::modeTileTitleGap, t.width(), descH));
 
-    const QRectF radio(width() - km::tilePad - radioSize, (height() - radioSize) / 2.0, radioSize, radioSize);
+    const QRectF radio(width() - metrics::modeTilePad - metrics::modeTileRadio, (height() - metrics::modeTileRadio) / 2.0,
+                       metrics::modeTileRadio, metrics::modeTileRadio);
     icons::paint(p, m_marked ? Icon::radioChecked : Icon::radioUnchecked, radio,
                  m_marked ? accent : palette::textFaint);
 }
@@ -155,12 +151,12 @@ ModeTileRow::ModeTileRow(std::array<ModeTile *, 3> tiles, QWidget *parent) : QWi
     setSizePolicy(sp);
 }
 
-bool ModeTileRow::inRow() const { return width() >= 560; }
+bool ModeTileRow::inRow() const { return width() >= metrics::modeTilesInRowFrom; }
 
 int ModeTileRow::heightForWidth(int width) const
 {
-    if (width >= 560) {
-        const int tileW = (width - 2 * km::tileRowGap) / 3;
+    if (width >= metrics::modeTilesInRowFrom) {
+        const int tileW = (width - 2 * metrics::modeTileRowGap) / 3;
         int h = 0;
         for (auto *t : m_tiles)
             h = std::max(h, t->heightForWidth(tileW));
@@ -168,33 +164,39 @@ int ModeTileRow::heightForWidth(int width) const
     }
     int h = 0;
     for (auto *t : m_tiles)
-        h += t->heightForWidth(width) + km::tileStackGap;
+        h += t->heightForWidth(width) + metrics::modeTileStackGap;
     return h;
 }
 
-QSize ModeTileRow::sizeHint() const { return {700, heightForWidth(700)}; }
+QSize ModeTileRow::sizeHint() const
+{
+    return {metrics::modeTileRowHintWidth, heightForWidth(metrics::modeTileRowHintWidth)};
+}
 
-QSize ModeTileRow::minimumSizeHint() const { return {200, heightForWidth(200)}; }
+QSize ModeTileRow::minimumSizeHint() const
+{
+    return {metrics::modeTileRowMinWidth, heightForWidth(metrics::modeTileRowMinWidth)};
+}
 
 void ModeTileRow::resizeEvent(QResizeEvent *event)
 {
     const int w = event->size().width();
-    if (w >= 560) {
+    if (w >= metrics::modeTilesInRowFrom) {
         const int h = heightForWidth(w);
-        const int tileW = (w - 2 * km::tileRowGap) / 3;
+        const int tileW = (w - 2 * metrics::modeTileRowGap) / 3;
         int x = 0;
         for (int i = 0; i < 3; ++i) {
             // The last tile takes the pixels left by rounding.
             const int tw = i == 2 ? w - x : tileW;
             m_tiles[i]->setGeometry(x, 0, tw, h);
-            x += tileW + km::tileRowGap;
+            x += tileW + metrics::modeTileRowGap;
         }
     } else {
         int y = 0;
         for (auto *t : m_tiles) {
             const int h = t->heightForWidth(w);
             t->setGeometry(0, y, w, h);
-            y += h + km::tileStackGap;
+            y += h + metrics::modeTileStackGap;
         }
     }
     if (height() != heightForWidth(w))
@@ -207,7 +209,7 @@ KeyCap::KeyCap(QWidget *parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_anim.setDuration(km::capAnimationMs);
+    m_anim.setDuration(metrics::keyCapAnimationMs);
     m_anim.setStartValue(0.0);
     m_anim.setEndValue(1.0);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -251,9 +253,9 @@ void KeyCap::setState(Look look, const QString &keyLabel)
 
 QSize KeyCap::sizeHint() const
 {
-    const QFontMetricsF fm(type::mono(km::capTextSize, 700));
-    const int w = static_cast<int>(std::ceil(fm.horizontalAdvance(m_text))) + 2 * km::capPadH;
-    return {std::max(km::capMinWidth, w), km::capHeight};
+    const QFontMetricsF fm(type::mono(metrics::keyCapTextSize, 700));
+    const int w = static_cast<int>(std::ceil(fm.horizontalAdvance(m_text))) + 2 * metrics::keyCapPadH;
+    return {std::max(metrics::keyCapMinWidth, w), metrics::keyCapHeight};
 }
 
 void KeyCap::paintEvent(QPaintEvent *)
@@ -274,21 +276,21 @@ void KeyCap::_paintLook(QPainter &p, Look look, const QString &text)
     QColor edge = palette::line;
     QColor textColor = palette::textFaint;
     int weight = 500;
-    qreal bottom = 1.0;
+    qreal bottom = metrics::keyCapEdge;
     switch (look) {
     case Look::capturing:
-        fill = palette::withAlpha(palette::accent, 0.16);
+        fill = palette::withAlpha(palette::accent, metrics::keyCapCaptureFillOpacity);
         edge = palette::accent;
         textColor = palette::accent;
         weight = 700;
-        bottom = 3.0;
+        bottom = metrics::keyCapDepth;
         break;
     case Look::bound:
         fill = palette::raised;
         edge = palette::lineStrong;
         textColor = palette::textPrimary;
         weight = 700;
-        bottom = 3.0;
+        bottom = metrics::keyCapDepth;
         break;
     case Look::unbound:
         break;
@@ -297,18 +299,20 @@ void KeyCap::_paintLook(QPainter &p, Look look, const QString &text)
     // The edge colour fills the shape; the face sits on it, 1 px in on three sides and
     // `bottom` px up from the lower edge, so the lower edge reads as the key's depth.
     QPainterPath outline;
-    outline.addRoundedRect(outer, km::capRadius, km::capRadius);
+    outline.addRoundedRect(outer, metrics::keyCapRadius, metrics::keyCapRadius);
     QPainterPath face;
-    const QRectF faceRect = outer.adjusted(1, 1, -1, -bottom);
-    face.addRoundedRect(faceRect, km::capRadius - 1, km::capRadius - 1);
+    constexpr int inset = metrics::keyCapEdge;
+    const QRectF faceRect = outer.adjusted(inset, inset, -inset, -bottom);
+    face.addRoundedRect(faceRect, metrics::keyCapRadius - inset, metrics::keyCapRadius - inset);
     p.setPen(Qt::NoPen);
     p.setBrush(edge);
     p.drawPath(outline.subtracted(face));
     p.setBrush(fill);
     p.drawPath(face);
-    p.setFont(type::mono(km::capTextSize, weight));
+    p.setFont(type::mono(metrics::keyCapTextSize, weight));
     p.setPen(textColor);
-    p.drawText(faceRect.adjusted(km::capPadH - 1, 0, -(km::capPadH - 1), 0), Qt::AlignCenter, text);
+    const qreal padH = metrics::keyCapPadH - inset;
+    p.drawText(faceRect.adjusted(padH, 0, -padH, 0), Qt::AlignCenter, text);
 }
 
 } // namespace corvane

@@ -10,25 +10,6 @@
 
 namespace corvane {
 
-// Sizes of the key mapping page (logical pixels) and its timings.
-namespace keymapmetrics {
-inline constexpr int tileRadius = 12;
-inline constexpr int tileSymbol = 22;
-inline constexpr int tilePad = 14;
-inline constexpr int tileRowGap = 12;
-inline constexpr int tileStackGap = 8;
-inline constexpr int capMinWidth = 76;
-inline constexpr int capHeight = 32;
-inline constexpr int capRadius = 7;
-inline constexpr int capPadH = 12;
-inline constexpr qreal capTextSize = 12.0;
-inline constexpr int capAnimationMs = 120;
-inline constexpr int rowHeight = 44;
-inline constexpr int clearSlot = 32;
-inline constexpr int columnGap = 16;
-inline constexpr int groupGap = 16;
-} // namespace keymapmetrics
-
 // One output-mode tile: symbol, title over description, radio mark; marked or not.
 class ModeTile : public QAbstractButton {
     Q_OBJECT

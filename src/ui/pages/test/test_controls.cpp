@@ -1,5 +1,6 @@
 #include "test_controls.h"
 
+#include "metrics.h"
 #include "palette.h"
 #include "pill.h"
 #include "test_pad_logic.h"
@@ -18,8 +19,6 @@
 
 namespace corvane {
 
-namespace m = testmetrics;
-
 namespace {
 
 constexpr int mousePointer = -1;
@@ -29,10 +28,10 @@ void paintGlow(QPainter &p, const QPainterPath &shape, const QColor &color)
 {
     p.save();
     p.setBrush(Qt::NoBrush);
-    for (int i = m::glow; i >= 1; --i) {
+    for (int i = metrics::testGlow; i >= 1; --i) {
         QColor c = color;
-        c.setAlphaF(static_cast<float>(0.28 * (1.0 - qreal(i) / (m::glow + 1))));
-        p.setPen(QPen(c, i * 2.0));
+        c.setAlphaF(static_cast<float>(metrics::testGlowOpacity * (1.0 - qreal(i) / (metrics::testGlow + 1))));
+        p.setPen(QPen(c, i * metrics::testGlowStep));
         p.drawPath(shape);
     }
     p.restore();
@@ -58,7 +57,7 @@ TestControl::TestControl(const QString &id, ControlLook look, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFixedSize(sizeHint());
-    m_anim.setDuration(m::litAnimationMs);
+    m_anim.setDuration(metrics::testLitAnimationMs);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_litAmount = v.toReal();
         update();
@@ -69,16 +68,16 @@ QSize TestControl::sizeHint() const
 {
     int w = m_look.width, h = m_look.height;
     switch (m_look.shape) {
-    case ControlShape::face: w = h = m::faceButton; break;
-    case ControlShape::dpadArm: w = h = m::dpadArm; break;
-    case ControlShape::stickKey: w = h = m::stickKey; break;
-    case ControlShape::home: w = h = m::homeButton; break;
+    case ControlShape::face: w = h = metrics::testFaceButton; break;
+    case ControlShape::dpadArm: w = h = metrics::testDpadArm; break;
+    case ControlShape::stickKey: w = h = metrics::testStickKey; break;
+    case ControlShape::home: w = h = metrics::testHomeButton; break;
     case ControlShape::rect: break;
     }
-    return {w + 2 * m::glow, h + 2 * m::glow};
+    return {w + 2 * metrics::testGlow, h + 2 * metrics::testGlow};
 }
 
-QRect TestControl::controlRect() const { return rect().adjusted(m::glow, m::glow, -m::glow, -m::glow); }
+QRect TestControl::controlRect() const { return rect().adjusted(metrics::testGlow, metrics::testGlow, -metrics::testGlow, -metrics::testGlow); }
 
 void TestControl::setLit(bool lit)
 {
@@ -174,26 +173,27 @@ void TestControl::paintEvent(QPaintEvent *)
 
 void TestControl::_paintLook(QPainter &p, bool lit)
 {
-    const QRectF box = QRectF(controlRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    constexpr qreal halfLine = metrics::testLine / 2;
+    const QRectF box = QRectF(controlRect()).adjusted(halfLine, halfLine, -halfLine, -halfLine);
     const auto &l = m_look;
     QPainterPath shape;
     const bool round = l.shape == ControlShape::face || l.shape == ControlShape::home;
     if (round)
         shape.addEllipse(box);
     else
-        shape.addRoundedRect(box, m::radius, m::radius);
+        shape.addRoundedRect(box, metrics::testControlRadius, metrics::testControlRadius);
 
     QBrush fill;
     QColor border;
-    qreal borderWidth = 1.0;
+    qreal borderWidth = metrics::testLine;
     QColor content;
     std::optional<QColor> glow;
 
     switch (l.shape) {
     case ControlShape::face:
-        fill = lit ? l.color : palette::withAlpha(l.color, 0.12);
+        fill = lit ? l.color : palette::withAlpha(l.color, metrics::testFaceFillOpacity);
         border = l.color;
-        borderWidth = 2.0;
+        borderWidth = metrics::testFaceBorder;
         content = lit ? QColor(Qt::black) : l.color;
         if (lit)
             glow = l.color;
@@ -204,7 +204,7 @@ void TestControl::_paintLook(QPainter &p, bool lit)
         content = lit ? QColor(Qt::white) : palette::textMuted;
         break;
     case ControlShape::stickKey:
-        fill = lit ? palette::withAlpha(palette::accent, 0.22) : palette::raised;
+        fill = lit ? palette::withAlpha(palette::accent, metrics::testStickKeyLitOpacity) : palette::raised;
         border = lit ? palette::cyan : faintBorder;
         content = lit ? palette::cyan : palette::textMuted;
         break;
@@ -219,7 +219,7 @@ void TestControl::_paintLook(QPainter &p, bool lit)
             content = Qt::white;
             glow = palette::accent;
         } else {
-            fill = palette::withAlpha(l.color, 0.18);
+            fill = palette::withAlpha(l.color, metrics::testButtonLitOpacity);
             border = l.color;
             content = l.color;
             glow = l.color;
@@ -227,7 +227,7 @@ void TestControl::_paintLook(QPainter &p, bool lit)
         break;
     case ControlShape::home:
         fill = lit ? QBrush(accentGradient(box)) : QBrush(palette::raised);
-        border = lit ? palette::cyan : palette::withAlpha(palette::accent, 0.35);
+        border = lit ? palette::cyan : palette::withAlpha(palette::accent, metrics::testHomeBorderOpacity);
         content = lit ? QColor(Qt::white) : palette::accent;
         if (lit)
             glow = palette::accent;
@@ -241,51 +241,51 @@ void TestControl::_paintLook(QPainter &p, bool lit)
     p.drawPath(shape);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(border, borderWidth));
-    const qreal inset = borderWidth / 2.0 - 0.5;
+    const qreal inset = borderWidth / 2.0 - halfLine;
     if (round)
         p.drawEllipse(box.adjusted(inset, inset, -inset, -inset));
     else
-        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), m::radius, m::radius);
+        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), metrics::testControlRadius, metrics::testControlRadius);
 
     if (l.icon) {
-        const qreal s = l.shape == ControlShape::home ? 16.0 : 24.0;
+        const qreal s = l.shape == ControlShape::home ? metrics::testHomeIconSize : metrics::testArrowIconSize;
         const QRectF iconRect(box.center() - QPointF(s / 2, s / 2), QSizeF(s, s));
         icons::paint(p, *l.icon, iconRect, content);
         return;
     }
     p.setPen(content);
     if (l.hint.isEmpty()) {
-        p.setFont(type::sans(l.shape == ControlShape::face ? 14.0 : 13.0, 800));
+        p.setFont(type::sans(l.shape == ControlShape::face ? metrics::testFaceTextSize : metrics::testKeyTextSize, 800));
         p.drawText(box, Qt::AlignCenter, l.label);
         return;
     }
     // Label over its key hint.
     const QFont labelFont = type::sans(l.fontSize, 700);
-    const QFont hintFont = type::sans(8.0, 600);
+    const QFont hintFont = type::sans(metrics::testHintTextSize, 600);
     const qreal lh = QFontMetricsF(labelFont).height();
     const qreal hh = QFontMetricsF(hintFont).height();
-    const qreal top = box.center().y() - (lh + hh - 2.0) / 2.0;
+    const qreal top = box.center().y() - (lh + hh - metrics::testHintOverlap) / 2.0;
     p.setFont(labelFont);
     p.drawText(QRectF(box.left(), top, box.width(), lh), Qt::AlignCenter, l.label);
     QColor hintColor = content;
-    hintColor.setAlphaF(0.7f);
+    hintColor.setAlphaF(static_cast<float>(metrics::testHintOpacity));
     p.setPen(hintColor);
     p.setFont(hintFont);
-    p.drawText(QRectF(box.left(), top + lh - 2.0, box.width(), hh), Qt::AlignCenter, l.hint);
+    p.drawText(QRectF(box.left(), top + lh - metrics::testHintOverlap, box.width(), hh), Qt::AlignCenter, l.hint);
 }
 
 // ---------------------------------------------------------------------------------------
 StickRing::StickRing(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(sizeHint());
-    m_anim.setDuration(m::dotAnimationMs);
+    m_anim.setDuration(metrics::testDotAnimationMs);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_shown = v.toPointF();
         update();
     });
 }
 
-QSize StickRing::sizeHint() const { return {m::stickRing, m::stickRing}; }
+QSize StickRing::sizeHint() const { return {metrics::testStickRing, metrics::testStickRing}; }
 
 void StickRing::setView(QPointF dot, bool active)
 {
@@ -306,36 +306,29 @@ void StickRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal half = m::stickRing / 2.0;
+    const qreal half = metrics::testStickRing / 2.0;
     const QPointF c(half, half);
-    const qreal bw = m_active ? 2.0 : 1.0;
+    const qreal bw = m_active ? metrics::testRingActiveBorder : metrics::testLine;
     p.setPen(QPen(m_active ? palette::accent : palette::lineStrong, bw));
-    p.setBrush(m_active ? palette::withAlpha(palette::accent, 0.16) : palette::background);
+    p.setBrush(m_active ? palette::withAlpha(palette::accent, metrics::testRingActiveFillOpacity) : palette::background);
     p.drawEllipse(c, half - bw / 2, half - bw / 2);
     p.setPen(Qt::NoPen);
     p.setBrush(m_active ? palette::cyan : palette::textFaint);
-    p.drawEllipse(c + m_shown * half, m::ringDot / 2, m::ringDot / 2);
+    p.drawEllipse(c + m_shown * half, metrics::testRingDot / 2, metrics::testRingDot / 2);
 }
 
 // ---------------------------------------------------------------------------------------
-namespace {
-constexpr qreal sliderHandle = 14.0;
-constexpr qreal sliderTrack = 4.0;
-constexpr int sliderTitleHeight = 18;
-constexpr int sliderHeight = 42;
-} // namespace
-
 TriggerSlider::TriggerSlider(const QString &title, QWidget *parent) : QWidget(parent), m_title(title)
 {
     setObjectName(title);
     setFocusPolicy(Qt::NoFocus);
-    setMinimumWidth(140);
+    setMinimumWidth(metrics::testSliderMinWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(sliderHeight);
+    setFixedHeight(metrics::testSliderHeight);
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize TriggerSlider::sizeHint() const { return {220, sliderHeight}; }
+QSize TriggerSlider::sizeHint() const { return {metrics::testSliderHintWidth, metrics::testSliderHeight}; }
 
 QString TriggerSlider::percentText() const { return QString::number(triggerPercent(m_value)) + QLatin1Char('%'); }
 
@@ -349,9 +342,9 @@ void TriggerSlider::setShownValue(double value)
 
 QRectF TriggerSlider::trackRect() const
 {
-    const qreal y = sliderTitleHeight + (height() - sliderTitleHeight) / 2.0;
-    const qreal pad = sliderHandle / 2.0;
-    return QRectF(pad, y - sliderTrack / 2.0, width() - 2 * pad, sliderTrack);
+    const qreal y = metrics::testSliderTitleHeight + (height() - metrics::testSliderTitleHeight) / 2.0;
+    const qreal pad = metrics::testSliderHandle / 2.0;
+    return QRectF(pad, y - metrics::testSliderTrack / 2.0, width() - 2 * pad, metrics::testSliderTrack);
 }
 
 void TriggerSlider::_dragTo(qreal x)
@@ -386,36 +379,33 @@ void TriggerSlider::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF head(0, 0, width(), sliderTitleHeight);
+    const QRectF head(0, 0, width(), metrics::testSliderTitleHeight);
     p.setFont(type::font(type::TextStyle::small));
     p.setPen(palette::textMuted);
     p.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, m_title);
-    p.setFont(type::mono(12, 700));
+    p.setFont(type::mono(metrics::testSliderValueSize, 700));
     p.setPen(palette::textPrimary);
     p.drawText(head, Qt::AlignRight | Qt::AlignVCenter, percentText());
 
     const QRectF t = trackRect();
     p.setPen(Qt::NoPen);
     p.setBrush(palette::line);
-    p.drawRoundedRect(t, sliderTrack / 2, sliderTrack / 2);
+    p.drawRoundedRect(t, metrics::testSliderTrack / 2, metrics::testSliderTrack / 2);
     QRectF done = t;
     done.setWidth(t.width() * m_value);
     p.setBrush(palette::accent);
-    p.drawRoundedRect(done, sliderTrack / 2, sliderTrack / 2);
+    p.drawRoundedRect(done, metrics::testSliderTrack / 2, metrics::testSliderTrack / 2);
     const QPointF handle(t.left() + t.width() * m_value, t.center().y());
     p.setBrush(palette::textPrimary);
-    p.setPen(QPen(palette::accent, 2.0));
-    p.drawEllipse(handle, sliderHandle / 2 - 1, sliderHandle / 2 - 1);
+    p.setPen(QPen(palette::accent, metrics::testSliderHandleBorder));
+    const qreal handleRadius = (metrics::testSliderHandle - metrics::testSliderHandleBorder) / 2;
+    p.drawEllipse(handle, handleRadius, handleRadius);
 }
 
 // ---------------------------------------------------------------------------------------
 namespace {
-constexpr qreal chipPadH = 10.0;
-constexpr qreal chipPadV = 5.0;
-constexpr qreal chipGap = 8.0;
-constexpr qreal chipInnerGap = 8.0;
-QFont legendNameFont() { return type::sans(11.5, 600); }
-QFont legendKeysFont() { return type::mono(11.5, 700); }
+QFont legendNameFont() { return type::sans(metrics::testLegendTextSize, 600); }
+QFont legendKeysFont() { return type::mono(metrics::testLegendTextSize, 700); }
 } // namespace
 
 KeyLegend::KeyLegend(QWidget *parent) : QWidget(parent)
@@ -435,11 +425,11 @@ KeyLegend::KeyLegend(QWidget *parent) : QWidget(parent)
     look.textColor = palette::textMuted;
     look.fill = palette::raised;
     look.border = palette::line;
-    look.padH = chipPadH;
-    look.padV = chipPadV;
+    look.padH = metrics::testLegendPadH;
+    look.padV = metrics::testLegendPadV;
     look.detailFont = legendKeysFont();
     look.detailColor = palette::textPrimary;
-    look.detailGap = chipInnerGap;
+    look.detailGap = metrics::testLegendInnerGap;
     for (const auto &e : m_entries) {
         look.detail = e.keys;
         m_pills.append(new Pill(e.name, look, this));
@@ -457,11 +447,11 @@ QList<QRectF> KeyLegend::_chipRects(int width) const
         const QSizeF s = pill->sizeHint();
         if (x > 0 && x + s.width() > width) {
             x = 0;
-            y += rowHeight + chipGap;
+            y += rowHeight + metrics::testLegendGap;
             rowHeight = 0;
         }
         rects.append(QRectF(QPointF(x, y), s));
-        x += s.width() + chipGap;
+        x += s.width() + metrics::testLegendGap;
         rowHeight = std::max(rowHeight, s.height());
     }
     return rects;
@@ -473,9 +463,15 @@ int KeyLegend::heightForWidth(int width) const
     return rects.isEmpty() ? 0 : static_cast<int>(std::ceil(rects.last().bottom()));
 }
 
-QSize KeyLegend::sizeHint() const { return {600, heightForWidth(600)}; }
+QSize KeyLegend::sizeHint() const
+{
+    return {metrics::testLegendHintWidth, heightForWidth(metrics::testLegendHintWidth)};
+}
 
-QSize KeyLegend::minimumSizeHint() const { return {120, heightForWidth(120)}; }
+QSize KeyLegend::minimumSizeHint() const
+{
+    return {metrics::testLegendMinWidth, heightForWidth(metrics::testLegendMinWidth)};
+}
 
 void KeyLegend::resizeEvent(QResizeEvent *event)
 {

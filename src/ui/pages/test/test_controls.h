@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icons.h"
+#include "metrics.h"
 
 #include <QColor>
 #include <QPointF>
@@ -14,23 +15,6 @@
 
 namespace corvane {
 
-// Sizes of the test controller's controls (logical pixels) and their timings.
-namespace testmetrics {
-inline constexpr int faceButton = 36;
-inline constexpr int dpadArm = 36;
-inline constexpr int cluster = 110;
-inline constexpr int clusterInset = 37;
-inline constexpr int stickKey = 38;
-inline constexpr int stickRing = 38;
-inline constexpr qreal ringDot = 10.0;
-inline constexpr qreal ringTravel = 0.7;
-inline constexpr int homeButton = 34;
-inline constexpr int glow = 6; // room around each control for its glow
-inline constexpr int litAnimationMs = 60;
-inline constexpr int dotAnimationMs = 80;
-inline constexpr int radius = 8;
-} // namespace testmetrics
-
 enum class ControlShape { face, dpadArm, stickKey, rect, home };
 
 // How one on-screen control looks: shape, text, accent colour and box size.
@@ -40,9 +24,9 @@ struct ControlLook {
     QString hint;         // rectangular buttons: the PC key under the label
     QColor color;         // the accent colour (face buttons, rectangular buttons)
     bool gradient = false;
-    qreal fontSize = 11.0;
-    int width = 56;
-    int height = 32;
+    qreal fontSize = metrics::testButtonTextSize;
+    int width = metrics::testButtonWidth;
+    int height = metrics::testButtonHeight;
     std::optional<Icon> icon; // D-pad arrows, Home
 };
 
