@@ -5,7 +5,9 @@
 #include "page_test_support.h"
 #include "palette.h"
 #include "physical_key.h"
-#include "test_controls.h"
+#include "stick_ring.h"
+#include "test_control.h"
+#include "trigger_slider.h"
 #include "../pixel_count.h"
 
 #include <QLineEdit>

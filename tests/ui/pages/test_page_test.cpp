@@ -13,7 +13,7 @@
 #include "../fake_page_host.h"
 #include "sim_trace.h"
 #include "test_controller_panel.h"
-#include "test_controls.h"
+#include "test_control.h"
 #include "test_settings.h"
 #include "ws_server.h"
 #include "input_records.h"

@@ -3,12 +3,15 @@
 #include "desk_label.h"
 #include "held_keys.h"
 #include "icon_widgets.h"
+#include "key_legend.h"
 #include "metrics.h"
 #include "palette.h"
 #include "pill.h"
-#include "rounded_box.h"
 #include "pulse_dot.h"
-#include "test_controls.h"
+#include "rounded_box.h"
+#include "stick_ring.h"
+#include "test_control.h"
+#include "trigger_slider.h"
 #include "type_scale.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,6 @@
 #include "metrics.h"
 
 #include <QColor>
-#include <QPointF>
 #include <QSet>
 #include <QString>
 #include <QVariantAnimation>
@@ -68,83 +67,6 @@ private:
     qreal m_litAmount = 0.0;
     QVariantAnimation m_anim;
     QSet<int> m_pointers; // touch point ids; mousePointer for the mouse
-};
-
-// The stick ring: a circle with a dot at (x, y) × half-size from the centre.
-class StickRing : public QWidget {
-    Q_OBJECT
-public:
-    explicit StickRing(QWidget *parent = nullptr);
-    void setView(QPointF dot, bool active);
-    QPointF dot() const { return m_target; }
-    bool isActive() const { return m_active; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QPointF m_target;
-    QPointF m_shown;
-    bool m_active = false;
-    QVariantAnimation m_anim;
-};
-
-// A trigger's analog slider, 0.0–1.0, continuous. It shows one value (which may come
-// from the phone) and reports the user's drags.
-class TriggerSlider : public QWidget {
-    Q_OBJECT
-public:
-    TriggerSlider(const QString &title, QWidget *parent = nullptr);
-    void setShownValue(double value);
-    double shownValue() const { return m_value; }
-    QString percentText() const;
-    QSize sizeHint() const override;
-    QRectF trackRect() const;
-
-    std::function<void(double)> onDrag;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void _dragTo(qreal x);
-
-    QString m_title;
-    double m_value = 0.0;
-    bool m_dragging = false;
-};
-
-class Pill;
-
-// The keyboard legend: pills of a name and its keys that wrap to new lines.
-class KeyLegend : public QWidget {
-    Q_OBJECT
-public:
-    struct Entry {
-        QString name;
-        QString keys;
-    };
-    explicit KeyLegend(QWidget *parent = nullptr);
-    const QList<Entry> &entries() const { return m_entries; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-    const QList<Pill *> &pills() const { return m_pills; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QList<QRectF> _chipRects(int width) const;
-
-    QList<Entry> m_entries;
-    QList<Pill *> m_pills;
 };
 
 } // namespace corvane
