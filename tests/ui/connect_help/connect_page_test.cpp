@@ -352,10 +352,8 @@ TEST_F(ConnectPageTest, FailedInstallShowsTheSpinnerThenTheMessage)
     EXPECT_EQ(message->text(), "Driver installation failed or was cancelled.");
     ASSERT_NE(end<DeskButton>(CheckRow::controller), nullptr);
     EXPECT_EQ(end<DeskButton>(CheckRow::controller)->label(), "Install driver");
-    // Shown for 4 seconds.
-    QTest::qWait(3500);
-    EXPECT_NE(TransientMessage::visibleIn(&screen), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!TransientMessage::visibleIn(&screen), 1500);
+    // Asked for 4 seconds (how a message goes is the message's own affair).
+    EXPECT_EQ(host.messageDurations, std::vector<int>{4000});
 }
 
 TEST_F(ConnectPageTest, BridgeFailingForAnotherReasonIsAnError)

@@ -13,6 +13,8 @@ public:
     explicit StickRing(QWidget *parent = nullptr);
     void setView(QPointF dot, bool active);
     QPointF dot() const { return m_target; }
+    // Where the dot is drawn now: it glides to dot().
+    QPointF shownDot() const { return m_shown; }
     bool isActive() const { return m_active; }
     QSize sizeHint() const override;
 

@@ -41,6 +41,8 @@ public:
     QString id() const { return objectName(); }
     const ControlLook &look() const { return m_look; }
     bool isLit() const { return m_lit; }
+    // How far the lit look shows, 0–1: it follows setLit over a short fade.
+    qreal litAmount() const { return m_litAmount; }
     void setLit(bool lit);
     bool isHeld() const { return !m_pointers.isEmpty(); }
 
