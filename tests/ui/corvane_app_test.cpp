@@ -122,7 +122,8 @@ TEST_F(AppFixture, ScreenshotsWideAndCompactRunningAndStopped)
 
     app.screen().serverCard()->button()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.server().running(); }, 10000));
-    QTest::qWait(300); // the button's fill has settled
+    DeskButton *power = app.screen().serverCard()->button();
+    QTRY_COMPARE(power->currentFill(), DeskButton::lookOf(power->kind()).fill);
     saveShot(window, QStringLiteral("main-wide-stopped"));
     // What the pictures show: the sidebar, then its 1 px line, 240 wide; 76 when compact.
     const auto colourAt = [&](int x) { return QColor(window.grab().toImage().pixel(x, 400)); };
@@ -130,8 +131,7 @@ TEST_F(AppFixture, ScreenshotsWideAndCompactRunningAndStopped)
     EXPECT_EQ(colourAt(240), palette::line);
 
     window.resize(860, 640);
-    QTest::qWait(50);
-    EXPECT_TRUE(app.screen().compact());
+    QTRY_VERIFY(app.screen().compact());
     saveShot(window, QStringLiteral("main-compact-stopped"));
     EXPECT_EQ(colourAt(75), palette::sidebar);
     EXPECT_EQ(colourAt(76), palette::line);
@@ -139,7 +139,7 @@ TEST_F(AppFixture, ScreenshotsWideAndCompactRunningAndStopped)
     app.screen().serverCard()->compactButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.server().running(); }, 10000));
     app.screen().go(Page::keys);
-    QTest::qWait(300);
+    QTRY_VERIFY(!app.screen().fading());
     saveShot(window, QStringLiteral("main-compact-running-keys"));
 }
 

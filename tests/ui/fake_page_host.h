@@ -12,10 +12,13 @@ namespace corvane::test {
 
 class FakePageHost : public PageHost {
 public:
-    // Messages show in this widget's window when it is set.
+    // Messages show in this widget's window when it is set, for messageMs when that is
+    // set (tests keep them short) or else as long as the page asked.
     QPointer<QWidget> messagesIn;
+    int messageMs = 0;
     std::vector<Page> visits;
     QStringList messages;
+    std::vector<int> messageDurations; // as the page asked, in ms
     int driverPages = 0;
     int gameControllers = 0;
     bool installing = false;
@@ -24,8 +27,9 @@ public:
     void showMessage(const QString &text, int durationMs) override
     {
         messages << text;
+        messageDurations.push_back(durationMs);
         if (messagesIn)
-            TransientMessage::show(messagesIn, text, durationMs);
+            TransientMessage::show(messagesIn, text, messageMs > 0 ? messageMs : durationMs);
     }
     bool installingDriver() const override { return installing; }
     void setInstallingDriver(bool on) override

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace corvane;
 
 namespace {
@@ -120,26 +122,37 @@ TEST_F(Widgets, DeskButtonKindsAndCompactSizes)
     QTRY_COMPARE_WITH_TIMEOUT(wide.currentFill(), palette::raised, 1000);
 }
 
-TEST_F(Widgets, CopyButtonKeepsTheCheckUntil1500msAfterTheLastPress)
+TEST_F(Widgets, CopyButtonKeepsTheCheckUntilItsTimeAfterTheLastPress)
 {
     CopyButton button(QStringLiteral("192.168.1.20:7777"));
+    EXPECT_EQ(button.resetMs(), 1500);
+    constexpr int resetMs = 300;
+    button.setResetMs(resetMs);
     button.show();
     QGuiApplication::clipboard()->clear();
     EXPECT_EQ(button.toolTip(), QStringLiteral("Copy"));
+    QElapsedTimer sinceSecond;
+    std::vector<bool> changes;
+    qint64 resetAfter = -1; // ms from the second press to the check going
+    QObject::connect(&button, &CopyButton::copiedChanged, [&](bool copied) {
+        changes.push_back(copied);
+        if (!copied && sinceSecond.isValid())
+            resetAfter = sinceSecond.elapsed();
+    });
 
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_TRUE(button.copied());
     EXPECT_EQ(button.toolTip(), QStringLiteral("Copied"));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("192.168.1.20:7777"));
 
-    QTest::qWait(1000);
-    QElapsedTimer sinceSecond;
+    // A second press a third of the way in starts the time again: the check goes a
+    // full resetMs after it, not resetMs after the first.
+    QTest::qWait(resetMs / 3);
     sinceSecond.start();
     QTest::mouseClick(&button, Qt::LeftButton);
-    QTest::qWait(900); // 1900 ms after the first press
-    EXPECT_TRUE(button.copied());
-    QTRY_VERIFY_WITH_TIMEOUT(!button.copied(), 2000);
-    EXPECT_GE(sinceSecond.elapsed(), 1495); // ms rounding of the two clocks
+    QTRY_VERIFY_WITH_TIMEOUT(!button.copied(), 10 * resetMs);
+    EXPECT_GE(resetAfter, resetMs - 1); // ms rounding of the two clocks
+    EXPECT_EQ(changes, std::vector<bool>({true, false})) << "the check went between the presses";
     EXPECT_EQ(button.toolTip(), QStringLiteral("Copy"));
 }
 
@@ -164,6 +177,8 @@ TEST_F(Widgets, CopyChipCopiesAndShowsTransientMessage)
     QWidget window;
     window.resize(600, 400);
     auto *chip = Pill::copyChip(QStringLiteral("10.0.0.5:7777"), &window);
+    EXPECT_EQ(chip->messageMs(), 2000);
+    chip->setMessageMs(30);
     window.show();
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("10.0.0.5:7777"));

@@ -1,8 +1,8 @@
 // The Connect page's browser choice: the controller page's address and its QR code follow
 // the port actually bound, and the app's pairing stays as it was.
+#include "address_box.h"
 #include "browser_play.h"
 #include "connect_page.h"
-#include "connect_widgets.h"
 #include "copy_button.h"
 #include "corvane_sim_paths.h"
 #include "desk_theme.h"

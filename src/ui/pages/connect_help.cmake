@@ -9,7 +9,13 @@ target_sources(corvane_ui_pages PRIVATE
   ${_dir}/connect/player_row.cpp ${_dir}/connect/player_row.h
   ${_dir}/connect/connect_model.cpp ${_dir}/connect/connect_model.h
   ${_dir}/connect/connect_page.cpp ${_dir}/connect/connect_page.h
-  ${_dir}/connect/connect_widgets.cpp ${_dir}/connect/connect_widgets.h
+  ${_dir}/connect/check_row.cpp ${_dir}/connect/check_row.h
+  ${_dir}/connect/spinner.cpp ${_dir}/connect/spinner.h
+  ${_dir}/connect/address_box.cpp ${_dir}/connect/address_box.h
+  ${_dir}/connect/other_addresses.cpp ${_dir}/connect/other_addresses.h
+  ${_dir}/connect/player_badge.cpp ${_dir}/connect/player_badge.h
+  ${_dir}/connect/divider.cpp ${_dir}/connect/divider.h
+  ${_dir}/connect/retire_widget.cpp ${_dir}/connect/retire_widget.h
   ${_dir}/connect/qr_tile.cpp ${_dir}/connect/qr_tile.h
   ${_dir}/connect/browser_play.cpp ${_dir}/connect/browser_play.h
   ${_dir}/help/help_page.cpp ${_dir}/help/help_page.h)

@@ -7,7 +7,7 @@
 namespace corvane {
 
 // An icon button that copies its text: tooltip "Copy", after a press a check mark and
-// "Copied" for 1500 ms after the last press.
+// "Copied" until a while (1500 ms unless set) after the last press.
 class CopyButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -18,6 +18,9 @@ public:
     bool copied() const { return m_copied; }
     // Whether the check mark is waiting to go back to the copy symbol.
     bool resetPending() const { return m_resetTimer.isActive(); }
+    // How long the check mark stays after the last press; from the next press on.
+    int resetMs() const { return m_resetTimer.interval(); }
+    void setResetMs(int ms) { m_resetTimer.setInterval(ms); }
 
     QSize sizeHint() const override;
 

@@ -68,7 +68,7 @@ void Pill::_makeCopyable()
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] {
         QGuiApplication::clipboard()->setText(this->text());
-        TransientMessage::show(this, QStringLiteral("Copied ") + this->text(), metrics::chipMessageMs);
+        TransientMessage::show(this, QStringLiteral("Copied ") + this->text(), m_messageMs);
     });
 }
 

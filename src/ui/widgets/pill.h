@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icons.h"
+#include "metrics.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -49,6 +50,9 @@ public:
     const Look &look() const { return m_look; }
     void setLook(const Look &look);
     bool copiesOnClick() const { return m_copies; }
+    // How long a copy chip's "Copied <text>" message stays.
+    int messageMs() const { return m_messageMs; }
+    void setMessageMs(int ms) { m_messageMs = ms; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -64,6 +68,7 @@ private:
 
     Look m_look;
     bool m_copies = false;
+    int m_messageMs = metrics::chipMessageMs;
     QColor m_fill;
     QVariantAnimation m_fillAnimation;
 };

@@ -1,5 +1,6 @@
 #include "connect_page.h"
-#include "connect_widgets.h"
+#include "address_box.h"
+#include "check_row.h"
 #include "copy_button.h"
 #include "pill.h"
 #include "corvane_sim_paths.h"
@@ -12,10 +13,13 @@
 #include "icon_widgets.h"
 #include "key_mapping_service.h"
 #include "page_shots.h"
+#include "other_addresses.h"
 #include "palette.h"
+#include "player_badge.h"
 #include "qr_reader.h"
 #include "qr_tile.h"
 #include "sim_trace.h"
+#include "spinner.h"
 #include "test_settings.h"
 #include "transient_message.h"
 #include "ws_server.h"
@@ -348,10 +352,8 @@ TEST_F(ConnectPageTest, FailedInstallShowsTheSpinnerThenTheMessage)
     EXPECT_EQ(message->text(), "Driver installation failed or was cancelled.");
     ASSERT_NE(end<DeskButton>(CheckRow::controller), nullptr);
     EXPECT_EQ(end<DeskButton>(CheckRow::controller)->label(), "Install driver");
-    // Shown for 4 seconds.
-    QTest::qWait(3500);
-    EXPECT_NE(TransientMessage::visibleIn(&screen), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!TransientMessage::visibleIn(&screen), 1500);
+    // Asked for 4 seconds (how a message goes is the message's own affair).
+    EXPECT_EQ(host.messageDurations, std::vector<int>{4000});
 }
 
 TEST_F(ConnectPageTest, BridgeFailingForAnotherReasonIsAnError)

@@ -1,6 +1,6 @@
 // The Connect and Help pages inside the main window, with the app's own page bodies.
+#include "check_row.h"
 #include "connect_page.h"
-#include "connect_widgets.h"
 #include "corvane_app.h"
 #include "corvane_sim_paths.h"
 #include "loopback_server.h"
@@ -10,6 +10,7 @@
 #include "palette.h"
 #include "sidebar.h"
 #include "sim_trace.h"
+#include "spinner.h"
 #include "test_settings.h"
 #include "transient_message.h"
 

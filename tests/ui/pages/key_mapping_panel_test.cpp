@@ -5,7 +5,8 @@
 #include "desk_theme.h"
 #include "key_catalogue.h"
 #include "key_mapping_service.h"
-#include "keymap_widgets.h"
+#include "key_cap.h"
+#include "mode_tile.h"
 #include "page_test_support.h"
 #include "../fake_page_host.h"
 #include "palette.h"
@@ -50,6 +51,7 @@ protected:
         auto *inner = new QVBoxLayout(recorder);
         inner->setContentsMargins(0, 0, 0, 0);
         host.messagesIn = &window;
+        host.messageMs = 30;
         panel = new KeyMappingPanel(service, host, recorder);
         inner->addWidget(panel);
         layout->addWidget(elsewhere);
@@ -130,8 +132,9 @@ TEST_F(KeyMappingPanelTest, KeysOutsideTheCatalogueAreRefusedAndTheCaptureGoesOn
     sendKey(QEvent::KeyPress, Qt::Key_VolumeUp, 0);
     EXPECT_EQ(panel->listening(), PadInput::a);
 
-    // The message goes after two seconds; the next key is tried again. Escape is a
-    // key like any other: it binds.
+    // The message is asked for two seconds and goes; the next key is tried again.
+    // Escape is a key like any other: it binds.
+    EXPECT_EQ(host.messageDurations, std::vector<int>({2000, 2000}));
     QTRY_VERIFY_WITH_TIMEOUT(message().isEmpty(), 3000);
     press(hidEsc, Qt::Key_Escape);
     EXPECT_EQ(service.keyFor(PadInput::a), keysById("esc"));
@@ -311,14 +314,14 @@ TEST_F(KeyMappingPanelTest, Screenshot)
 {
     window.resize(1000, 1100);
     clickCap(PadInput::lt);
-    QTest::qWait(200); // let the key cap's look settle
-    ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/keymap_1000.png")));
-    // What the picture shows: the capturing cap in accent (text and 3 px bottom edge),
-    // a bound one without any.
-    EXPECT_GT(pixelsOf(cap(PadInput::lt), palette::accent), 150);
+    // What the picture shows: the capturing cap in accent (text and 3 px bottom edge,
+    // exact only once its look has faded in), a bound one without any.
+    QTRY_VERIFY(pixelsOf(cap(PadInput::lt), palette::accent) > 150);
     EXPECT_EQ(pixelsOf(cap(PadInput::a), palette::accent), 0);
+    ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/keymap_1000.png")));
     window.resize(520, 2000);
-    QTest::qWait(50);
+    // Stacked once the narrow width is laid out.
+    QTRY_VERIFY(panel->modeTile(OutputMode::keyboard)->y() > panel->modeTile(OutputMode::controller)->y());
     ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/keymap_520.png")));
 }
 

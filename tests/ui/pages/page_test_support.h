@@ -1,5 +1,9 @@
 #pragma once
 // Helpers for driving the pages with real events under the offscreen platform.
+#include "stick_ring.h"
+#include "test_control.h"
+#include "test_controller_panel.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -42,6 +46,19 @@ inline QString screenshotDir()
     const QString build = qEnvironmentVariable("CORVANE_TEST_BUILD_DIR", QDir::currentPath());
     QDir().mkpath(build + QStringLiteral("/screenshots"));
     return build + QStringLiteral("/screenshots");
+}
+
+// Whether every control of the panel shows its state fully: lit looks and stick dots
+// have finished moving.
+inline bool panelSettled(const TestControllerPanel &panel)
+{
+    for (const TestControl *control : panel.findChildren<TestControl *>())
+        if (control->litAmount() != (control->isLit() ? 1.0 : 0.0))
+            return false;
+    for (Stick stick : {Stick::left, Stick::right})
+        if (panel.stickRing(stick)->shownDot() != panel.stickRing(stick)->dot())
+            return false;
+    return true;
 }
 
 } // namespace corvane::test

@@ -5,7 +5,9 @@
 #include "page_test_support.h"
 #include "palette.h"
 #include "physical_key.h"
-#include "test_controls.h"
+#include "stick_ring.h"
+#include "test_control.h"
+#include "trigger_slider.h"
 #include "../pixel_count.h"
 
 #include <QLineEdit>
@@ -293,7 +295,7 @@ TEST_F(TestControllerPanelTest, Screenshot)
     phone.rx = -0.6;
     phone.ry = 0.3;
     panel->setPhoneState(phone);
-    QTest::qWait(200); // let the highlights and the dots settle
+    QTRY_VERIFY(test::panelSettled(*panel));
     ASSERT_TRUE(window.grab().save(test::screenshotDir() + QStringLiteral("/test_panel_lit.png")));
     // What the picture shows: A pressed on screen is a solid disc of its colour, lit D-pad
     // up (from the phone) is accent-filled; unpressed B shows only a faint tint of red.
@@ -305,7 +307,7 @@ TEST_F(TestControllerPanelTest, Screenshot)
         letGo(k);
     panel->setPhoneState({});
     window.resize(620, 1000);
-    QTest::qWait(200);
+    QTRY_VERIFY(test::panelSettled(*panel));
     // Let go of, the same controls show their unlit look again.
     EXPECT_LT(pixelsOf(control("a"), palette::success), 300);
     EXPECT_LT(pixelsOf(control("du"), palette::accent), 300);

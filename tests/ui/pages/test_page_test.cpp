@@ -13,7 +13,7 @@
 #include "../fake_page_host.h"
 #include "sim_trace.h"
 #include "test_controller_panel.h"
-#include "test_controls.h"
+#include "test_control.h"
 #include "test_settings.h"
 #include "ws_server.h"
 #include "input_records.h"
@@ -221,7 +221,7 @@ TEST_F(TestPageTest, Screenshot)
     startServer();
     showPage();
     sendKey(QEvent::KeyPress, Qt::Key_L, 0);
-    QTest::qWait(200);
+    QTRY_VERIFY(test::panelSettled(*page->panel()));
     ASSERT_TRUE(window->grab().save(test::screenshotDir() + QStringLiteral("/test_page.png")));
     // What the picture shows: the held L lights the right stick's right key (cyan border
     // and letter); the left key stays unlit.

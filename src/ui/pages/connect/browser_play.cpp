@@ -1,7 +1,7 @@
 #include "browser_play.h"
 
+#include "address_box.h"
 #include "connect_page.h"
-#include "connect_widgets.h"
 #include "desk_card.h"
 #include "desk_label.h"
 #include "metrics.h"

@@ -1,10 +1,10 @@
 #include "player_row.h"
 
 #include "connect_model.h"
-#include "connect_widgets.h"
 #include "desk_label.h"
 #include "icon_widgets.h"
 #include "palette.h"
+#include "player_badge.h"
 #include "type_scale.h"
 
 #include <QBoxLayout>

@@ -1,5 +1,7 @@
 #include "binding_layout.h"
 
+#include "metrics.h"
+
 namespace corvane {
 
 std::span<const BindingGroup> bindingGroups()
@@ -17,9 +19,9 @@ std::span<const BindingGroup> bindingGroups()
 
 int bindingColumnCount(int width)
 {
-    if (width >= 900)
+    if (width >= metrics::bindingThreeColumnsFrom)
         return 3;
-    if (width >= 560)
+    if (width >= metrics::bindingTwoColumnsFrom)
         return 2;
     return 1;
 }
@@ -33,7 +35,7 @@ std::vector<std::vector<int>> bindingColumns(int columnCount)
     }
 }
 
-bool modeTilesInRow(int width) { return width >= 560; }
+bool modeTilesInRow(int width) { return width >= metrics::modeTilesInRowFrom; }
 
 std::string_view padInputLabel(PadInput input)
 {

@@ -5,9 +5,11 @@
 #include "desk_card.h"
 #include "desk_label.h"
 #include "icon_widgets.h"
+#include "key_cap.h"
 #include "key_catalogue.h"
 #include "key_mapping_service.h"
-#include "keymap_widgets.h"
+#include "metrics.h"
+#include "mode_tile.h"
 #include "palette.h"
 #include "physical_key.h"
 #include "page_host.h"
@@ -21,11 +23,7 @@
 
 namespace corvane {
 
-namespace km = keymapmetrics;
-
 namespace {
-
-constexpr int messageMs = 2000;
 
 QString utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -63,18 +61,18 @@ KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, Out
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(DeskLabel::sectionCaption(QStringLiteral("OUTPUT MODE"), this));
-    column->addSpacing(10);
+    column->addSpacing(metrics::keymapCaptionGap);
     column->addWidget(_modeSection());
-    column->addSpacing(10);
+    column->addSpacing(metrics::keymapHintGap);
     column->addWidget(_hintLine());
-    column->addSpacing(28);
+    column->addSpacing(metrics::keymapSectionGap);
     column->addWidget(_bindingsHeader());
-    column->addSpacing(12);
+    column->addSpacing(metrics::keymapBindingsCaptionGap);
 
     m_groupsArea = new QWidget(this);
     m_columns = new QHBoxLayout(m_groupsArea);
     m_columns->setContentsMargins(0, 0, 0, 0);
-    m_columns->setSpacing(km::columnGap);
+    m_columns->setSpacing(metrics::bindingColumnGap);
     for (int g = 0; g < 5; ++g)
         m_cards[g] = _groupCard(g);
     column->addWidget(m_groupsArea);
@@ -124,8 +122,8 @@ QWidget *KeyMappingPanel::_hintLine()
     auto *line = new QWidget(this);
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    m_hintSymbol = new IconView(Icon::info, 15, palette::textFaint, line);
+    row->setSpacing(metrics::keymapHintIconGap);
+    m_hintSymbol = new IconView(Icon::info, metrics::keymapHintIconSize, palette::textFaint, line);
     row->addWidget(m_hintSymbol, 0, Qt::AlignTop);
     m_hintText = new DeskLabel(QString(), type::TextStyle::small, line);
     row->addWidget(m_hintText, 1);
@@ -137,7 +135,7 @@ QWidget *KeyMappingPanel::_bindingsHeader()
     auto *header = new QWidget(this);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
+    row->setSpacing(metrics::keymapHeaderButtonGap);
     row->addWidget(DeskLabel::sectionCaption(QStringLiteral("KEY BINDINGS"), header), 1);
     row->addWidget(new DeskButton(QStringLiteral("Reset to defaults"), Icon::restart,
                                   [this] { m_service.resetDefaults(); }, DeskButtonKind::quiet, true, header));
@@ -151,14 +149,15 @@ QWidget *KeyMappingPanel::_groupCard(int group)
     const BindingGroup &g = bindingGroups()[static_cast<std::size_t>(group)];
     auto *content = new QWidget;
     auto *v = new QVBoxLayout(content);
-    v->setContentsMargins(18, 16, 12, 10);
+    v->setContentsMargins(metrics::bindingCardPadLeft, metrics::bindingCardPadTop, metrics::bindingCardPadRight,
+                          metrics::bindingCardPadBottom);
     v->setSpacing(0);
     auto *head = new QHBoxLayout;
-    head->setSpacing(8);
-    head->addWidget(new IconView(groupSymbol(group), 16, palette::textFaint, content));
+    head->setSpacing(metrics::bindingCardHeadGap);
+    head->addWidget(new IconView(groupSymbol(group), metrics::bindingCardIconSize, palette::textFaint, content));
     head->addWidget(new DeskLabel(utf8(g.title), type::TextStyle::strong, DeskLabel::Mode::elided, content), 1);
     v->addLayout(head);
-    v->addSpacing(10);
+    v->addSpacing(metrics::bindingCardHeadToRows);
     for (PadInput input : g.inputs)
         v->addWidget(_inputRow(input, content));
     auto *card = new DeskCard(content, 0, m_groupsArea);
@@ -169,10 +168,10 @@ QWidget *KeyMappingPanel::_groupCard(int group)
 QWidget *KeyMappingPanel::_inputRow(PadInput input, QWidget *parent)
 {
     auto *rowWidget = new QWidget(parent);
-    rowWidget->setFixedHeight(km::rowHeight);
+    rowWidget->setFixedHeight(metrics::bindingRowHeight);
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(metrics::bindingRowGap);
     auto *label = new DeskLabel(utf8(padInputLabel(input)), type::TextStyle::body, DeskLabel::Mode::elided, rowWidget);
     label->setColor(palette::textPrimary);
     label->setWeight(600);
@@ -186,10 +185,10 @@ QWidget *KeyMappingPanel::_inputRow(PadInput input, QWidget *parent)
     m_caps[index(input)] = cap;
 
     auto *slot = new QWidget(rowWidget);
-    slot->setFixedWidth(km::clearSlot);
+    slot->setFixedWidth(metrics::bindingClearSlot);
     auto *slotLayout = new QHBoxLayout(slot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    auto *clear = new IconButton(Icon::close, 14, palette::textFaint, QStringLiteral("Clear"),
+    auto *clear = new IconButton(Icon::close, metrics::bindingClearIconSize, palette::textFaint, QStringLiteral("Clear"),
                                  [this, input] { m_service.bind(input, nullptr); }, slot);
     clear->setFocusPolicy(Qt::NoFocus);
     slotLayout->addWidget(clear, 0, Qt::AlignCenter);
@@ -222,7 +221,7 @@ void KeyMappingPanel::_layoutColumns(int width)
     }
     for (const auto &groups : bindingColumns(count)) {
         auto *col = new QVBoxLayout;
-        col->setSpacing(km::groupGap);
+        col->setSpacing(metrics::bindingGroupGap);
         for (int g : groups)
             col->addWidget(m_cards[g]);
         col->addStretch(1);
@@ -282,7 +281,7 @@ bool KeyMappingPanel::_onKey(QKeyEvent *event)
     const auto usage = physicalKeyOf(*event);
     const KeyDef *key = usage ? keysByPhysical(*usage) : nullptr;
     if (!key) {
-        m_host.showMessage(QString::fromUtf8(unmappableMessage), messageMs);
+        m_host.showMessage(QString::fromUtf8(unmappableMessage), metrics::keymapMessageMs);
         return true;
     }
     const PadInput input = *m_listening;

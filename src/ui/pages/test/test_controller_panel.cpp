@@ -3,12 +3,15 @@
 #include "desk_label.h"
 #include "held_keys.h"
 #include "icon_widgets.h"
+#include "key_legend.h"
 #include "metrics.h"
 #include "palette.h"
 #include "pill.h"
-#include "rounded_box.h"
 #include "pulse_dot.h"
-#include "test_controls.h"
+#include "rounded_box.h"
+#include "stick_ring.h"
+#include "test_control.h"
+#include "trigger_slider.h"
 #include "type_scale.h"
 
 #include <QHBoxLayout>
@@ -20,11 +23,7 @@
 
 namespace corvane {
 
-namespace m = testmetrics;
-
 namespace {
-
-constexpr int sectionGap = 18;
 
 QString caption(const char *text) { return QString::fromUtf8(text); }
 
@@ -61,12 +60,12 @@ private:
 Pill *makeTag(const QString &text, QWidget *parent)
 {
     Pill::Look look;
-    look.font = type::sans(11, 700);
+    look.font = type::sans(metrics::testTagTextSize, 700);
     look.textColor = palette::accent;
-    look.fill = palette::withAlpha(palette::accent, 0.14);
-    look.border = palette::withAlpha(palette::accent, 0.45);
-    look.padH = 10;
-    look.padV = 3;
+    look.fill = palette::withAlpha(palette::accent, metrics::testTagFillOpacity);
+    look.border = palette::withAlpha(palette::accent, metrics::testTagBorderOpacity);
+    look.padH = metrics::testTagPadH;
+    look.padV = metrics::testTagPadV;
     look.centred = true;
     return new Pill(text, look, parent);
 }
@@ -81,7 +80,7 @@ TestControllerPanel::TestControllerPanel(OnState onState, QWidget *parent)
     setFocusPolicy(Qt::ClickFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(sectionGap);
+    column->setSpacing(metrics::testSectionGap);
     column->addWidget(_focusBanner());
     column->addWidget(_liveBar());
     column->addWidget(_triggersRow());
@@ -235,9 +234,9 @@ QWidget *TestControllerPanel::_focusBanner()
     box->setObjectName(QStringLiteral("focusBanner"));
     box->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(14, 10, 12, 10);
-    row->setSpacing(10);
-    row->addWidget(new IconView(Icon::keyboard, 18, palette::accent, box));
+    row->setContentsMargins(metrics::bannerPadLeft, metrics::bannerPad, metrics::testFocusBannerPadRight, metrics::bannerPad);
+    row->setSpacing(metrics::bannerGap);
+    row->addWidget(new IconView(Icon::keyboard, metrics::bannerIconSize, palette::accent, box));
     auto *text = new DeskLabel(caption("Click here to enable keyboard shortcuts  ·  Mouse clicks work without focus"),
                                type::TextStyle::small, DeskLabel::Mode::elided, box);
     text->setColor(palette::textPrimary);
@@ -254,8 +253,9 @@ QWidget *TestControllerPanel::_liveBar()
     auto *box = new RoundedBox(metrics::bannerRadius, palette::raised, palette::line, this);
     box->setObjectName(QStringLiteral("liveBar"));
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(10, 6, 14, 6);
-    row->setSpacing(6);
+    row->setContentsMargins(metrics::testLiveBarPadLeft, metrics::testLiveBarPadV, metrics::testLiveBarPadRight,
+                            metrics::testLiveBarPadV);
+    row->setSpacing(metrics::testLiveBarGap);
     m_liveDot = new PulseDot(palette::textFaint, false, box);
     row->addWidget(m_liveDot);
     m_liveLabel = new DeskLabel(QString(), type::TextStyle::small, DeskLabel::Mode::elided, box);
@@ -297,7 +297,7 @@ QWidget *TestControllerPanel::_trigSlider(Stick side)
 {
     const bool left = side == Stick::left;
     auto *slider = new TriggerSlider(left ? QStringLiteral("LT analog") : QStringLiteral("RT analog"), this);
-    slider->setMaximumWidth(300);
+    slider->setMaximumWidth(metrics::testSliderMaxWidth);
     slider->onDrag = [this, left](double v) {
         double &analog = left ? m_inputs.ltAnalog : m_inputs.rtAnalog;
         if (v == analog)
@@ -314,7 +314,7 @@ QWidget *TestControllerPanel::_triggersRow()
     auto *row = new QWidget(this);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(24);
+    h->setSpacing(metrics::testTriggersGap);
 
     // The trigger buttons press fully and forget the slider's value on release.
     auto trigger = [this](const QString &label, const QString &id, const QString &hint, double TestPadInputs::*analog) {
@@ -336,7 +336,7 @@ QWidget *TestControllerPanel::_triggersRow()
     for (Stick side : {Stick::left, Stick::right}) {
         const bool left = side == Stick::left;
         auto *col = new QVBoxLayout;
-        col->setSpacing(4);
+        col->setSpacing(metrics::testTriggerColumnGap);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(0);
         if (left) {
@@ -350,7 +350,7 @@ QWidget *TestControllerPanel::_triggersRow()
         }
         col->addLayout(buttons);
         auto *sliderRow = new QHBoxLayout;
-        sliderRow->setContentsMargins(m::glow, 0, m::glow, 0);
+        sliderRow->setContentsMargins(metrics::testGlow, 0, metrics::testGlow, 0);
         if (!left)
             sliderRow->addStretch(1);
         sliderRow->addWidget(_trigSlider(side), 1);
@@ -381,7 +381,7 @@ class Cluster : public QWidget {
 public:
     Cluster(bool centre, QWidget *parent) : QWidget(parent), m_centre(centre)
     {
-        setFixedSize(m::cluster + 2 * m::glow, m::cluster + 2 * m::glow);
+        setFixedSize(metrics::testCluster + 2 * metrics::testGlow, metrics::testCluster + 2 * metrics::testGlow);
     }
     // Places a control whose box (without its glow room) starts at (x, y) of the square.
     void place(QWidget *control, int x, int y)
@@ -397,10 +397,12 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette::line, 1.0));
+        p.setPen(QPen(palette::line, metrics::testLine));
         p.setBrush(palette::raised);
-        const QRectF c(m::glow + m::clusterInset + 0.5, m::glow + m::clusterInset + 0.5, m::dpadArm - 1, m::dpadArm - 1);
-        p.drawRoundedRect(c, 4, 4);
+        constexpr qreal at = metrics::testGlow + metrics::testClusterInset + metrics::testLine / 2;
+        constexpr qreal side = metrics::testDpadArm - metrics::testLine;
+        const QRectF c(at, at, side, side);
+        p.drawRoundedRect(c, metrics::testDpadCentreRadius, metrics::testDpadCentreRadius);
     }
 
 private:
@@ -412,7 +414,7 @@ QWidget *captioned(const QString &text, QWidget *content, QWidget *parent, Qt::A
     auto *box = new QWidget(parent);
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
+    v->setSpacing(metrics::testCaptionGap);
     auto *cap = fixedCaption(text, box);
     v->addWidget(cap, 0, align);
     v->addWidget(content, 0, align);
@@ -424,11 +426,11 @@ QWidget *captioned(const QString &text, QWidget *content, QWidget *parent, Qt::A
 QWidget *TestControllerPanel::_dpadWidget()
 {
     auto *cluster = new Cluster(true, this);
-    constexpr int far = m::cluster - m::dpadArm; // 74
-    cluster->place(_dpadArm(QStringLiteral("du")), m::clusterInset, 0);
-    cluster->place(_dpadArm(QStringLiteral("dl")), 0, m::clusterInset);
-    cluster->place(_dpadArm(QStringLiteral("dr")), far, m::clusterInset);
-    cluster->place(_dpadArm(QStringLiteral("dd")), m::clusterInset, far);
+    constexpr int far = metrics::testCluster - metrics::testDpadArm; // 74
+    cluster->place(_dpadArm(QStringLiteral("du")), metrics::testClusterInset, 0);
+    cluster->place(_dpadArm(QStringLiteral("dl")), 0, metrics::testClusterInset);
+    cluster->place(_dpadArm(QStringLiteral("dr")), far, metrics::testClusterInset);
+    cluster->place(_dpadArm(QStringLiteral("dd")), metrics::testClusterInset, far);
     return captioned(QStringLiteral("D-PAD"), cluster, this, Qt::AlignLeft);
 }
 
@@ -447,9 +449,9 @@ QWidget *TestControllerPanel::_centerSystemBtns()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     BtnOptions small;
-    small.width = 44;
-    small.height = 30;
-    small.fontSize = 10;
+    small.width = metrics::testSystemButtonWidth;
+    small.height = metrics::testSystemButtonHeight;
+    small.fontSize = metrics::testSystemButtonTextSize;
     v->addStretch(1);
     v->addWidget(_testBtn(QStringLiteral("SEL"), QStringLiteral("select"), QStringLiteral("1"), small), 0, Qt::AlignHCenter);
     v->addWidget(_homeBtn(), 0, Qt::AlignHCenter);
@@ -473,11 +475,11 @@ TestControl *TestControllerPanel::_faceBtn(const QString &id)
 QWidget *TestControllerPanel::_abxyWidget()
 {
     auto *cluster = new Cluster(false, this);
-    constexpr int far = m::cluster - m::faceButton;
-    cluster->place(_faceBtn(QStringLiteral("y")), m::clusterInset, 0);
-    cluster->place(_faceBtn(QStringLiteral("x")), 0, m::clusterInset);
-    cluster->place(_faceBtn(QStringLiteral("b")), far, m::clusterInset);
-    cluster->place(_faceBtn(QStringLiteral("a")), m::clusterInset, far);
+    constexpr int far = metrics::testCluster - metrics::testFaceButton;
+    cluster->place(_faceBtn(QStringLiteral("y")), metrics::testClusterInset, 0);
+    cluster->place(_faceBtn(QStringLiteral("x")), 0, metrics::testClusterInset);
+    cluster->place(_faceBtn(QStringLiteral("b")), far, metrics::testClusterInset);
+    cluster->place(_faceBtn(QStringLiteral("a")), metrics::testClusterInset, far);
     return captioned(QStringLiteral("BUTTONS"), cluster, this, Qt::AlignRight);
 }
 
@@ -518,16 +520,16 @@ QWidget *TestControllerPanel::_stickSim(Stick stick)
     auto *box = new QWidget(this);
     auto *v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
+    v->setSpacing(metrics::testStickColumnGap);
 
     auto *head = new QHBoxLayout;
-    head->setSpacing(10);
+    head->setSpacing(metrics::testStickHeadGap);
     head->addStretch(1);
     head->addWidget(fixedCaption(left ? QStringLiteral("L-STICK") : QStringLiteral("R-STICK"), box));
     BtnOptions click;
-    click.width = 58;
-    click.height = 26;
-    click.fontSize = 9;
+    click.width = metrics::testClickButtonWidth;
+    click.height = metrics::testClickButtonHeight;
+    click.fontSize = metrics::testClickButtonTextSize;
     head->addWidget(_testBtn(QStringLiteral("CLICK"), left ? QStringLiteral("ls") : QStringLiteral("rs"),
                              left ? QStringLiteral("F") : QStringLiteral("G"), click));
     head->addStretch(1);
@@ -535,12 +537,13 @@ QWidget *TestControllerPanel::_stickSim(Stick stick)
 
     // The ring sits in the middle of the cross; the keys' glow room overlaps it.
     auto *cross = new QWidget(box);
-    const int cell = m::stickKey + 4;
-    cross->setFixedSize(3 * cell + 2 * m::glow, 3 * cell + 2 * m::glow);
+    const int cell = metrics::testStickKey + metrics::testStickCellGap;
+    cross->setFixedSize(3 * cell + 2 * metrics::testGlow, 3 * cell + 2 * metrics::testGlow);
     auto put = [&](QWidget *w, int col, int row, bool glowRoom) {
         w->setParent(cross);
-        const int offset = glowRoom ? 0 : m::glow;
-        w->move(col * cell + 2 + offset, row * cell + 2 + offset);
+        const int offset = glowRoom ? 0 : metrics::testGlow;
+        const int gap = metrics::testStickCellGap / 2;
+        w->move(col * cell + gap + offset, row * cell + gap + offset);
     };
     put(_stickKey(p + QStringLiteral("up"), QString(QLatin1Char(letters[0]))), 1, 0, true);
     put(_stickKey(p + QStringLiteral("left"), QString(QLatin1Char(letters[1]))), 0, 1, true);
@@ -556,7 +559,7 @@ QWidget *TestControllerPanel::_sticksRow()
     auto *row = new QWidget(this);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(16);
+    h->setSpacing(metrics::testSticksGap);
     h->addWidget(_stickSim(Stick::left), 1);
     h->addWidget(_stickSim(Stick::right), 1);
     return row;

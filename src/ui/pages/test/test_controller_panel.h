@@ -2,6 +2,7 @@
 
 #include "corvane_state.h"
 #include "held_keys.h"
+#include "metrics.h"
 #include "test_pad_logic.h"
 
 #include <QHash>
@@ -81,10 +82,10 @@ private:
 
     struct BtnOptions {
         QColor color;
-        qreal fontSize = 11.0;
+        qreal fontSize = metrics::testButtonTextSize;
         bool gradient = false;
-        int height = 32;
-        int width = 56;
+        int height = metrics::testButtonHeight;
+        int width = metrics::testButtonWidth;
         std::function<void()> onPress;
         std::function<void()> onRelease;
     };

@@ -3,31 +3,11 @@
 #include "icons.h"
 
 #include <QAbstractButton>
-#include <QVariantAnimation>
 #include <QWidget>
 
 #include <array>
 
 namespace corvane {
-
-// Sizes of the key mapping page (logical pixels) and its timings.
-namespace keymapmetrics {
-inline constexpr int tileRadius = 12;
-inline constexpr int tileSymbol = 22;
-inline constexpr int tilePad = 14;
-inline constexpr int tileRowGap = 12;
-inline constexpr int tileStackGap = 8;
-inline constexpr int capMinWidth = 76;
-inline constexpr int capHeight = 32;
-inline constexpr int capRadius = 7;
-inline constexpr int capPadH = 12;
-inline constexpr qreal capTextSize = 12.0;
-inline constexpr int capAnimationMs = 120;
-inline constexpr int rowHeight = 44;
-inline constexpr int clearSlot = 32;
-inline constexpr int columnGap = 16;
-inline constexpr int groupGap = 16;
-} // namespace keymapmetrics
 
 // One output-mode tile: symbol, title over description, radio mark; marked or not.
 class ModeTile : public QAbstractButton {
@@ -72,31 +52,6 @@ protected:
 
 private:
     std::array<ModeTile *, 3> m_tiles;
-};
-
-// A key cap: the bound key's label, "Not set" or "Press a key…", in one of three looks.
-class KeyCap : public QAbstractButton {
-    Q_OBJECT
-public:
-    enum class Look { capturing, bound, unbound };
-
-    explicit KeyCap(QWidget *parent = nullptr);
-    void setState(Look look, const QString &keyLabel);
-    Look look() const { return m_look; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void _paintLook(QPainter &p, Look look, const QString &text);
-
-    Look m_look = Look::unbound;
-    QString m_text;
-    Look m_fromLook = Look::unbound;
-    QString m_fromText;
-    qreal m_progress = 1.0;
-    QVariantAnimation m_anim;
 };
 
 } // namespace corvane

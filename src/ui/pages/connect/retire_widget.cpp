@@ -1,0 +1,19 @@
+#include "retire_widget.h"
+
+#include <QLayout>
+#include <QWidget>
+
+namespace corvane {
+
+void retireWidget(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    if (QWidget *parent = widget->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(widget);
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+} // namespace corvane

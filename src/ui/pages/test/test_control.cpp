@@ -1,0 +1,275 @@
+#include "test_control.h"
+
+#include "metrics.h"
+#include "palette.h"
+#include "type_scale.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointingDevice>
+#include <QTouchEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+constexpr int mousePointer = -1;
+
+// A soft halo around a shape: a few widening outlines of fading colour.
+void paintGlow(QPainter &p, const QPainterPath &shape, const QColor &color)
+{
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    for (int i = metrics::testGlow; i >= 1; --i) {
+        QColor c = color;
+        c.setAlphaF(static_cast<float>(metrics::testGlowOpacity * (1.0 - qreal(i) / (metrics::testGlow + 1))));
+        p.setPen(QPen(c, i * metrics::testGlowStep));
+        p.drawPath(shape);
+    }
+    p.restore();
+}
+
+QLinearGradient accentGradient(const QRectF &r)
+{
+    QLinearGradient g(r.topLeft(), r.topRight());
+    g.setColorAt(0.0, palette::accent);
+    g.setColorAt(1.0, palette::cyan);
+    return g;
+}
+
+const QColor faintBorder = palette::lineStrong;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+TestControl::TestControl(const QString &id, ControlLook look, QWidget *parent)
+    : QWidget(parent), m_look(std::move(look))
+{
+    setObjectName(id);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setFixedSize(sizeHint());
+    m_anim.setDuration(metrics::testLitAnimationMs);
+    connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_litAmount = v.toReal();
+        update();
+    });
+}
+
+QSize TestControl::sizeHint() const
+{
+    int w = m_look.width, h = m_look.height;
+    switch (m_look.shape) {
+    case ControlShape::face: w = h = metrics::testFaceButton; break;
+    case ControlShape::dpadArm: w = h = metrics::testDpadArm; break;
+    case ControlShape::stickKey: w = h = metrics::testStickKey; break;
+    case ControlShape::home: w = h = metrics::testHomeButton; break;
+    case ControlShape::rect: break;
+    }
+    return {w + 2 * metrics::testGlow, h + 2 * metrics::testGlow};
+}
+
+QRect TestControl::controlRect() const { return rect().adjusted(metrics::testGlow, metrics::testGlow, -metrics::testGlow, -metrics::testGlow); }
+
+void TestControl::setLit(bool lit)
+{
+    if (lit == m_lit)
+        return;
+    m_lit = lit;
+    m_anim.stop();
+    m_anim.setStartValue(m_litAmount);
+    m_anim.setEndValue(lit ? 1.0 : 0.0);
+    m_anim.start();
+}
+
+void TestControl::_pointerDown(int pointer)
+{
+    if (m_pointers.contains(pointer))
+        return;
+    m_pointers.insert(pointer);
+    if (onPress)
+        onPress();
+}
+
+void TestControl::_pointerUp(int pointer)
+{
+    if (!m_pointers.remove(pointer))
+        return;
+    if (onRelease)
+        onRelease();
+}
+
+bool TestControl::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        auto *touch = static_cast<QTouchEvent *>(event);
+        for (const auto &pt : touch->points()) {
+            if (pt.state() == QEventPoint::Pressed && controlRect().contains(pt.position().toPoint()))
+                _pointerDown(pt.id());
+            else if (pt.state() == QEventPoint::Released)
+                _pointerUp(pt.id());
+        }
+        event->accept();
+        return true;
+    }
+    case QEvent::TouchCancel: {
+        const auto held = m_pointers;
+        for (int id : held)
+            if (id != mousePointer)
+                _pointerUp(id);
+        event->accept();
+        return true;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void TestControl::mousePressEvent(QMouseEvent *event)
+{
+    // Touches arrive as touch events; a mouse event made from one is the same pointer.
+    if (event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen) {
+        event->ignore();
+        return;
+    }
+    if (!controlRect().contains(event->position().toPoint()) && !m_pointers.contains(mousePointer)) {
+        event->ignore();
+        return;
+    }
+    _pointerDown(mousePointer);
+    event->accept();
+}
+
+void TestControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The mouse is one pointer: it lets go when its last button does.
+    if (event->buttons() == Qt::NoButton)
+        _pointerUp(mousePointer);
+    event->accept();
+}
+
+void TestControl::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_litAmount < 1.0)
+        _paintLook(p, false);
+    if (m_litAmount > 0.0) {
+        p.setOpacity(m_litAmount);
+        _paintLook(p, true);
+    }
+}
+
+void TestControl::_paintLook(QPainter &p, bool lit)
+{
+    constexpr qreal halfLine = metrics::testLine / 2;
+    const QRectF box = QRectF(controlRect()).adjusted(halfLine, halfLine, -halfLine, -halfLine);
+    const auto &l = m_look;
+    QPainterPath shape;
+    const bool round = l.shape == ControlShape::face || l.shape == ControlShape::home;
+    if (round)
+        shape.addEllipse(box);
+    else
+        shape.addRoundedRect(box, metrics::testControlRadius, metrics::testControlRadius);
+
+    QBrush fill;
+    QColor border;
+    qreal borderWidth = metrics::testLine;
+    QColor content;
+    std::optional<QColor> glow;
+
+    switch (l.shape) {
+    case ControlShape::face:
+        fill = lit ? l.color : palette::withAlpha(l.color, metrics::testFaceFillOpacity);
+        border = l.color;
+        borderWidth = metrics::testFaceBorder;
+        content = lit ? QColor(Qt::black) : l.color;
+        if (lit)
+            glow = l.color;
+        break;
+    case ControlShape::dpadArm:
+        fill = lit ? palette::accent : palette::raised;
+        border = lit ? palette::cyan : faintBorder;
+        content = lit ? QColor(Qt::white) : palette::textMuted;
+        break;
+    case ControlShape::stickKey:
+        fill = lit ? palette::withAlpha(palette::accent, metrics::testStickKeyLitOpacity) : palette::raised;
+        border = lit ? palette::cyan : faintBorder;
+        content = lit ? palette::cyan : palette::textMuted;
+        break;
+    case ControlShape::rect:
+        if (!lit) {
+            fill = palette::raised;
+            border = faintBorder;
+            content = palette::textMuted;
+        } else if (l.gradient) {
+            fill = accentGradient(box);
+            border = palette::cyan;
+            content = Qt::white;
+            glow = palette::accent;
+        } else {
+            fill = palette::withAlpha(l.color, metrics::testButtonLitOpacity);
+            border = l.color;
+            content = l.color;
+            glow = l.color;
+        }
+        break;
+    case ControlShape::home:
+        fill = lit ? QBrush(accentGradient(box)) : QBrush(palette::raised);
+        border = lit ? palette::cyan : palette::withAlpha(palette::accent, metrics::testHomeBorderOpacity);
+        content = lit ? QColor(Qt::white) : palette::accent;
+        if (lit)
+            glow = palette::accent;
+        break;
+    }
+
+    if (glow)
+        paintGlow(p, shape, *glow);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(shape);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(border, borderWidth));
+    const qreal inset = borderWidth / 2.0 - halfLine;
+    if (round)
+        p.drawEllipse(box.adjusted(inset, inset, -inset, -inset));
+    else
+        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), metrics::testControlRadius, metrics::testControlRadius);
+
+    if (l.icon) {
+        const qreal s = l.shape == ControlShape::home ? metrics::testHomeIconSize : metrics::testArrowIconSize;
+        const QRectF iconRect(box.center() - QPointF(s / 2, s / 2), QSizeF(s, s));
+        icons::paint(p, *l.icon, iconRect, content);
+        return;
+    }
+    p.setPen(content);
+    if (l.hint.isEmpty()) {
+        p.setFont(type::sans(l.shape == ControlShape::face ? metrics::testFaceTextSize : metrics::testKeyTextSize, 800));
+        p.drawText(box, Qt::AlignCenter, l.label);
+        return;
+    }
+    // Label over its key hint.
+    const QFont labelFont = type::sans(l.fontSize, 700);
+    const QFont hintFont = type::sans(metrics::testHintTextSize, 600);
+    const qreal lh = QFontMetricsF(labelFont).height();
+    const qreal hh = QFontMetricsF(hintFont).height();
+    const qreal top = box.center().y() - (lh + hh - metrics::testHintOverlap) / 2.0;
+    p.setFont(labelFont);
+    p.drawText(QRectF(box.left(), top, box.width(), lh), Qt::AlignCenter, l.label);
+    QColor hintColor = content;
+    hintColor.setAlphaF(static_cast<float>(metrics::testHintOpacity));
+    p.setPen(hintColor);
+    p.setFont(hintFont);
+    p.drawText(QRectF(box.left(), top + lh - metrics::testHintOverlap, box.width(), hh), Qt::AlignCenter, l.hint);
+}
+
+} // namespace corvane
