@@ -26,6 +26,11 @@ private:
 // line; an argument that is not valid text becomes empty).
 QStringList programArguments(int argc, char **argv);
 
+// Where a lean headless program (corvane-headless) sits beside this one, replaces this
+// process with it, same arguments, same process; returns only when there is none (or it
+// cannot be started), and the server then runs in this process. Windows: returns at once.
+void handOverToLeanHeadless(char **argv);
+
 // Hides the window until its first frame has been drawn (Windows), and gives it the
 // title bar that matches the user's app theme, following changes while it runs.
 void prepareWindow(QWidget &window);

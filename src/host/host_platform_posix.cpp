@@ -1,6 +1,9 @@
 #include "host_platform.h"
 
-#include <QWidget>
+#include <climits>
+#include <string>
+
+#include <unistd.h>
 
 namespace corvane::host {
 
@@ -16,6 +19,19 @@ QStringList programArguments(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+void handOverToLeanHeadless(char **argv)
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return;
+    std::string lean(self, std::size_t(length));
+    lean.erase(lean.rfind('/') + 1);
+    lean += "corvane-headless";
+    if (::access(lean.c_str(), X_OK) == 0)
+        ::execv(lean.c_str(), argv);
 }
 
 void prepareWindow(QWidget &) {}

@@ -82,6 +82,8 @@ private:
 
 } // namespace
 
+void handOverToLeanHeadless(char **) {}
+
 void prepareWindow(QWidget &window)
 {
     const HWND hwnd = reinterpret_cast<HWND>(window.winId());

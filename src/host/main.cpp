@@ -25,6 +25,9 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    if (parsed.options.headless)
+        corvane::host::handOverToLeanHeadless(argv);
+
     std::unique_ptr<QCoreApplication> app;
     if (parsed.options.headless)
         app = std::make_unique<QCoreApplication>(argc, argv);

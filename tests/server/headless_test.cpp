@@ -3,6 +3,7 @@
 #include "server_fixture.h"
 #include "sim_trace.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -58,6 +59,17 @@ TEST_F(HeadlessTest, ShowsTheAddressAndPlayersAndStopsCleanlyOnSigterm)
     ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Press Ctrl+C to stop."); }, 5000));
     EXPECT_TRUE(out.contains("\xe2\x96\x88")); // the QR code's blocks
     EXPECT_TRUE(QTest::qWaitFor([&] { return beacon.hasPendingDatagrams(); }, 3000));
+#ifdef Q_OS_LINUX
+    {
+        // Handed over to the lean program: none of the window's libraries are loaded.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        EXPECT_TRUE(mapped.contains("libQt6Network")); // the file was read in full
+        EXPECT_FALSE(mapped.contains("libQt6Widgets"));
+        EXPECT_FALSE(mapped.contains("libQt6Gui"));
+    }
+#endif
 
     Phone phone;
     ASSERT_TRUE(phone.open(quint16(match.captured(2).toUInt())));

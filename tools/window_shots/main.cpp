@@ -80,13 +80,15 @@ int main(int argc, char **argv)
         phones.push_back(std::make_unique<QWebSocket>());
         phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(app.server().port())));
     }
-    QTest::qWaitFor([&] { return int(app.server().players().size()) == phoneCount; }, 5000);
+    if (!QTest::qWaitFor([&] { return int(app.server().players().size()) == phoneCount; }, 5000))
+        std::fprintf(stderr, "corvane-window-shots: not every phone joined; the pictures show fewer\n");
 
     for (QSize size : {QSize(1200, 800), QSize(860, 600), QSize(1600, 1000)}) {
         window.resize(size);
         for (Page page : allPages) {
             app.screen().go(page);
-            QTest::qWaitFor([&] { return !app.screen().fading(); }, 2000);
+            if (!QTest::qWaitFor([&] { return !app.screen().fading(); }, 2000))
+                std::fprintf(stderr, "corvane-window-shots: a page change did not finish\n");
             QTest::qWait(300); // fills and highlights settle
             const QString file = QStringLiteral("%1/%2-%3x%4.png")
                                      .arg(out, QLatin1String(pageName(page)))
