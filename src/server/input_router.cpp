@@ -14,9 +14,7 @@
 namespace corvane {
 
 namespace {
-// The whole pixels to send now for a phone's motion plus what it left over; the rest
-// (under half a pixel either way) waits for its next message. Rounded as always:
-// halves away from zero.
+// Whether a state presses or releases any button compared with the one applied now.
 bool changesAButton(const CorvaneState &next, const CorvaneState &now)
 {
     for (const auto &button : corvaneButtons)
@@ -25,6 +23,9 @@ bool changesAButton(const CorvaneState &next, const CorvaneState &now)
     return false;
 }
 
+// The whole pixels to send now for a phone's motion plus what it left over; the rest
+// (under half a pixel either way) waits for its next message. Rounded as always:
+// halves away from zero.
 double wholePixels(double motion, double &rest)
 {
     if (!std::isfinite(motion))
