@@ -14,52 +14,140 @@ namespace {
 
 using json = nlohmann::json;
 
-// Missing or null: the default. Any JSON number (integer or fractional): its value.
-double readAxis(const json &object, const char *key)
+// What a message held under each key the decoding looks at, by kind; the decision is
+// made from these once the whole object was read, the same way whichever reading filled
+// them in (a key given twice: the last one counts, as in a JSON document).
+struct KnownValue {
+    enum Kind : std::uint8_t { absent, null, boolean, number, mouseText, other } kind = absent;
+    bool flag = false;
+    double value = 0.0;
+};
+
+// The keys looked at: the six axes, the 15 buttons, and the mouse message's own.
+enum KnownKey : int { lxKey, lyKey, rxKey, ryKey, ltKey, rtKey, firstButtonKey };
+constexpr int typeKey = firstButtonKey + int(corvaneButtons.size());
+constexpr int dxKey = typeKey + 1, dyKey = typeKey + 2, ldKey = typeKey + 3, rdKey = typeKey + 4, scKey = typeKey + 5;
+constexpr int knownKeyCount = scKey + 1;
+using KnownValues = std::array<KnownValue, knownKeyCount>;
+
+constexpr auto knownKeyNames = [] {
+    std::array<std::string_view, knownKeyCount> names{"lx", "ly", "rx", "ry", "lt", "rt"};
+    for (std::size_t i = 0; i < corvaneButtons.size(); ++i)
+        names[std::size_t(firstButtonKey) + i] = corvaneButtons[i].key;
+    const std::string_view mouseKeys[] = {"type", "dx", "dy", "ld", "rd", "sc"};
+    for (int i = 0; i < 6; ++i)
+        names[std::size_t(typeKey + i)] = mouseKeys[i];
+    return names;
+}();
+
+int knownKeyOf(std::string_view key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
+    for (int i = 0; i < knownKeyCount; ++i)
+        if (knownKeyNames[std::size_t(i)] == key)
+            return i;
+    return -1;
+}
+
+bool missing(const KnownValue &v)
+{
+    return v.kind == KnownValue::absent || v.kind == KnownValue::null;
+}
+
+// Missing or null: the default. Any JSON number (integer or fractional): its value.
+double axis(const KnownValues &values, int key)
+{
+    const KnownValue &v = values[std::size_t(key)];
+    if (missing(v))
         return 0.0;
-    if (!it->is_number())
-        throw ProtocolError(std::string("not a number: ") + key);
-    return it->get<double>();
+    if (v.kind != KnownValue::number)
+        throw ProtocolError("not a number: " + std::string(knownKeyNames[std::size_t(key)]));
+    return v.value;
 }
 
 // Missing or null: false. Only JSON true/false count; 0 and 1 do not.
-bool readButton(const json &object, std::string_view key)
+bool button(const KnownValues &values, int key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
+    const KnownValue &v = values[std::size_t(key)];
+    if (missing(v))
         return false;
-    if (!it->is_boolean())
-        throw ProtocolError("not a boolean: " + std::string(key));
-    return it->get<bool>();
+    if (v.kind != KnownValue::boolean)
+        throw ProtocolError("not a boolean: " + std::string(knownKeyNames[std::size_t(key)]));
+    return v.flag;
 }
 
-std::optional<bool> readOptionalButton(const json &object, const char *key)
+std::optional<bool> optionalButton(const KnownValues &values, int key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
+    if (missing(values[std::size_t(key)]))
         return std::nullopt;
-    if (!it->is_boolean())
-        throw ProtocolError(std::string("not a boolean: ") + key);
-    return it->get<bool>();
+    return button(values, key);
 }
 
-std::optional<double> readOptionalNumber(const json &object, const char *key)
+std::optional<double> optionalNumber(const KnownValues &values, int key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
+    if (missing(values[std::size_t(key)]))
         return std::nullopt;
-    if (!it->is_number())
-        throw ProtocolError(std::string("not a number: ") + key);
-    return it->get<double>();
+    return axis(values, key);
 }
 
-bool isMouseMessage(const json &object)
+bool isMouseMessage(const KnownValues &values)
 {
-    const auto it = object.find("type");
-    return it != object.end() && it->is_string() && it->get_ref<const std::string &>() == "mouse";
+    return values[typeKey].kind == KnownValue::mouseText;
+}
+
+// The rules of both messages; each throws ProtocolError on a value of the wrong type.
+CorvaneState stateFrom(const KnownValues &values)
+{
+    CorvaneState s;
+    s.lx = axis(values, lxKey);
+    s.ly = axis(values, lyKey);
+    s.rx = axis(values, rxKey);
+    s.ry = axis(values, ryKey);
+    s.lt = axis(values, ltKey);
+    s.rt = axis(values, rtKey);
+    for (std::size_t i = 0; i < corvaneButtons.size(); ++i)
+        s.*(corvaneButtons[i].member) = button(values, firstButtonKey + int(i));
+    return s;
+}
+
+MouseDelta mouseFrom(const KnownValues &values)
+{
+    MouseDelta m;
+    m.dx = axis(values, dxKey);
+    m.dy = axis(values, dyKey);
+    m.ld = optionalButton(values, ldKey);
+    m.rd = optionalButton(values, rdKey);
+    m.sc = optionalNumber(values, scKey);
+    return m;
+}
+
+PhoneMessage messageFrom(const KnownValues &values)
+{
+    if (isMouseMessage(values))
+        return mouseFrom(values);
+    return stateFrom(values);
+}
+
+// The known keys of a JSON object.
+KnownValues valuesOf(const json &object)
+{
+    KnownValues values{};
+    for (const auto &[key, item] : object.items()) {
+        const int known = knownKeyOf(key);
+        if (known < 0)
+            continue;
+        KnownValue &v = values[std::size_t(known)];
+        if (item.is_null())
+            v.kind = KnownValue::null;
+        else if (item.is_boolean())
+            v = {KnownValue::boolean, item.get<bool>()};
+        else if (item.is_number())
+            v = {KnownValue::number, false, item.get<double>()};
+        else if (item.is_string() && item.get_ref<const std::string &>() == "mouse")
+            v.kind = KnownValue::mouseText;
+        else
+            v.kind = KnownValue::other;
+    }
+    return values;
 }
 
 } // namespace
@@ -68,16 +156,7 @@ CorvaneState CorvaneState::fromMap(const json &object)
 {
     if (!object.is_object())
         throw ProtocolError("not an object");
-    CorvaneState s;
-    s.lx = readAxis(object, "lx");
-    s.ly = readAxis(object, "ly");
-    s.rx = readAxis(object, "rx");
-    s.ry = readAxis(object, "ry");
-    s.lt = readAxis(object, "lt");
-    s.rt = readAxis(object, "rt");
-    for (const auto &button : corvaneButtons)
-        s.*(button.member) = readButton(object, button.key);
-    return s;
+    return stateFrom(valuesOf(object));
 }
 
 nlohmann::ordered_json CorvaneState::toMap() const
@@ -97,15 +176,12 @@ std::string CorvaneState::toJson() const
 
 std::optional<MouseDelta> MouseDelta::tryParse(const json &object)
 {
-    if (!object.is_object() || !isMouseMessage(object))
+    if (!object.is_object())
         return std::nullopt;
-    MouseDelta m;
-    m.dx = readAxis(object, "dx");
-    m.dy = readAxis(object, "dy");
-    m.ld = readOptionalButton(object, "ld");
-    m.rd = readOptionalButton(object, "rd");
-    m.sc = readOptionalNumber(object, "sc");
-    return m;
+    const KnownValues values = valuesOf(object);
+    if (!isMouseMessage(values))
+        return std::nullopt;
+    return mouseFrom(values);
 }
 
 std::string MouseDelta::toJson() const
@@ -153,85 +229,12 @@ PhoneMessage decodeByDocument(std::string_view text) noexcept
         const json object = json::parse(text, nullptr, /*allow_exceptions=*/false);
         if (!object.is_object())
             return {};
-        if (isMouseMessage(object))
-            return *MouseDelta::tryParse(object);
-        return CorvaneState::fromMap(object);
+        return messageFrom(valuesOf(object));
     } catch (...) {
         // A wrong type, or anything else going wrong: the message is dropped whole.
         return {};
     }
 }
-
-namespace {
-
-// What one known key of a flat message held, for the decision made after the whole
-// object was read (a key may come more than once: the last one counts, as in a document).
-struct FlatValue {
-    enum Kind : std::uint8_t { absent, null, boolean, number, text, mouseText } kind = absent;
-    bool flag = false;
-    double value = 0.0;
-};
-
-// The keys the decision looks at: the six axes, the 15 buttons, and the mouse's own.
-enum FlatKey : int { lxKey, lyKey, rxKey, ryKey, ltKey, rtKey, firstButtonKey };
-constexpr int typeKey = firstButtonKey + int(corvaneButtons.size());
-constexpr int dxKey = typeKey + 1, dyKey = typeKey + 2, ldKey = typeKey + 3, rdKey = typeKey + 4, scKey = typeKey + 5;
-constexpr int flatKeyCount = scKey + 1;
-
-int flatKeyOf(std::string_view key)
-{
-    static constexpr std::string_view axes[] = {"lx", "ly", "rx", "ry", "lt", "rt"};
-    for (int i = 0; i < 6; ++i)
-        if (key == axes[i])
-            return i;
-    for (std::size_t i = 0; i < corvaneButtons.size(); ++i)
-        if (key == corvaneButtons[i].key)
-            return firstButtonKey + int(i);
-    static constexpr std::string_view mouseKeys[] = {"type", "dx", "dy", "ld", "rd", "sc"};
-    for (int i = 0; i < 6; ++i)
-        if (key == mouseKeys[i])
-            return typeKey + i;
-    return -1;
-}
-
-// The same rules as the document reading above, applied to the values read.
-struct FlatRules {
-    const std::array<FlatValue, flatKeyCount> &values;
-    bool wrongType = false;
-
-    double axis(int key)
-    {
-        const FlatValue &v = values[std::size_t(key)];
-        if (v.kind == FlatValue::absent || v.kind == FlatValue::null)
-            return 0.0;
-        wrongType |= v.kind != FlatValue::number;
-        return v.value;
-    }
-    bool button(int key)
-    {
-        const FlatValue &v = values[std::size_t(key)];
-        if (v.kind == FlatValue::absent || v.kind == FlatValue::null)
-            return false;
-        wrongType |= v.kind != FlatValue::boolean;
-        return v.flag;
-    }
-    std::optional<bool> optionalButton(int key)
-    {
-        const FlatValue &v = values[std::size_t(key)];
-        if (v.kind == FlatValue::absent || v.kind == FlatValue::null)
-            return std::nullopt;
-        return button(key);
-    }
-    std::optional<double> optionalNumber(int key)
-    {
-        const FlatValue &v = values[std::size_t(key)];
-        if (v.kind == FlatValue::absent || v.kind == FlatValue::null)
-            return std::nullopt;
-        return axis(key);
-    }
-};
-
-} // namespace
 
 std::optional<PhoneMessage> decodeFlatMessage(std::string_view text) noexcept
 {
@@ -296,7 +299,7 @@ std::optional<PhoneMessage> decodeFlatMessage(std::string_view text) noexcept
         return whole && value == 0.0 ? 0.0 : value;
     };
 
-    std::array<FlatValue, flatKeyCount> values{};
+    KnownValues values{};
     skipSpace();
     if (p == end || *p++ != '{')
         return std::nullopt;
@@ -316,25 +319,25 @@ std::optional<PhoneMessage> decodeFlatMessage(std::string_view text) noexcept
             skipSpace();
             if (p == end)
                 return std::nullopt;
-            FlatValue value;
+            KnownValue value;
             if (*p == '"') {
                 const auto string = plainString();
                 if (!string)
                     return std::nullopt;
-                value.kind = *string == "mouse" ? FlatValue::mouseText : FlatValue::text;
+                value.kind = *string == "mouse" ? KnownValue::mouseText : KnownValue::other;
             } else if (word("true")) {
-                value = {FlatValue::boolean, true};
+                value = {KnownValue::boolean, true};
             } else if (word("false")) {
-                value = {FlatValue::boolean, false};
+                value = {KnownValue::boolean, false};
             } else if (word("null")) {
-                value.kind = FlatValue::null;
+                value.kind = KnownValue::null;
             } else if (const auto number = plainNumber()) {
-                value.kind = FlatValue::number;
+                value.kind = KnownValue::number;
                 value.value = *number;
             } else {
                 return std::nullopt; // nested, or not JSON: the document reading decides
             }
-            if (const int known = flatKeyOf(*key); known >= 0)
+            if (const int known = knownKeyOf(*key); known >= 0)
                 values[std::size_t(known)] = value;
             skipSpace();
             if (p == end)
@@ -352,30 +355,11 @@ std::optional<PhoneMessage> decodeFlatMessage(std::string_view text) noexcept
     if (p != end)
         return std::nullopt;
 
-    FlatRules rules{values};
-    if (values[typeKey].kind == FlatValue::mouseText) {
-        MouseDelta m;
-        m.dx = rules.axis(dxKey);
-        m.dy = rules.axis(dyKey);
-        m.ld = rules.optionalButton(ldKey);
-        m.rd = rules.optionalButton(rdKey);
-        m.sc = rules.optionalNumber(scKey);
-        if (rules.wrongType)
-            return PhoneMessage{};
-        return PhoneMessage{m};
+    try {
+        return messageFrom(values);
+    } catch (...) {
+        return PhoneMessage{}; // a value of the wrong type: dropped whole
     }
-    CorvaneState s;
-    s.lx = rules.axis(lxKey);
-    s.ly = rules.axis(lyKey);
-    s.rx = rules.axis(rxKey);
-    s.ry = rules.axis(ryKey);
-    s.lt = rules.axis(ltKey);
-    s.rt = rules.axis(rtKey);
-    for (std::size_t i = 0; i < corvaneButtons.size(); ++i)
-        s.*(corvaneButtons[i].member) = rules.button(firstButtonKey + int(i));
-    if (rules.wrongType)
-        return PhoneMessage{};
-    return PhoneMessage{s};
 }
 
 PhoneMessage decodePhoneMessage(std::string_view text) noexcept
