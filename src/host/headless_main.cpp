@@ -4,11 +4,10 @@
 // it when it sits beside corvane; run on its own it is always headless.
 #include "headless.h"
 #include "host_platform.h"
-#include "launch_options.h"
+#include "launch_answer.h"
 
 #include <QCoreApplication>
 
-#include <cstdio>
 
 int main(int argc, char **argv)
 {
@@ -18,16 +17,9 @@ int main(int argc, char **argv)
     if (!arguments.contains(QStringLiteral("--headless")))
         arguments.insert(1, QStringLiteral("--headless"));
     const corvane::LaunchParse parsed = corvane::parseLaunchOptions(arguments);
-    if (!parsed.error.isEmpty()) {
-        std::fprintf(stderr, "corvane: %s\n%s", qPrintable(parsed.error), qPrintable(corvane::launchUsage()));
-        return 2;
-    }
-    if (parsed.options.help) {
-        std::fputs(qPrintable(corvane::launchUsage()), stdout);
-        return 0;
-    }
+    if (const auto code = corvane::host::answerWithoutRunning(parsed))
+        return *code;
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Corvane Server"));
+    corvane::host::nameApplication();
     return corvane::runHeadless(parsed.options);
 }

@@ -2,13 +2,12 @@
 // terminal.
 #include "headless.h"
 #include "host_platform.h"
-#include "launch_options.h"
+#include "launch_answer.h"
 #include "window_main.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <memory>
 
 int main(int argc, char **argv)
@@ -16,14 +15,8 @@ int main(int argc, char **argv)
     corvane::host::ProcessSetup process;
 
     const corvane::LaunchParse parsed = corvane::parseLaunchOptions(corvane::host::programArguments(argc, argv));
-    if (!parsed.error.isEmpty()) {
-        std::fprintf(stderr, "corvane: %s\n%s", qPrintable(parsed.error), qPrintable(corvane::launchUsage()));
-        return 2;
-    }
-    if (parsed.options.help) {
-        std::fputs(qPrintable(corvane::launchUsage()), stdout);
-        return 0;
-    }
+    if (const auto code = corvane::host::answerWithoutRunning(parsed))
+        return *code;
 
     if (parsed.options.headless)
         corvane::host::handOverToLeanHeadless(argv);
@@ -33,8 +26,7 @@ int main(int argc, char **argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     else
         app = std::make_unique<QApplication>(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Corvane Server"));
+    corvane::host::nameApplication();
 
     if (parsed.options.headless)
         return corvane::runHeadless(parsed.options);

@@ -1,0 +1,34 @@
+#pragma once
+// What both programs (corvane and corvane-headless) do the same way around their run.
+#include "launch_options.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <optional>
+
+namespace corvane::host {
+
+// A bad option (usage on standard error, exit code 2) or --help (usage, 0) is answered
+// here; otherwise nothing, and the program runs.
+inline std::optional<int> answerWithoutRunning(const LaunchParse &parsed)
+{
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "corvane: %s\n%s", qPrintable(parsed.error), qPrintable(launchUsage()));
+        return 2;
+    }
+    if (parsed.options.help) {
+        std::fputs(qPrintable(launchUsage()), stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The names settings are kept under; call once the application object exists.
+inline void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane Server"));
+}
+
+} // namespace corvane::host
