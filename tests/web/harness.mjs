@@ -6,6 +6,7 @@ import dgram from 'node:dgram';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 let chromium;
 try {
@@ -199,4 +200,31 @@ export async function centreOf(locator) {
   const box = await locator.boundingBox();
   if (!box) throw new Error('element not shown');
   return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
+}
+
+// For a whole test file: the program, Chromium and one phone on the controller page,
+// joined as player 1, all closed after the file's tests. Await `ready` in the file's own
+// before() to use them.
+export function onePhoneSuite() {
+  const suite = { corvane: undefined, browser: undefined, phone: undefined };
+  let settle;
+  suite.ready = new Promise((resolve, reject) => { settle = { resolve, reject }; });
+  suite.ready.catch(() => {}); // reported by the hook below and by whoever awaits it
+  before(async () => {
+    try {
+      suite.corvane = await new Corvane().start();
+      suite.browser = await launchBrowser();
+      suite.phone = await openPhone(suite.browser, suite.corvane.url);
+      await waitForPlayer(suite.phone, 1);
+      settle.resolve(suite);
+    } catch (error) {
+      settle.reject(error);
+      throw error;
+    }
+  });
+  after(async () => {
+    await suite.browser?.close();
+    await suite.corvane?.close();
+  });
+  return suite;
 }

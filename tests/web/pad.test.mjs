@@ -1,23 +1,12 @@
 // The controller page in Chromium, played with touches: what reaches the simulated bus.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { BUTTON, Corvane, centreOf, launchBrowser, openPhone, waitFor, waitForPlayer } from './harness.mjs';
+import { before, test } from 'node:test';
+import { BUTTON, centreOf, onePhoneSuite, waitFor } from './harness.mjs';
 
 let corvane;
-let browser;
 let phone;
-
-before(async () => {
-  corvane = await new Corvane().start();
-  browser = await launchBrowser();
-  phone = await openPhone(browser, corvane.url);
-  await waitForPlayer(phone, 1);
-});
-
-after(async () => {
-  await browser?.close();
-  await corvane?.close();
-});
+const suite = onePhoneSuite();
+before(async () => ({ corvane, phone } = await suite.ready));
 
 const button = (name) => phone.page.getByRole('button', { name, exact: true });
 const reportWith = async (what, check) => {

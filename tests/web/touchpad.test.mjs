@@ -1,23 +1,14 @@
 // The touchpad mode in Chromium: what reaches the simulated SendInput.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { Corvane, MOUSE, centreOf, launchBrowser, openPhone, waitFor, waitForPlayer } from './harness.mjs';
+import { before, test } from 'node:test';
+import { centreOf, MOUSE, onePhoneSuite, waitFor, waitForPlayer } from './harness.mjs';
 
 let corvane;
-let browser;
 let phone;
-
+const suite = onePhoneSuite();
 before(async () => {
-  corvane = await new Corvane().start();
-  browser = await launchBrowser();
-  phone = await openPhone(browser, corvane.url);
-  await waitForPlayer(phone, 1);
+  ({ corvane, phone } = await suite.ready);
   await phone.page.getByRole('tab', { name: 'Touchpad' }).click();
-});
-
-after(async () => {
-  await browser?.close();
-  await corvane?.close();
 });
 
 const sum = (records, key) => records.reduce((total, r) => total + r[key], 0);
