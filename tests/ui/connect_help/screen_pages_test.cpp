@@ -23,6 +23,8 @@
 #include <QUdpSocket>
 #include <QWebSocket>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -218,23 +220,28 @@ TEST_F(ScreenPages, WindowScreenshots)
     openWindow();
     connectPhone();
     // What each picture shows: the page's navigation item filled as the selected one,
-    // the others not.
-    const auto shows = [&](Page page) {
-        for (Page p : allPages) {
-            const QImage item = screen().navItem(p)->grab().toImage();
-            const QColor fill(item.pixel(4, item.height() / 2));
-            EXPECT_EQ(fill == palette::raised, p == page) << pageInfo(p).label.toStdString();
-        }
+    // the others not. The fills animate, so first wait until they are where they go.
+    const auto filled = [&](Page p) {
+        const QImage item = screen().navItem(p)->grab().toImage();
+        return QColor(item.pixel(4, item.height() / 2)) == palette::raised;
     };
+    const auto shows = [&](Page page) {
+        (void)QTest::qWaitFor([&] {
+            return !screen().fading() &&
+                   std::all_of(allPages.begin(), allPages.end(), [&](Page p) { return filled(p) == (p == page); });
+        }, 5000);
+        for (Page p : allPages)
+            EXPECT_EQ(filled(p), p == page) << pageInfo(p).label.toStdString();
+    };
+    shows(Page::connect);
     saveShot(QStringLiteral("window-connect-wide"));
-    shows(Page::connect);
     screen().go(Page::help);
+    shows(Page::help);
     saveShot(QStringLiteral("window-help-wide"));
-    shows(Page::help);
     app->window().resize(860, 700);
-    saveShot(QStringLiteral("window-help-compact"));
     shows(Page::help);
+    saveShot(QStringLiteral("window-help-compact"));
     screen().go(Page::connect);
-    saveShot(QStringLiteral("window-connect-compact"));
     shows(Page::connect);
+    saveShot(QStringLiteral("window-connect-compact"));
 }
