@@ -1,5 +1,6 @@
-// Precompiled for the connection server, the phone side and their tools: the Qt Core,
-// Network and WebSockets headers most files use, QCoro tasks and the JSON library.
+// Precompiled for the connection server, the phone side and their tools: the Qt Core and
+// Network headers most files use, QCoro tasks and the JSON library. (Qt WebSockets is left
+// out: only the phone side and the tests' clients use it, and the server does not link it.)
 #pragma once
 #include <QByteArray>
 #include <QCoreApplication>
@@ -21,8 +22,6 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
-#include <QWebSocket>
-#include <QWebSocketServer>
 #include <QCoro/QCoroTask>
 
 #include <nlohmann/json.hpp>

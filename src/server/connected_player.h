@@ -13,11 +13,11 @@
 #include <vector>
 
 class QTimer;
-class QWebSocket;
 
 namespace corvane {
 
 class VigemPad;
+class WsConnection;
 
 class ConnectedPlayer {
 public:
@@ -34,7 +34,7 @@ private:
     ConnectedPlayer() = default;
 
     QString m_address;
-    QPointer<QWebSocket> m_socket;
+    QPointer<WsConnection> m_socket;
     std::shared_ptr<VigemPad> m_pad;
     CorvaneState m_state;
     int m_number = 0;
@@ -48,9 +48,8 @@ private:
     // Liveness: since the last frame or pong, and since the last ping.
     QElapsedTimer m_heard;
     QElapsedTimer m_pinged;
-    // Frames of the message being received, the newest state not yet applied, and the
-    // router's turn in which this phone last had a state applied at once.
-    int m_fragments = 0;
+    // The newest state not yet applied, and the router's turn in which this phone last
+    // had a state applied at once.
     std::optional<CorvaneState> m_pending;
     std::uint64_t m_appliedInTurn = 0;
     // Motion below a whole pixel not sent yet, so that slow strokes add up.

@@ -1,5 +1,6 @@
 #include "http_head.h"
 
+#include <QCryptographicHash>
 #include <QList>
 
 namespace corvane {
@@ -67,6 +68,22 @@ RequestHead classifyRequestHead(const QByteArray &received)
     if (!upgrade || !connection)
         return RequestHead::notUpgrade;
     return host && version && key ? RequestHead::upgrade : RequestHead::badUpgrade;
+}
+
+QByteArray handshakeAnswer(const QByteArray &head)
+{
+    QByteArray key;
+    for (const QByteArray &line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("sec-websocket-key", Qt::CaseInsensitive) == 0)
+            key = line.mid(colon + 1).trimmed();
+    }
+    // RFC 6455, 4.2.2: the key with this fixed GUID, hashed, proves the server read it.
+    const QByteArray accept =
+        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11", QCryptographicHash::Sha1).toBase64();
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Accept: "
+           + accept + "\r\n\r\n";
 }
 
 QByteArray emptyResponse(int status)

@@ -20,6 +20,10 @@ enum class RequestHead {
 // Looks at the bytes received so far (they stay in the socket for the handshake).
 RequestHead classifyRequestHead(const QByteArray &received);
 
+// The 101 answer to a head classified as an upgrade: the handshake's accept value for its
+// key, no subprotocol and no extension.
+QByteArray handshakeAnswer(const QByteArray &head);
+
 // A complete response with an empty body that asks the client to close.
 QByteArray emptyResponse(int status);
 

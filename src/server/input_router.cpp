@@ -43,10 +43,9 @@ InputRouter::InputRouter(KeyMappingService &keyMapping, VigemService &vigem, Key
 {
 }
 
-void InputRouter::routeFrame(const PlayerPtr &player, const QString &text)
+void InputRouter::routeFrame(const PlayerPtr &player, std::string_view text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const PhoneMessage message = decodePhoneMessage(std::string_view(utf8.constData(), utf8.size()));
+    const PhoneMessage message = decodePhoneMessage(text);
     if (const auto *delta = std::get_if<MouseDelta>(&message)) {
         // A state this phone sent before the mouse message still goes out first, so a
         // phone's input keeps its order.
@@ -77,12 +76,6 @@ void InputRouter::routeFrame(const PlayerPtr &player, const QString &text)
         }
     }
     // Anything else was not a usable message: dropped, the connection stays.
-}
-
-bool InputRouter::frameArrived(ConnectedPlayer &player, bool lastOfMessage)
-{
-    player.m_fragments = lastOfMessage ? 0 : player.m_fragments + 1;
-    return player.m_fragments < maxFragments;
 }
 
 void InputRouter::applyPending()

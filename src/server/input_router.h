@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <memory>
+#include <string_view>
 
 namespace corvane {
 
@@ -24,18 +25,12 @@ public:
     InputRouter(KeyMappingService &keyMapping, VigemService &vigem, KeyboardService &keyboard,
                 MouseService &mouse, const PlayerRoster &roster, QObject *parent = nullptr);
 
-    // A real phone sends each message in one frame; more than this many for one message
-    // is a flood, and the phone is let go.
-    static constexpr int maxFragments = 8;
-
-    // One frame (or fragment) arrived; false when the phone has to go.
-    bool frameArrived(ConnectedPlayer &player, bool lastOfMessage);
     // One text message of a phone: decoded, or dropped. A phone's first state in a turn
     // goes out at once; a further one waits for the next turn as the phone's newest, so
     // a phone that sends faster than states can be applied takes turns with the others.
     // A waiting state is merged away by a newer one only when it changes no button:
     // every press and release reaches the outputs, however fast they come.
-    void routeFrame(const PlayerPtr &player, const QString &text);
+    void routeFrame(const PlayerPtr &player, std::string_view text);
     void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
     // After a player left the roster: what only it held is let go.
     void playerGone(const PlayerPtr &player);

@@ -1,10 +1,9 @@
 #include "player_roster.h"
 
 #include "vigem_service.h"
+#include "ws_connection.h"
 
-#include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
 
 #include <algorithm>
 
@@ -58,7 +57,7 @@ int PlayerRoster::_lowestFreeNumber() const
     }
 }
 
-PlayerPtr PlayerRoster::add(QWebSocket *socket)
+PlayerPtr PlayerRoster::add(WsConnection *socket)
 {
     const QHostAddress peer = socket->peerAddress();
     PlayerPtr player(new ConnectedPlayer());
@@ -69,23 +68,17 @@ PlayerPtr PlayerRoster::add(QWebSocket *socket)
     player->m_pinged.start();
     m_players.push_back(player);
 
-    // Any frame or pong is a sign of life; the pongs the phone is owed must not pile up.
+    // Any frame is a sign of life. Pongs the phone is owed must not pile up: checked
+    // after each read, once its pings are answered.
     std::weak_ptr<ConnectedPlayer> weak = player;
-    auto heard = [weak] {
-        if (auto p = weak.lock())
-            p->m_heard.restart();
-    };
-    player->m_subscription.push_back(connect(socket, &QWebSocket::pong, this, heard));
-    player->m_subscription.push_back(connect(socket, &QWebSocket::textFrameReceived, this, heard));
-    player->m_subscription.push_back(connect(socket, &QWebSocket::binaryFrameReceived, this, heard));
-    if (auto *connection = socket->findChild<QTcpSocket *>()) {
-        // After the WebSocket has read (and answered) what arrived.
-        player->m_subscription.push_back(connect(connection, &QTcpSocket::readyRead, this, [this, weak] {
-            auto p = weak.lock();
-            if (p && contains(p.get()) && overQueued(*p))
-                emit lost(p);
-        }));
-    }
+    player->m_subscription.push_back(connect(socket, &WsConnection::heard, this, [this, weak] {
+        auto p = weak.lock();
+        if (!p)
+            return;
+        p->m_heard.restart();
+        if (contains(p.get()) && overQueued(*p))
+            emit lost(p);
+    }));
     if (!m_liveness->isActive())
         m_liveness->start();
 
@@ -184,7 +177,7 @@ void PlayerRoster::_attachPad(const PlayerPtr &player)
 void PlayerRoster::_sendPlayerNumber(ConnectedPlayer &player)
 {
     if (player.m_socket)
-        player.m_socket->sendTextMessage(QString::fromStdString(playerNumberMessage(player.m_number)));
+        player.m_socket->sendText(playerNumberMessage(player.m_number));
 }
 
 } // namespace corvane

@@ -34,7 +34,7 @@ public:
     bool contains(const ConnectedPlayer *player) const;
 
     // A new player with the lowest free number, its controller attached and its number told.
-    PlayerPtr add(QWebSocket *socket);
+    PlayerPtr add(WsConnection *socket);
     // Takes the player out and unplugs its controller; false when it had already gone.
     bool remove(const PlayerPtr &player);
     // Everyone out at once (stop, dispose); their controllers go with the bridge.

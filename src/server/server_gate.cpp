@@ -1,42 +1,34 @@
 #include "server_gate.h"
 
 #include "http_head.h"
-#include "player_roster.h"
+#include "ws_connection.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 namespace corvane {
 
 namespace {
-// The close code a surplus phone gets when handshakes raced past the player limit.
-constexpr auto closeCodeTryAgainLater = static_cast<QWebSocketProtocol::CloseCode>(1013);
 const QString headTimeoutName = QStringLiteral("requestHeadTimeout");
 // Room for the largest frame a phone may send (64 KiB) and its header, and no more.
 constexpr qint64 phoneReadBuffer = 128 * 1024;
+// A phone's message is one small frame; a message in more fragments than this is a
+// flood, and so is one larger than 64 KiB.
+constexpr ws::FrameLimits phoneFrames{64 * 1024, 8};
 } // namespace
 
 ServerGate::ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest, QObject *parent)
     : QObject(parent),
       m_timings(timings),
       m_hasRoom(std::move(hasRoom)),
-      m_otherRequest(std::move(otherRequest)),
-      m_handshaker(new QWebSocketServer(QStringLiteral("Corvane Server"), QWebSocketServer::NonSecureMode, this))
+      m_otherRequest(std::move(otherRequest))
 {
-
-    m_handshaker->setMaxPendingConnections(PlayerRoster::maxPlayers * 2);
-    m_handshaker->setHandshakeTimeout(m_timings.requestHead);
-    connect(m_handshaker, &QWebSocketServer::newConnection, this, &ServerGate::onHandshakeDone);
 }
 
 ServerGate::~ServerGate()
 {
     close();
-    // WebSockets before the TCP sockets they were made from (both are children here).
-    qDeleteAll(findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly));
 }
 
 bool ServerGate::listen(quint16 port, QString *error)
@@ -181,30 +173,13 @@ void ServerGate::readHead(QTcpSocket *socket)
     forgetUnsettled(socket);
     socket->disconnect(this);
     delete socket->findChild<QTimer *>(headTimeoutName);
+    // The head is answered here and now; what the phone sent after it is its first frames.
+    const QByteArray head = socket->read(received.indexOf("\r\n\r\n") + 4);
+    socket->write(handshakeAnswer(head));
     // A bounded read buffer: one phone's flood is taken in slices, turn by turn with the
     // others, and pushes back on the sender instead of piling up here.
     socket->setReadBufferSize(phoneReadBuffer);
-    m_handshaker->handleConnection(socket);
-}
-
-void ServerGate::onHandshakeDone()
-{
-    while (m_handshaker->hasPendingConnections()) {
-        QWebSocket *socket = m_handshaker->nextPendingConnection();
-        socket->setParent(this);
-        if (!m_listener || !m_hasRoom()) {
-            // Handshakes raced past the limit (or the server is stopping): the
-            // player list never grows beyond four.
-            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
-            socket->close(closeCodeTryAgainLater, QStringLiteral("server full"));
-            QTimer::singleShot(m_timings.closeWait, socket, [socket] {
-                socket->abort();
-                socket->deleteLater();
-            });
-            continue;
-        }
-        emit admitted(socket);
-    }
+    emit admitted(new WsConnection(socket, phoneFrames, m_timings.closeWait, this));
 }
 
 } // namespace corvane

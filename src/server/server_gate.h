@@ -1,6 +1,6 @@
 #pragma once
 // The gate: the listener, the first look at each request head, the answers to requests
-// that are not let in, and the WebSocket handshake. It hands each phone on as a socket.
+// that are not let in, and the WebSocket handshake. It hands each phone on as a connection.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -13,17 +13,17 @@
 
 class QTcpServer;
 class QTcpSocket;
-class QWebSocket;
-class QWebSocketServer;
 
 namespace corvane {
+
+class WsConnection;
 
 class ServerGate : public QObject {
     Q_OBJECT
 public:
     struct Timings {
         std::chrono::milliseconds requestHead{5000}; // a head must be complete by then
-        std::chrono::milliseconds closeWait{2000};   // a refused client gets this long to read
+        std::chrono::milliseconds closeWait{2000};   // a refused or closing client gets this long
         std::chrono::milliseconds acceptPause{250};  // no accepting for this long after accept failed
     };
     // Asked at each upgrade: whether one more phone may come in now.
@@ -43,8 +43,9 @@ public:
     quint16 port() const;
 
 signals:
-    // A phone completed its handshake and may play; the receiver takes the socket.
-    void admitted(QWebSocket *socket);
+    // A phone completed its handshake and may play; the receiver takes the connection
+    // and starts it.
+    void admitted(corvane::WsConnection *connection);
 
 private:
     void onIncoming();
@@ -55,14 +56,12 @@ private:
     void refuse(QTcpSocket *socket, int status);
     // Writes a whole response and closes once the client has read it.
     void answer(QTcpSocket *socket, const QByteArray &response);
-    void onHandshakeDone();
     void forgetUnsettled(QTcpSocket *socket);
     void dropUnsettled(QTcpSocket *socket);
 
     Timings m_timings;
     RoomCheck m_hasRoom;
     OtherRequest m_otherRequest;
-    QWebSocketServer *m_handshaker;
     QTcpServer *m_listener = nullptr;
     std::vector<QPointer<QTcpSocket>> m_unsettled; // connections still sending their request head
 };

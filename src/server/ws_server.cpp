@@ -10,10 +10,10 @@
 #include "setup_checks.h"
 #include "vigem_service.h"
 #include "web_pages.h"
+#include "ws_connection.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-#include <QWebSocket>
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
@@ -22,16 +22,14 @@ namespace corvane {
 
 namespace {
 
-constexpr qint64 maxPhoneMessage = 64 * 1024;
-
-// Resumes once the socket has disconnected, has been destroyed, or the time is up.
-QCoro::Task<> waitUntilClosed(QPointer<QWebSocket> socket, std::chrono::milliseconds limit)
+// Resumes once the connection has ended, has been destroyed, or the time is up.
+QCoro::Task<> waitUntilClosed(QPointer<WsConnection> socket, std::chrono::milliseconds limit)
 {
-    if (!socket || socket->state() == QAbstractSocket::UnconnectedState)
+    if (!socket || !socket->isConnected())
         co_return;
     QTimer gate;
     gate.setSingleShot(true);
-    QObject::connect(socket, &QWebSocket::disconnected, &gate, [&gate] { gate.start(0); });
+    QObject::connect(socket, &WsConnection::disconnected, &gate, [&gate] { gate.start(0); });
     QObject::connect(socket, &QObject::destroyed, &gate, [&gate] { gate.start(0); });
     gate.start(limit);
     co_await qCoro(gate).waitForTimeout();
@@ -90,48 +88,35 @@ struct WsServer::Impl {
             options.programDir = QCoreApplication::applicationDirPath();
     }
 
-    void accept(QWebSocket *socket)
+    void accept(WsConnection *socket)
     {
         socket->setParent(q);
-        socket->setMaxAllowedIncomingFrameSize(maxPhoneMessage);
-        socket->setMaxAllowedIncomingMessageSize(maxPhoneMessage);
         PlayerPtr player = roster.add(socket);
         emit q->changed();
 
         std::weak_ptr<ConnectedPlayer> weak = player;
-        auto gone = [this, weak] {
-            if (auto p = weak.lock())
-                _onPlayerGone(p);
-        };
-        auto frame = [this, weak](bool last) {
-            auto p = weak.lock();
-            if (p && !router.frameArrived(*p, last))
-                letGo(p, QWebSocketProtocol::CloseCodePolicyViolated);
-        };
         player->m_subscription.insert(
             player->m_subscription.end(),
             {
-                QObject::connect(socket, &QWebSocket::textFrameReceived, q,
-                                 [frame](const QString &, bool last) { frame(last); }),
-                QObject::connect(socket, &QWebSocket::binaryFrameReceived, q,
-                                 [frame](const QByteArray &, bool last) { frame(last); }),
-                QObject::connect(socket, &QWebSocket::textMessageReceived, q,
-                                 [this, weak](const QString &text) {
+                QObject::connect(socket, &WsConnection::textMessage, q,
+                                 [this, weak](std::string_view text) {
                                      if (auto p = weak.lock())
                                          router.routeFrame(p, text);
                                  }),
-                QObject::connect(socket, &QWebSocket::disconnected, q, gone),
-                QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), q, gone),
+                QObject::connect(socket, &WsConnection::disconnected, q,
+                                 [this, weak] {
+                                     if (auto p = weak.lock())
+                                         _onPlayerGone(p);
+                                 }),
             });
-        // The socket may have ended while the player was being set up.
-        if (socket->state() != QAbstractSocket::ConnectedState)
-            _onPlayerGone(player);
+        // Reading begins now; the socket may also have ended while the player was set up.
+        socket->start();
     }
 
     // Ends a phone's connection from this side and lets go of all it held at once.
-    void letGo(const PlayerPtr &player, QWebSocketProtocol::CloseCode code)
+    void letGo(const PlayerPtr &player, std::uint16_t code)
     {
-        if (QWebSocket *socket = player->m_socket; socket && socket->state() == QAbstractSocket::ConnectedState) {
+        if (WsConnection *socket = player->m_socket) {
             socket->close(code);
             socket->flush();
         }
@@ -143,11 +128,8 @@ struct WsServer::Impl {
         if (!roster.remove(player))
             return;
         router.playerGone(player);
-        if (QWebSocket *socket = player->m_socket) {
-            if (socket->state() != QAbstractSocket::UnconnectedState)
-                socket->abort();
-            socket->deleteLater();
-        }
+        if (WsConnection *socket = player->m_socket)
+            socket->dispose();
         emit q->changed();
     }
 
@@ -164,8 +146,8 @@ struct WsServer::Impl {
     {
         ++generation;
         for (const PlayerPtr &player : roster.takeAll()) {
-            if (QWebSocket *socket = player->m_socket) {
-                socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+            if (WsConnection *socket = player->m_socket) {
+                socket->close(ws::close_code::goingAway);
                 socket->flush();
                 socket->deleteLater();
             }
@@ -182,10 +164,10 @@ struct WsServer::Impl {
 WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *parent)
     : QObject(parent), d(std::make_unique<Impl>(this, keyMapping, std::move(options)))
 {
-    connect(d->gate, &ServerGate::admitted, this, [this](QWebSocket *socket) { d->accept(socket); });
+    connect(d->gate, &ServerGate::admitted, this, [this](WsConnection *socket) { d->accept(socket); });
     connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::lost, this,
-            [this](const PlayerPtr &player) { d->letGo(player, QWebSocketProtocol::CloseCodeGoingAway); });
+            [this](const PlayerPtr &player) { d->letGo(player, ws::close_code::goingAway); });
     connect(&d->router, &InputRouter::lastStateChanged, this, &WsServer::lastStateChanged);
     d->settingsSubscription = connect(&keyMapping, &KeyMappingService::changed, this, [this] {
         d->router._onOutputSettingsChanged(d->phase == Phase::running);
@@ -196,8 +178,7 @@ WsServer::~WsServer()
 {
     disconnect(d->settingsSubscription);
     d->teardownNow();
-    // WebSockets before the TCP sockets they were made from.
-    qDeleteAll(findChildren<QWebSocket *>(Qt::FindDirectChildrenOnly));
+    qDeleteAll(findChildren<WsConnection *>(Qt::FindDirectChildrenOnly));
     delete d->gate;
 }
 
@@ -255,17 +236,15 @@ QCoro::Task<> WsServer::stop()
     const std::vector<PlayerPtr> snapshot = d->roster.list();
     for (const PlayerPtr &player : snapshot) {
         PlayerRoster::cancelSubscription(*player);
-        QPointer<QWebSocket> socket = player->m_socket;
-        if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
-            socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+        QPointer<WsConnection> socket = player->m_socket;
+        if (socket && socket->isConnected()) {
+            socket->close(ws::close_code::goingAway);
             co_await waitUntilClosed(socket, d->options.closeWait);
             if (abandoned())
                 co_return;
         }
-        if (socket) {
-            socket->abort();
-            socket->deleteLater();
-        }
+        if (socket)
+            socket->dispose();
     }
     d->roster.takeAll();
     d->router.reset(true);
@@ -291,8 +270,8 @@ QCoro::Task<> WsServer::disconnectPlayer(PlayerPtr player)
     if (!player)
         co_return;
     QPointer<WsServer> alive(this);
-    QPointer<QWebSocket> socket = player->m_socket;
-    if (socket && socket->state() != QAbstractSocket::UnconnectedState) {
+    QPointer<WsConnection> socket = player->m_socket;
+    if (socket && socket->isConnected()) {
         socket->close();
         co_await waitUntilClosed(socket, d->options.closeWait);
         if (!alive)

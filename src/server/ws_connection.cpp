@@ -1,0 +1,191 @@
+#include "ws_connection.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace corvane {
+
+WsConnection::WsConnection(QTcpSocket *socket, ws::FrameLimits limits, std::chrono::milliseconds closeWait,
+                           QObject *parent)
+    : QObject(parent), m_socket(socket), m_parser(limits), m_closeWait(closeWait)
+{
+    m_socket->setParent(this);
+    connect(m_socket, &QTcpSocket::disconnected, this, &WsConnection::tcpEnded);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &WsConnection::tcpEnded);
+}
+
+WsConnection::~WsConnection()
+{
+    // Going away is not news to whoever deletes us.
+    m_socket->disconnect(this);
+}
+
+void WsConnection::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    connect(m_socket, &QTcpSocket::readyRead, this, &WsConnection::onReadyRead);
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        ended();
+        return;
+    }
+    if (m_socket->bytesAvailable() > 0)
+        onReadyRead();
+}
+
+bool WsConnection::isOpen() const { return !m_closeSent && isConnected(); }
+
+bool WsConnection::isConnected() const { return !m_ended && m_socket->state() == QAbstractSocket::ConnectedState; }
+
+QHostAddress WsConnection::peerAddress() const { return m_socket->peerAddress(); }
+
+qint64 WsConnection::bytesToWrite() const { return m_socket->bytesToWrite(); }
+
+void WsConnection::send(ws::Opcode opcode, std::string_view payload)
+{
+    const std::string frame = ws::encodeFrame(opcode, payload);
+    m_socket->write(frame.data(), qint64(frame.size()));
+}
+
+void WsConnection::sendText(std::string_view text)
+{
+    if (isOpen())
+        send(ws::Opcode::text, text);
+}
+
+void WsConnection::ping()
+{
+    if (isOpen())
+        send(ws::Opcode::ping, {});
+}
+
+void WsConnection::sendClose(std::uint16_t code, std::string_view reason)
+{
+    if (m_closeSent)
+        return;
+    m_closeSent = true;
+    const std::string frame = code == ws::close_code::noStatus ? ws::encodeFrame(ws::Opcode::close, {})
+                                                               : ws::encodeClose(code, reason);
+    m_socket->write(frame.data(), qint64(frame.size()));
+}
+
+void WsConnection::close(std::uint16_t code, std::string_view reason)
+{
+    if (!isOpen())
+        return; // closing already, or over
+    sendClose(code, reason);
+    // The phone's answering close frame ends it (see handle); this is for one that never answers.
+    armEndTimer();
+}
+
+void WsConnection::abort()
+{
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    tcpEnded();
+}
+
+void WsConnection::flush() { m_socket->flush(); }
+
+void WsConnection::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    m_ended = true; // nobody is told any more
+    disconnect(this, nullptr, nullptr, nullptr);
+    if (m_closeSent && m_socket->state() != QAbstractSocket::UnconnectedState)
+        endSoon(); // tcpEnded deletes us
+    else
+        abort();
+}
+
+void WsConnection::armEndTimer()
+{
+    if (m_endTimer)
+        return;
+    m_endTimer = new QTimer(this);
+    m_endTimer->setSingleShot(true);
+    connect(m_endTimer, &QTimer::timeout, this, &WsConnection::abort);
+    m_endTimer->start(m_closeWait);
+}
+
+void WsConnection::endSoon()
+{
+    m_socket->flush();
+    // Closes once the write buffer has drained; the timer covers a phone that stopped reading.
+    armEndTimer();
+    if (m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->disconnectFromHost();
+}
+
+void WsConnection::ended()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    emit disconnected();
+}
+
+void WsConnection::tcpEnded()
+{
+    if (m_endTimer)
+        m_endTimer->stop();
+    ended();
+    if (m_disposed)
+        deleteLater();
+}
+
+void WsConnection::onReadyRead()
+{
+    const QByteArray bytes = m_socket->readAll();
+    if (m_parser.done() || m_ended)
+        return; // after a close: read and dropped, so the phone is not blocked writing
+    m_events.clear();
+    m_parser.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())), m_events);
+    if (m_events.empty())
+        return;
+    // A receiver may let this phone go, and delete us, from inside a signal.
+    QPointer<WsConnection> alive(this);
+    std::vector<ws::FrameEvent> events = std::move(m_events);
+    for (ws::FrameEvent &event : events) {
+        handle(event);
+        if (!alive || m_ended)
+            return;
+    }
+    emit heard();
+    if (alive)
+        m_events = std::move(events); // keeps the capacity for the next read
+}
+
+void WsConnection::handle(ws::FrameEvent &event)
+{
+    using Kind = ws::FrameEvent::Kind;
+    switch (event.kind) {
+    case Kind::text:
+        if (!m_closeSent)
+            emit textMessage(event.payload);
+        return;
+    case Kind::binary:
+    case Kind::pong:
+        return; // phones send no binary messages; dropped
+    case Kind::ping:
+        if (!m_closeSent)
+            send(ws::Opcode::pong, event.payload);
+        return;
+    case Kind::close:
+        // The phone closes, or answers our close: the same code back, then the end.
+        sendClose(event.closeCode, {});
+        break;
+    case Kind::error:
+        // A broken rule ends the connection with the code that names it.
+        sendClose(event.closeCode, {});
+        break;
+    }
+    endSoon();
+    ended();
+}
+
+} // namespace corvane

@@ -1,0 +1,84 @@
+#pragma once
+// One phone's WebSocket connection over the TCP socket the gate accepted and answered the
+// handshake on: frames in and out, pings and pongs, and the closing handshake. Messages
+// are handed on the moment the socket's bytes are read, with no further event-loop pass.
+#include "ws_frames.h"
+
+#include <QHostAddress>
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QTcpSocket;
+class QTimer;
+
+namespace corvane {
+
+class WsConnection : public QObject {
+    Q_OBJECT
+public:
+    // Takes the socket (it becomes a child). Nothing is read before start().
+    WsConnection(QTcpSocket *socket, ws::FrameLimits limits, std::chrono::milliseconds closeWait,
+                 QObject *parent = nullptr);
+    ~WsConnection() override;
+
+    // Reads what already waits in the socket and then whatever comes; the receivers are
+    // connected by then.
+    void start();
+
+    // Open: messages may be sent; no close frame was sent or received yet.
+    bool isOpen() const;
+    // Not over yet: over once both sides sent their close frames, the protocol was
+    // broken, or the TCP connection ended.
+    bool isConnected() const;
+    QHostAddress peerAddress() const;
+    qint64 bytesToWrite() const;
+
+    void sendText(std::string_view text);
+    void ping();
+    // Sends a close frame; the connection is over when the phone answers with its own,
+    // or after closeWait.
+    void close(std::uint16_t code = ws::close_code::normal, std::string_view reason = {});
+    // Ends the connection now, without a close frame.
+    void abort();
+    // Writes what waits to be sent, as far as the system takes it now.
+    void flush();
+    // The owner is done with it: no more signals. A close under way gets closeWait to
+    // finish; then the TCP connection ends and the object deletes itself.
+    void dispose();
+
+signals:
+    void textMessage(std::string_view text);
+    // At least one frame (a message of either kind, a ping, a pong) came in a read.
+    void heard();
+    // The connection is over, for whatever reason; emitted once.
+    void disconnected();
+
+private:
+    void onReadyRead();
+    void handle(ws::FrameEvent &event);
+    void send(ws::Opcode opcode, std::string_view payload);
+    // Writes a close frame unless one was sent already.
+    void sendClose(std::uint16_t code, std::string_view reason);
+    // Ends the TCP connection once what was written has gone, or after closeWait.
+    void endSoon();
+    void armEndTimer();
+    void ended();
+    void tcpEnded();
+
+    QTcpSocket *m_socket;
+    ws::FrameParser m_parser;
+    std::chrono::milliseconds m_closeWait;
+    std::vector<ws::FrameEvent> m_events;
+    QTimer *m_endTimer = nullptr;
+    bool m_started = false;
+    bool m_closeSent = false;
+    bool m_ended = false;
+    bool m_disposed = false;
+};
+
+} // namespace corvane
