@@ -15,7 +15,7 @@ test_pkgs=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth libzbar-dev
-  chromium nodejs
+  chromium nodejs python3-websockets
 )
 
 pkgs=("${run_pkgs[@]}")
@@ -37,8 +37,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The browser controller's tests drive Debian's Chromium through playwright-core, pinned
-# by tests/web/package-lock.json (it never downloads a browser).
+# The browser controller's tests drive Debian's Chromium through playwright-core, and the
+# server's WebSocket side is tested against node's ws client; both are pinned by
+# tests/web/package-lock.json (nothing downloads a browser).
 if [ "$what" = test ]; then
   root=$(cd "$(dirname "$0")/.." && pwd)
   if ! command -v npm >/dev/null 2>&1; then
@@ -48,7 +49,13 @@ if [ "$what" = test ]; then
     "${sudo_cmd[@]}" apt-get update -qq
     "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends npm
   fi
-  if ! (cd "$root/tests/web" && node -e "const want = require('./package-lock.json').packages['node_modules/playwright-core'].version; process.exit(require('./node_modules/playwright-core/package.json').version === want ? 0 : 1)" 2>/dev/null); then
+  # Every package the lock file pins must be there in its version.
+  if ! (cd "$root/tests/web" && node -e "
+      const lock = require('./package-lock.json').packages;
+      for (const [where, entry] of Object.entries(lock)) {
+        if (!where.startsWith('node_modules/')) continue;
+        if (require('./' + where + '/package.json').version !== entry.version) process.exit(1);
+      }" 2>/dev/null); then
     echo "Installing the browser tests' npm packages (tests/web)"
     (cd "$root/tests/web" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
   fi

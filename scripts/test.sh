@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs the whole test suite:
-#   1. the phone-message fuzzer for 60 s (clang, libFuzzer + ASan/UBSan),
+#   1. the phone-message and WebSocket-framing fuzzers, 60 s in all (clang, libFuzzer
+#      + ASan/UBSan),
 #   2. the Win32 layer cross-compiled with MinGW-w64, its tests under Wine,
 #   3. the full suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   4. the full suite in the normal build (its CTest summary is the last line).
@@ -24,13 +25,16 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 step() { printf '\n=== %s ===\n' "$*"; }
 
-step "fuzzing the phone-message decoder"
+step "fuzzing the phone-message decoder and the WebSocket framing"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-corpus=build/fuzz/corpus
-mkdir -p "$corpus"
-build/fuzz/fuzz/fuzz_phone_message -max_total_time="${CORVANE_FUZZ_SECONDS:-60}" \
-  -print_final_stats=1 "$corpus" fuzz/corpus 2>&1 | tail -n 12
+# Two thirds of the time to the message decoder, one third to the framing.
+seconds=${CORVANE_FUZZ_SECONDS:-60}
+mkdir -p build/fuzz/corpus build/fuzz/corpus-frames
+build/fuzz/fuzz/fuzz_phone_message -max_total_time=$((seconds * 2 / 3)) \
+  -print_final_stats=1 build/fuzz/corpus fuzz/corpus 2>&1 | tail -n 12
+build/fuzz/fuzz/fuzz_ws_frames -max_total_time=$((seconds - seconds * 2 / 3)) \
+  -print_final_stats=1 build/fuzz/corpus-frames fuzz/corpus-frames 2>&1 | tail -n 12
 
 step "Win32 layer (MinGW-w64, tests under Wine)"
 cmake --preset mingw >/dev/null

@@ -8,6 +8,8 @@
 #include "player_roster.h"
 #include "vigem_service.h"
 
+#include <QAbstractEventDispatcher>
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +43,11 @@ InputRouter::InputRouter(KeyMappingService &keyMapping, VigemService &vigem, Key
                          MouseService &mouse, const PlayerRoster &roster, QObject *parent)
     : QObject(parent), m_keyMapping(keyMapping), m_vigem(vigem), m_keyboard(keyboard), m_mouse(mouse), m_roster(roster)
 {
+    // A turn also ends when the event loop goes to sleep with nothing left waiting: the
+    // next message from any phone then goes out at once. (Asking for a queued call after
+    // each message would cost a wake-up of the loop every time.)
+    if (auto *dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++m_turn; });
 }
 
 void InputRouter::routeFrame(const PlayerPtr &player, std::string_view text)
@@ -70,7 +77,7 @@ void InputRouter::routeFrame(const PlayerPtr &player, std::string_view text)
         } else {
             player->m_pending = *state;
         }
-        if (!m_turnScheduled) {
+        if (player->m_pending && !m_turnScheduled) {
             m_turnScheduled = true;
             QMetaObject::invokeMethod(this, &InputRouter::applyPending, Qt::QueuedConnection);
         }

@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace corvane {
 
 WsConnection::WsConnection(QTcpSocket *socket, ws::FrameLimits limits, std::chrono::milliseconds closeWait,
@@ -140,11 +142,13 @@ void WsConnection::tcpEnded()
 
 void WsConnection::onReadyRead()
 {
-    const QByteArray bytes = m_socket->readAll();
-    if (m_parser.done() || m_ended)
+    // Into a buffer kept from read to read: no allocation for each message.
+    m_readBuffer.resize(std::size_t(std::max<qint64>(m_socket->bytesAvailable(), 0)));
+    const qint64 got = m_socket->read(m_readBuffer.data(), qint64(m_readBuffer.size()));
+    if (got <= 0 || m_parser.done() || m_ended)
         return; // after a close: read and dropped, so the phone is not blocked writing
     m_events.clear();
-    m_parser.feed(std::string_view(bytes.constData(), std::size_t(bytes.size())), m_events);
+    m_parser.feed(std::string_view(m_readBuffer.data(), std::size_t(got)), m_events);
     if (m_events.empty())
         return;
     // A receiver may let this phone go, and delete us, from inside a signal.

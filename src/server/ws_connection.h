@@ -73,6 +73,7 @@ private:
     QTcpSocket *m_socket;
     ws::FrameParser m_parser;
     std::chrono::milliseconds m_closeWait;
+    std::vector<char> m_readBuffer;
     std::vector<ws::FrameEvent> m_events;
     QTimer *m_endTimer = nullptr;
     bool m_started = false;

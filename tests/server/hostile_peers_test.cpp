@@ -123,6 +123,47 @@ TEST_F(HostilePeers, AMessageInEndlessFragmentsEndsThatPhoneOnly)
     EXPECT_EQ(other->socket.state(), QAbstractSocket::ConnectedState);
 }
 
+// A client that breaks the framing rules is closed with the code that names the break,
+// the connection ends, and what it held is let go; a clean close is answered in kind.
+TEST_F(HostilePeers, ProtocolBreaksAreClosedWithTheirCodeAndLetGoOfWhatThePhoneHeld)
+{
+    startServer();
+    const QByteArray bigHeader = [] {
+        QByteArray header("\x81\xff", 2); // masked text, 64-bit length: 70 000 bytes
+        header.append(QByteArray(5, '\0')).append(char(0x01)).append(char(0x11)).append(char(0x70)).append("abcd", 4);
+        return header;
+    }();
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int code;
+    } cases[] = {
+        {"unmasked frame", clientFrame(opcode::text, "{}", true, false), 1002},
+        {"reserved bit", clientFrame(0x40 | opcode::text, "{}"), 1002},
+        {"unknown opcode", clientFrame(0x3, "{}"), 1002},
+        {"continuation with no message", clientFrame(opcode::continuation, "{}"), 1002},
+        {"ping longer than 125 bytes", clientFrame(opcode::ping, QByteArray(126, 'p')), 1002},
+        {"fragmented ping", clientFrame(opcode::ping, "p", false), 1002},
+        {"close code no client may send", clientFrame(opcode::close, QByteArray("\x03\xed", 2)), 1002},
+        {"text that is not UTF-8", clientFrame(opcode::text, "{\"a\":\xff}"), 1007},
+        {"message over 64 KiB, refused on its header", bigHeader, 1009},
+        {"clean close", clientFrame(opcode::close, QByteArray("\x03\xe8", 2)), 1000},
+    };
+    for (const auto &c : cases) {
+        RawClient raw;
+        ASSERT_TRUE(raw.handshake(server->port())) << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000)) << c.what;
+        raw.send(stateFrame(pressA()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHoldsAnything(); }, 3000)) << c.what;
+
+        raw.send(c.bytes);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return raw.closeCode().has_value() && raw.closed(); }, 3000)) << c.what;
+        EXPECT_EQ(raw.closeCode(), c.code) << c.what;
+        EXPECT_TRUE(server->players().empty()) << c.what;
+        EXPECT_FALSE(keyboardHoldsAnything()) << c.what;
+    }
+}
+
 TEST_F(HostilePeers, UnansweredPongsDoNotPileUpWithoutLimit)
 {
     auto o = options();

@@ -69,7 +69,12 @@ export class Corvane {
   async stop() {
     if (!this.process) return;
     this.process.kill('SIGTERM');
-    const code = await Promise.race([this.exited, sleep(15000).then(() => 'timeout')]);
+    // The deadline's timer is cleared once the program has exited: a pending one would keep
+    // node, and so the whole test file, running for its full length.
+    let deadline;
+    const code = await Promise.race([this.exited,
+      new Promise((resolve) => { deadline = setTimeout(() => resolve('timeout'), 15000); })]);
+    clearTimeout(deadline);
     if (code === 'timeout') this.process.kill('SIGKILL');
     this.process = null;
     return code;
