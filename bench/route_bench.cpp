@@ -1,20 +1,20 @@
 // The whole in-process cost of one phone message, as the connection server routes it:
-// the frame's text (a QString, as the WebSocket hands it over) back to UTF-8, JSON
-// decode, the controller report to the simulated bus, the keys to hold and the one
-// SendInput call for the key that changed. The stand-ins are loaded through the
+// the masked client frame as read from the socket through the WebSocket framing (unmask,
+// UTF-8 check), JSON decode, the controller report to the simulated bus, the keys to hold
+// and the one SendInput call for the key that changed. The stand-ins are loaded through the
 // services' real code. Run: build/dev/bench/route_bench
 #include "corvane_sim_paths.h"
 #include "corvane_state.h"
 #include "key_mapping_service.h"
 #include "keyboard_service.h"
 #include "vigem_service.h"
+#include "ws_frames.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QString>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -25,12 +25,18 @@ namespace {
 
 // The load tool's message: a moving left stick and the face button A toggled, so every
 // message changes the report and exactly one key (A is bound to Space by default).
-QString phoneText(std::uint32_t seq)
+// It comes as a phone's WebSocket puts it on the wire: one final text frame, masked.
+std::string phoneFrame(std::uint32_t seq)
 {
     char text[160];
-    std::snprintf(text, sizeof text, R"({"lx":%.9f,"ly":0,"rx":0.25,"ry":0,"lt":0,"rt":0,"a":%s})",
-                  double(seq & 0x7fff) / 32767.0, (seq & 1) ? "true" : "false");
-    return QString::fromLatin1(text);
+    const int length = std::snprintf(text, sizeof text, R"({"lx":%.9f,"ly":0,"rx":0.25,"ry":0,"lt":0,"rt":0,"a":%s})",
+                                     double(seq & 0x7fff) / 32767.0, (seq & 1) ? "true" : "false");
+    const char mask[4] = {char(seq), char(seq >> 8), 0x5a, char(0xa5)};
+    std::string frame{char(0x81), char(0x80 | length)};
+    frame.append(mask, 4);
+    for (int i = 0; i < length; ++i)
+        frame.push_back(char(text[i] ^ mask[i & 3]));
+    return frame;
 }
 
 void routeMessages(benchmark::State &bench)
@@ -45,17 +51,22 @@ void routeMessages(benchmark::State &bench)
         return;
     }
     const auto pad = vigem.addPad();
-    // Texts made beforehand: building them is the phone's work, not ours.
-    std::vector<QString> texts;
+    // Frames made beforehand: building them is the phone's work, not ours.
+    std::vector<std::string> frames;
     for (std::uint32_t i = 0; i < 1024; ++i)
-        texts.push_back(phoneText(i));
+        frames.push_back(phoneFrame(i));
+    ws::FrameParser parser;
+    std::vector<ws::FrameEvent> events;
     std::size_t i = 0;
     for (auto _ : bench) {
-        const QByteArray utf8 = texts[i++ & 1023].toUtf8();
-        const PhoneMessage message = decodePhoneMessage(std::string_view(utf8.constData(), std::size_t(utf8.size())));
-        if (const auto *state = std::get_if<CorvaneState>(&message)) {
-            vigem.update(pad, *state);
-            keyboard.sync(keyMapping.keysFor(*state));
+        events.clear();
+        parser.feed(frames[i++ & 1023], events);
+        for (const ws::FrameEvent &event : events) {
+            const PhoneMessage message = decodePhoneMessage(event.payload);
+            if (const auto *state = std::get_if<CorvaneState>(&message)) {
+                vigem.update(pad, *state);
+                keyboard.sync(keyMapping.keysFor(*state));
+            }
         }
     }
     bench.SetItemsProcessed(std::int64_t(bench.iterations()));

@@ -1,5 +1,7 @@
 #include "ws_frames.h"
 
+#include <cstring>
+
 namespace corvane::ws {
 
 namespace {
@@ -12,6 +14,25 @@ bool isControl(std::uint8_t opcode)
 bool isKnown(std::uint8_t opcode)
 {
     return opcode <= 0x2 || (opcode >= 0x8 && opcode <= 0xA);
+}
+
+// The payload XOR the key repeated, eight bytes at a time where possible.
+void unmask(const unsigned char *data, const unsigned char *mask, char *out, std::size_t size)
+{
+    unsigned char key8[8];
+    for (int k = 0; k < 8; ++k)
+        key8[k] = mask[k & 3];
+    std::uint64_t key;
+    std::memcpy(&key, key8, 8);
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, data + i, 8);
+        chunk ^= key;
+        std::memcpy(out + i, &chunk, 8);
+    }
+    for (; i < size; ++i)
+        out[i] = char(data[i] ^ mask[i & 3]);
 }
 
 void appendLength(std::string &out, std::size_t size, std::uint8_t maskBit)
@@ -205,8 +226,7 @@ std::size_t FrameParser::_takeFrame(std::string_view input, std::vector<FrameEve
     const unsigned char *mask = p + header;
     const unsigned char *data = mask + 4;
     std::string payload(std::size_t(length), '\0');
-    for (std::size_t i = 0; i < payload.size(); ++i)
-        payload[i] = char(data[i] ^ mask[i & 3]);
+    unmask(data, mask, payload.data(), payload.size());
     const std::size_t used = header + 4 + std::size_t(length);
 
     switch (Opcode(opcode)) {
