@@ -7,7 +7,9 @@
 # The anchors link the same Qt modules as their users, so the macros the headers test
 # (QT_*_LIB) agree. ccache caches both the header and its users when
 # CCACHE_SLOPPINESS has pch_defines,time_macros,include_file_mtime,include_file_ctime
-# (scripts/ set it).
+# (scripts/ set it). GCC's precompiled header differs from build to build even for the
+# same input, so its users hit the cache only when the header itself came from the cache:
+# that is why the header must hold no path of the checkout (see below).
 option(CORVANE_PCH "Precompile the common Qt, JSON and test headers" ON)
 
 set(_corvane_pch_dir ${CMAKE_CURRENT_LIST_DIR}/pch)
@@ -24,7 +26,12 @@ function(corvane_pch_anchor name)
   add_library(${name} STATIC ${source})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  list(TRANSFORM ARG_HEADERS PREPEND ${_corvane_pch_dir}/)
+  # Named in angle brackets and found through the include path, so that the generated
+  # header, and so the precompiled one, holds no path of this checkout: a clone elsewhere
+  # then gets the cached header back bit for bit, and its users hit the cache too.
+  list(TRANSFORM ARG_HEADERS PREPEND "<")
+  list(TRANSFORM ARG_HEADERS APPEND ">")
+  target_include_directories(${name} PUBLIC ${_corvane_pch_dir})
   target_precompile_headers(${name} PRIVATE ${ARG_HEADERS})
   corvane_target_defaults(${name})
   target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Winvalid-pch>)
@@ -36,5 +43,6 @@ function(corvane_use_pch target anchor)
     return()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${anchor})
+  target_include_directories(${target} PRIVATE ${_corvane_pch_dir})
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-Winvalid-pch>)
 endfunction()
