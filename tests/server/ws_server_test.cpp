@@ -70,8 +70,8 @@ TEST_F(WsServerTest, RacingHandshakesNeverMakeFivePlayers)
         phones.push_back(connectPhone());
     std::size_t most = 0;
     QObject::connect(server.get(), &WsServer::changed, [&] { most = std::max(most, server->players().size()); });
-    // Two upgrade requests that arrive together both pass the check at the request;
-    // the second handshake to complete finds four players.
+    // Two upgrade requests that arrive together: each is answered the moment its head is
+    // read, so the second finds four players and is refused before any handshake.
     QTcpSocket a, b;
     for (QTcpSocket *s : {&a, &b}) {
         s->connectToHost(QHostAddress::LocalHost, server->port());
@@ -96,16 +96,7 @@ TEST_F(WsServerTest, RacingHandshakesNeverMakeFivePlayers)
     EXPECT_EQ(most, 4u);
     EXPECT_EQ(server->players().size(), 4u);
     const QByteArray &refused = a.state() == QAbstractSocket::UnconnectedState ? answerA : answerB;
-    // Closed right after its handshake with 1013 "try again later" (or, had it come
-    // later, refused with 503 before it).
-    const QByteArray closeFrame("\x88", 1);
-    if (refused.startsWith("HTTP/1.1 101")) {
-        const qsizetype at = refused.indexOf(closeFrame, refused.indexOf("\r\n\r\n"));
-        ASSERT_GE(at, 0) << refused.toStdString();
-        EXPECT_EQ((quint8(refused[at + 2]) << 8) | quint8(refused[at + 3]), 1013);
-    } else {
-        EXPECT_TRUE(refused.startsWith("HTTP/1.1 503 ")) << refused.toStdString();
-    }
+    EXPECT_TRUE(refused.startsWith("HTTP/1.1 503 ")) << refused.toStdString();
 }
 
 TEST_F(WsServerTest, NumbersAreTheLowestFreeAndStartAgainAfterStop)
