@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,31 @@ TEST_F(Widgets, ThemeFontsAndSymbolsAreEmbedded)
         EXPECT_GT(covered, 10) << icons::path(static_cast<Icon>(i)).toStdString();
     }
     EXPECT_FALSE(QPixmap(QStringLiteral(":/icons/icon.png")).isNull());
+}
+
+// Qt puts its own empty style sheet on a tooltip whenever it places one; the theme's look
+// must survive that, on the first showing and on the next ones (the tooltip is reused).
+TEST_F(Widgets, TooltipsKeepTheThemeLookEachTimeTheyShow)
+{
+    QWidget host;
+    host.resize(300, 100);
+    host.show();
+    for (const QString &text : {QStringLiteral("Stop server"), QStringLiteral("Disconnect this phone")}) {
+        QToolTip::showText(host.mapToGlobal(QPoint(20, 20)), text, &host);
+        QWidget *tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = w;
+            return tip != nullptr;
+        }));
+        const QImage img = grab(*tip);
+        EXPECT_EQ(QColor(img.pixel(img.width() / 2, 0)), palette::lineStrong) << text.toStdString();
+        EXPECT_EQ(QColor(img.pixel(img.width() / 2, 2)), palette::raised) << text.toStdString();
+        EXPECT_EQ(QFontInfo(tip->font()).pixelSize(), 12) << text.toStdString(); // small
+        EXPECT_GE(tip->contentsRect().left(), 9); // 1 px border, 8 px padding
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(Widgets, DeskButtonWithoutOnTapLooksTheSameAndIgnoresClicks)
