@@ -49,7 +49,7 @@ TEST_F(Widgets, ThemeFontsAndSymbolsAreEmbedded)
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
                 covered += qAlpha(img.pixel(x, y)) > 128;
-        EXPECT_GT(covered, 10) << icons::path(static_cast<Icon>(i)).toStdString();
+        EXPECT_GT(covered, 10) << icons::name(static_cast<Icon>(i)).toStdString();
     }
     EXPECT_FALSE(QPixmap(QStringLiteral(":/icons/icon.png")).isNull());
 }

@@ -9,8 +9,8 @@ class QPainter;
 
 namespace corvane {
 
-// The symbols the window uses (Material Symbols, rounded, weight 400), embedded as
-// resources under :/icons/symbols/. Each is drawn as a single-colour mask.
+// The symbols the window uses (Material Symbols, rounded, weight 400), from
+// assets/icons/symbols/, embedded as outlines. Each is drawn as a single-colour mask.
 enum class Icon {
     wifiTethering,  // radio waves: Connect
     keyboard,
@@ -55,8 +55,8 @@ enum class Icon {
 
 namespace icons {
 
-// Resource path of the symbol's SVG.
-QString path(Icon icon);
+// The symbol's name: its SVG file's name in assets/icons/symbols/, without ".svg".
+QString name(Icon icon);
 
 // The symbol at size × size logical pixels in one colour, for the given device pixel
 // ratio. Rendered once per (icon, size, colour, ratio) and cached.
