@@ -51,7 +51,7 @@ TEST_F(Widgets, ThemeFontsAndSymbolsAreEmbedded)
                 covered += qAlpha(img.pixel(x, y)) > 128;
         EXPECT_GT(covered, 10) << icons::name(static_cast<Icon>(i)).toStdString();
     }
-    EXPECT_FALSE(QPixmap(QStringLiteral(":/icons/icon.png")).isNull());
+    EXPECT_EQ(icons::brandImage().size(), QSize(256, 256));
 }
 
 // Qt puts its own empty style sheet on a tooltip whenever it places one; the theme's look

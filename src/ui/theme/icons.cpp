@@ -3,6 +3,7 @@
 #include "svg_path.h"
 #include "symbol_paths.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPaintDevice>
 
@@ -147,6 +148,18 @@ QIcon qicon(Icon icon, const QColor &color, int size)
     result.addPixmap(pixmap(icon, size, color, 1.0));
     result.addPixmap(pixmap(icon, size, color, 2.0));
     return result;
+}
+
+const QImage &brandImage()
+{
+    static const QImage image = [] {
+        // Named as PNG and not guessed: guessing loads every image format plugin to ask
+        // each whether it reads the file.
+        QImageReader reader(QStringLiteral(":/icons/icon.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
+    return image;
 }
 
 } // namespace corvane::icons

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QRectF>
 
@@ -67,6 +68,9 @@ void paint(QPainter &painter, Icon icon, const QRectF &rect, const QColor &color
 
 // A QIcon in one colour (for Qt widgets that take icons).
 QIcon qicon(Icon icon, const QColor &color, int size = 24);
+
+// The brand image (assets/icons/icon.png, 256 × 256), decoded once and shared.
+const QImage &brandImage();
 
 } // namespace icons
 } // namespace corvane
