@@ -42,6 +42,9 @@ TEST_F(Widgets, ThemeFontsAndSymbolsAreEmbedded)
     EXPECT_TRUE(loadThemeFonts());
     EXPECT_EQ(QFontInfo(type::font(type::TextStyle::body)).family(), QStringLiteral("Plus Jakarta Sans"));
     EXPECT_EQ(QFontInfo(type::font(type::TextStyle::mono)).family(), QStringLiteral("JetBrains Mono"));
+    // The other monospace weights load when a font asks for one.
+    EXPECT_EQ(QFontInfo(type::mono(12, 700)).family(), QStringLiteral("JetBrains Mono"));
+    EXPECT_TRUE(loadMonoWeights());
     // Every symbol renders something in its colour.
     for (int i = 0; i <= static_cast<int>(Icon::circle); ++i) {
         const QImage img = icons::pixmap(static_cast<Icon>(i), 24, palette::accent).toImage();

@@ -60,34 +60,51 @@ public:
 
 } // namespace
 
+namespace {
+
+// Registers embedded font files with the font database; false if one could not be read.
+bool addFonts(std::initializer_list<const char *> files)
+{
+    bool ok = true;
+    for (const char *file : files) {
+        // Handed over in place: addApplicationFont(path) would copy each file to the
+        // heap, and the font engine would read a resource path a second time. An
+        // uncompressed resource lives in the program image for the whole run.
+        const QResource resource(QString::fromLatin1(file));
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                                              resource.size())
+                                    : resource.uncompressedData();
+        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
+            qWarning("Could not load the font %s: the app may not look as expected", file);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
 bool loadThemeFonts()
 {
     static const bool loaded = [] {
-        static const char *files[] = {
-            ":/fonts/PlusJakartaSans-Medium.ttf", ":/fonts/PlusJakartaSans-SemiBold.ttf",
-            ":/fonts/PlusJakartaSans-Bold.ttf",   ":/fonts/PlusJakartaSans-ExtraBold.ttf",
-            ":/fonts/JetBrainsMono-Medium.ttf",   ":/fonts/JetBrainsMono-SemiBold.ttf",
-            ":/fonts/JetBrainsMono-Bold.ttf",
-        };
-        bool ok = true;
-        for (const char *file : files) {
-            // Handed over in place: addApplicationFont(path) would copy each file to the
-            // heap, and the font engine would read a resource path a second time. An
-            // uncompressed resource lives in the program image for the whole run.
-            const QResource resource(QString::fromLatin1(file));
-            const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
-                                        ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
-                                                                  resource.size())
-                                        : resource.uncompressedData();
-            if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
-                qWarning("Could not load the font %s: the app may not look as expected", file);
-                ok = false;
-            }
-        }
+        const bool ok = addFonts({":/fonts/PlusJakartaSans-Medium.ttf", ":/fonts/PlusJakartaSans-SemiBold.ttf",
+                                  ":/fonts/PlusJakartaSans-Bold.ttf", ":/fonts/PlusJakartaSans-ExtraBold.ttf",
+                                  ":/fonts/JetBrainsMono-SemiBold.ttf"});
         // The files name their families with spaces; the theme uses the joined names.
         QFont::insertSubstitution(type::sansFamily, QStringLiteral("Plus Jakarta Sans"));
         QFont::insertSubstitution(type::monoFamily, QStringLiteral("JetBrains Mono"));
         return ok;
+    }();
+    return loaded;
+}
+
+bool loadMonoWeights()
+{
+    // Registering reads a whole font file: these two wait until a page asks for them.
+    static const bool loaded = [] {
+        const bool base = loadThemeFonts();
+        return addFonts({":/fonts/JetBrainsMono-Medium.ttf", ":/fonts/JetBrainsMono-Bold.ttf"}) && base;
     }();
     return loaded;
 }
