@@ -1,5 +1,5 @@
-// Precompiled for the window's libraries: the network set plus the Gui, Widgets and
-// Svg headers the pages and widgets use.
+// Precompiled for the window's libraries: the network set plus the Gui and Widgets
+// headers the pages and widgets use.
 #pragma once
 #include "qt_network.h"
 
@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWidget>

@@ -21,5 +21,6 @@ int main(int argc, char **argv)
         return *code;
     QCoreApplication app(argc, argv);
     corvane::host::nameApplication();
+    corvane::host::useNoProxy();
     return corvane::runHeadless(parsed.options);
 }

@@ -3,6 +3,7 @@
 #include "launch_options.h"
 
 #include <QCoreApplication>
+#include <QNetworkProxy>
 
 #include <cstdio>
 #include <optional>
@@ -30,5 +31,10 @@ inline void nameApplication()
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane Server"));
 }
+
+// Both programs only listen and send discovery beacons on the local network, where no
+// proxy applies. Saying so up front also keeps Qt from asking the system's proxy
+// configuration (a library and a thread of its own) when the beacon's socket is bound.
+inline void useNoProxy() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 
 } // namespace corvane::host

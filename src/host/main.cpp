@@ -27,6 +27,7 @@ int main(int argc, char **argv)
     else
         app = std::make_unique<QApplication>(argc, argv);
     corvane::host::nameApplication();
+    corvane::host::useNoProxy();
 
     if (parsed.options.headless)
         return corvane::runHeadless(parsed.options);

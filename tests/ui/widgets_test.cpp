@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,9 @@ TEST_F(Widgets, ThemeFontsAndSymbolsAreEmbedded)
     EXPECT_TRUE(loadThemeFonts());
     EXPECT_EQ(QFontInfo(type::font(type::TextStyle::body)).family(), QStringLiteral("Plus Jakarta Sans"));
     EXPECT_EQ(QFontInfo(type::font(type::TextStyle::mono)).family(), QStringLiteral("JetBrains Mono"));
+    // The other monospace weights load when a font asks for one.
+    EXPECT_EQ(QFontInfo(type::mono(12, 700)).family(), QStringLiteral("JetBrains Mono"));
+    EXPECT_TRUE(loadMonoWeights());
     // Every symbol renders something in its colour.
     for (int i = 0; i <= static_cast<int>(Icon::circle); ++i) {
         const QImage img = icons::pixmap(static_cast<Icon>(i), 24, palette::accent).toImage();
@@ -48,9 +52,34 @@ TEST_F(Widgets, ThemeFontsAndSymbolsAreEmbedded)
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
                 covered += qAlpha(img.pixel(x, y)) > 128;
-        EXPECT_GT(covered, 10) << icons::path(static_cast<Icon>(i)).toStdString();
+        EXPECT_GT(covered, 10) << icons::name(static_cast<Icon>(i)).toStdString();
     }
-    EXPECT_FALSE(QPixmap(QStringLiteral(":/icons/icon.png")).isNull());
+    EXPECT_EQ(icons::brandImage().size(), QSize(256, 256));
+}
+
+// Qt puts its own empty style sheet on a tooltip whenever it places one; the theme's look
+// must survive that, on the first showing and on the next ones (the tooltip is reused).
+TEST_F(Widgets, TooltipsKeepTheThemeLookEachTimeTheyShow)
+{
+    QWidget host;
+    host.resize(300, 100);
+    host.show();
+    for (const QString &text : {QStringLiteral("Stop server"), QStringLiteral("Disconnect this phone")}) {
+        QToolTip::showText(host.mapToGlobal(QPoint(20, 20)), text, &host);
+        QWidget *tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible())
+                    tip = w;
+            return tip != nullptr;
+        }));
+        const QImage img = grab(*tip);
+        EXPECT_EQ(QColor(img.pixel(img.width() / 2, 0)), palette::lineStrong) << text.toStdString();
+        EXPECT_EQ(QColor(img.pixel(img.width() / 2, 2)), palette::raised) << text.toStdString();
+        EXPECT_EQ(QFontInfo(tip->font()).pixelSize(), 12) << text.toStdString(); // small
+        EXPECT_GE(tip->contentsRect().left(), 9); // 1 px border, 8 px padding
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(Widgets, DeskButtonWithoutOnTapLooksTheSameAndIgnoresClicks)

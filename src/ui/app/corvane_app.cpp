@@ -1,5 +1,6 @@
 #include "corvane_app.h"
 
+#include "icons.h"
 #include "key_mapping_service.h"
 #include "palette.h"
 
@@ -57,7 +58,7 @@ QWidget &CorvaneApp::window()
     if (!m_window) {
         m_window = std::make_unique<QWidget>();
         m_window->setWindowTitle(QStringLiteral("Corvane Server"));
-        m_window->setWindowIcon(QIcon(QStringLiteral(":/icons/icon.png")));
+        m_window->setWindowIcon(QIcon(QPixmap::fromImage(icons::brandImage())));
         m_window->setMinimumSize(windowMinimum);
         m_window->setGeometry(QRect(windowOrigin, windowSize));
         // Dark from the very first paint: no white flash.

@@ -24,7 +24,7 @@ namespace {
 // The brand image, drawn with rounded corners.
 class BrandImage : public QWidget {
 public:
-    explicit BrandImage(QWidget *parent) : QWidget(parent), m_image(QStringLiteral(":/icons/icon.png"))
+    explicit BrandImage(QWidget *parent) : QWidget(parent), m_image(icons::brandImage())
     {
         setFixedSize(sm::brandImage, sm::brandImage);
     }

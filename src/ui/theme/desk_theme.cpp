@@ -9,12 +9,22 @@
 #include <QFontDatabase>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QResource>
 #include <QStyleFactory>
 #include <QToolTip>
 
 namespace corvane {
 
 namespace {
+
+// Tooltips: raised fill, 1 px lineStrong border, radius 6, small text in textPrimary.
+QString tooltipStyleSheet()
+{
+    return QStringLiteral("QToolTip { background-color: %1; color: %2; border: 1px solid %3;"
+                          " border-radius: %4px; padding: 4px 8px; }")
+        .arg(palette::raised.name(), palette::textPrimary.name(), palette::lineStrong.name())
+        .arg(metrics::tooltipRadius);
+}
 
 class DeskStyle : public QProxyStyle {
 public:
@@ -27,30 +37,74 @@ public:
             return metrics::tooltipDelayMs;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+    using QProxyStyle::polish;
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        // The tooltip's look is a style sheet on the tooltip alone: one on the
+        // application would put a style sheet layer under every widget of the window,
+        // which costs time and memory at start-up. Qt puts an empty sheet on the tooltip
+        // each time it places it, and polishes it again: ours goes back on then. Setting
+        // it polishes the tooltip once more, with our sheet on: no loop.
+        static const QString sheet = tooltipStyleSheet();
+        if (widget->inherits("QTipLabel") && widget->styleSheet() != sheet) {
+            const bool polishing = !widget->testAttribute(Qt::WA_WState_Polished);
+            widget->setStyleSheet(sheet);
+            // During the first polish Qt does not polish with the new style by itself.
+            if (polishing)
+                widget->style()->polish(widget);
+        }
+    }
 };
+
+} // namespace
+
+namespace {
+
+// Registers embedded font files with the font database; false if one could not be read.
+bool addFonts(std::initializer_list<const char *> files)
+{
+    bool ok = true;
+    for (const char *file : files) {
+        // Handed over in place: addApplicationFont(path) would copy each file to the
+        // heap, and the font engine would read a resource path a second time. An
+        // uncompressed resource lives in the program image for the whole run.
+        const QResource resource(QString::fromLatin1(file));
+        const QByteArray data = resource.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                                              resource.size())
+                                    : resource.uncompressedData();
+        if (data.isEmpty() || QFontDatabase::addApplicationFontFromData(data) < 0) {
+            qWarning("Could not load the font %s: the app may not look as expected", file);
+            ok = false;
+        }
+    }
+    return ok;
+}
 
 } // namespace
 
 bool loadThemeFonts()
 {
     static const bool loaded = [] {
-        static const char *files[] = {
-            ":/fonts/PlusJakartaSans-Medium.ttf", ":/fonts/PlusJakartaSans-SemiBold.ttf",
-            ":/fonts/PlusJakartaSans-Bold.ttf",   ":/fonts/PlusJakartaSans-ExtraBold.ttf",
-            ":/fonts/JetBrainsMono-Medium.ttf",   ":/fonts/JetBrainsMono-SemiBold.ttf",
-            ":/fonts/JetBrainsMono-Bold.ttf",
-        };
-        bool ok = true;
-        for (const char *file : files) {
-            if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
-                qWarning("Could not load the font %s: the app may not look as expected", file);
-                ok = false;
-            }
-        }
+        const bool ok = addFonts({":/fonts/PlusJakartaSans-Medium.ttf", ":/fonts/PlusJakartaSans-SemiBold.ttf",
+                                  ":/fonts/PlusJakartaSans-Bold.ttf", ":/fonts/PlusJakartaSans-ExtraBold.ttf",
+                                  ":/fonts/JetBrainsMono-SemiBold.ttf"});
         // The files name their families with spaces; the theme uses the joined names.
         QFont::insertSubstitution(type::sansFamily, QStringLiteral("Plus Jakarta Sans"));
         QFont::insertSubstitution(type::monoFamily, QStringLiteral("JetBrains Mono"));
         return ok;
+    }();
+    return loaded;
+}
+
+bool loadMonoWeights()
+{
+    // Registering reads a whole font file: these two wait until a page asks for them.
+    static const bool loaded = [] {
+        const bool base = loadThemeFonts();
+        return addFonts({":/fonts/JetBrainsMono-Medium.ttf", ":/fonts/JetBrainsMono-Bold.ttf"}) && base;
     }();
     return loaded;
 }
@@ -97,13 +151,6 @@ void applyDeskTheme(QApplication &app)
     app.setFont(base);
     QToolTip::setPalette(deskPalette());
     QToolTip::setFont(type::font(type::TextStyle::small));
-    // Tooltips: raised fill, 1 px lineStrong border, radius 6, small text in textPrimary.
-    app.setStyleSheet(QStringLiteral(
-                          "QToolTip { background-color: %1; color: %2; border: 1px solid %3;"
-                          " border-radius: %4px; padding: 4px 8px; }")
-                          .arg(palette::raised.name(), palette::textPrimary.name(),
-                               palette::lineStrong.name())
-                          .arg(metrics::tooltipRadius));
 }
 
 } // namespace corvane

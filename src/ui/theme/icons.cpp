@@ -1,11 +1,16 @@
 #include "icons.h"
 
-#include <QHash>
-#include <map>
+#include "svg_path.h"
+#include "symbol_paths.h"
+
+#include <QImageReader>
 #include <QPainter>
 #include <QPaintDevice>
-#include <QSvgRenderer>
 
+#include <array>
+#include <cstring>
+#include <map>
+#include <optional>
 #include <tuple>
 
 namespace corvane::icons {
@@ -57,13 +62,30 @@ const char *fileName(Icon icon)
     return "help";
 }
 
-QSvgRenderer &renderer(Icon icon)
+constexpr int iconCount = static_cast<int>(Icon::circle) + 1;
+
+struct Outline {
+    QPainterPath path;
+    QRectF viewBox;
+};
+
+// The symbol's outline, read once from the generated table.
+const Outline &outline(Icon icon)
 {
-    static QHash<int, QSvgRenderer *> renderers; // lives for the program: few, small
-    auto *&r = renderers[static_cast<int>(icon)];
-    if (!r)
-        r = new QSvgRenderer(path(icon));
-    return *r;
+    static std::array<std::optional<Outline>, iconCount> outlines;
+    auto &slot = outlines[static_cast<std::size_t>(icon)];
+    if (!slot) {
+        slot.emplace();
+        for (std::size_t i = 0; i < symbolPathCount; ++i) {
+            const SymbolPath &s = symbolPaths[i];
+            if (std::strcmp(s.name, fileName(icon)) == 0) {
+                slot->path = svgPathData(s.data);
+                slot->viewBox = QRectF(s.viewBox.x, s.viewBox.y, s.viewBox.width, s.viewBox.height);
+                break;
+            }
+        }
+    }
+    return *slot;
 }
 
 QImage render(Icon icon, int px, const QColor &color)
@@ -72,18 +94,28 @@ QImage render(Icon icon, int px, const QColor &color)
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    renderer(icon).render(&p, QRectF(0, 0, px, px));
-    // The SVGs are black shapes: keep their coverage, take the colour.
+    const Outline &o = outline(icon);
+    if (!o.viewBox.isEmpty()) {
+        // The view box stretched over the image, as an SVG renderer maps it.
+        const qreal sx = px / o.viewBox.width();
+        const qreal sy = px / o.viewBox.height();
+        const QRectF mapped = QTransform::fromScale(sx, sy).mapRect(o.viewBox);
+        p.save();
+        p.translate(-mapped.x(), -mapped.y());
+        p.scale(sx, sy);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPath(o.path);
+        p.restore();
+    }
+    // The outlines are black shapes: keep their coverage, take the colour.
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(img.rect(), color);
     return img;
 }
 } // namespace
 
-QString path(Icon icon)
-{
-    return QStringLiteral(":/icons/symbols/%1.svg").arg(QLatin1String(fileName(icon)));
-}
+QString name(Icon icon) { return QLatin1String(fileName(icon)); }
 
 QPixmap pixmap(Icon icon, int size, const QColor &color, qreal devicePixelRatio)
 {
@@ -116,6 +148,18 @@ QIcon qicon(Icon icon, const QColor &color, int size)
     result.addPixmap(pixmap(icon, size, color, 1.0));
     result.addPixmap(pixmap(icon, size, color, 2.0));
     return result;
+}
+
+const QImage &brandImage()
+{
+    static const QImage image = [] {
+        // Named as PNG and not guessed: guessing loads every image format plugin to ask
+        // each whether it reads the file.
+        QImageReader reader(QStringLiteral(":/icons/icon.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        return reader.read();
+    }();
+    return image;
 }
 
 } // namespace corvane::icons

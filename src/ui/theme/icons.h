@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QRectF>
 
@@ -9,8 +10,8 @@ class QPainter;
 
 namespace corvane {
 
-// The symbols the window uses (Material Symbols, rounded, weight 400), embedded as
-// resources under :/icons/symbols/. Each is drawn as a single-colour mask.
+// The symbols the window uses (Material Symbols, rounded, weight 400), from
+// assets/icons/symbols/, embedded as outlines. Each is drawn as a single-colour mask.
 enum class Icon {
     wifiTethering,  // radio waves: Connect
     keyboard,
@@ -55,8 +56,8 @@ enum class Icon {
 
 namespace icons {
 
-// Resource path of the symbol's SVG.
-QString path(Icon icon);
+// The symbol's name: its SVG file's name in assets/icons/symbols/, without ".svg".
+QString name(Icon icon);
 
 // The symbol at size × size logical pixels in one colour, for the given device pixel
 // ratio. Rendered once per (icon, size, colour, ratio) and cached.
@@ -67,6 +68,9 @@ void paint(QPainter &painter, Icon icon, const QRectF &rect, const QColor &color
 
 // A QIcon in one colour (for Qt widgets that take icons).
 QIcon qicon(Icon icon, const QColor &color, int size = 24);
+
+// The brand image (assets/icons/icon.png, 256 × 256), decoded once and shared.
+const QImage &brandImage();
 
 } // namespace icons
 } // namespace corvane

@@ -1,5 +1,6 @@
 #include "type_scale.h"
 
+#include "desk_theme.h"
 #include "palette.h"
 
 #include <QFontMetricsF>
@@ -48,10 +49,20 @@ QColor color(TextStyle style) { return definition(style).color; }
 
 QFont sans(qreal size, int weight) { return makeFont(sansFamily, size, weight); }
 
-QFont mono(qreal size, int weight) { return makeFont(monoFamily, size, weight); }
+// The monospace weight loaded at start; the others are loaded when first asked for.
+constexpr int monoStartWeight = 600;
+
+QFont mono(qreal size, int weight)
+{
+    if (weight != monoStartWeight)
+        loadMonoWeights();
+    return makeFont(monoFamily, size, weight);
+}
 
 QFont withWeight(QFont f, int weight)
 {
+    if (weight != monoStartWeight && f.family() == monoFamily)
+        loadMonoWeights();
     f.setWeight(static_cast<QFont::Weight>(weight));
     return f;
 }
