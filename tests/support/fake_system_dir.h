@@ -20,7 +20,7 @@ class FakeSystemDir {
 public:
     FakeSystemDir()
     {
-        const QDir source(QStringLiteral(CORVANE_FAKES_DIR));
+        const QDir source(qEnvironmentVariable("CORVANE_TEST_FAKES_DIR")); // set by the test entry point
         QDirIterator it(source.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString from = it.next();

@@ -14,6 +14,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("CORVANE_TEST_BUILD_DIR"))
         qputenv("CORVANE_TEST_BUILD_DIR", CORVANE_BUILD_DIR);
+    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_FAKES_DIR"))
+        qputenv("CORVANE_TEST_FAKES_DIR", CORVANE_FAKES_DIR);
 #ifdef CORVANE_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
