@@ -60,7 +60,9 @@ CorvaneState pressA()
 
 TEST_F(HostilePeers, ASilentPhoneIsLetGoAndAQuietOneThatAnswersPingsStays)
 {
-    startServer();
+    auto o = options();
+    o.silenceLimit = std::chrono::milliseconds(400);
+    startServer(o);
     auto quiet = connectPhone(); // a real client: answers pings by itself
     RawClient frozen;            // answers nothing once it has pressed A
     ASSERT_TRUE(frozen.handshake(server->port()));
@@ -68,7 +70,7 @@ TEST_F(HostilePeers, ASilentPhoneIsLetGoAndAQuietOneThatAnswersPingsStays)
     frozen.send(stateFrame(pressA()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHoldsAnything(); }, 3000));
 
-    // Silence limit 400 ms in the loopback options.
+    // Silence limit 400 ms.
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
     EXPECT_FALSE(keyboardHoldsAnything());
     EXPECT_EQ(trace.calls("vigem_target_remove").size(), 1u);

@@ -48,7 +48,9 @@ inline WsServerOptions loopbackOptions(QUdpSocket &beacon, const QString &system
     o.slotSearchInterval = 30ms; // 20 lookups outlast the stand-in bus's slot delay
     o.beaconInterval = 100ms;
     o.pingInterval = 100ms;
-    o.silenceLimit = 400ms;
+    // Long enough that a phone which only listens is never let go while a loaded machine
+    // (sanitizers, parallel tests) stalls the loop; the test of silence sets its own.
+    o.silenceLimit = 5s;
     o.acceptPause = 50ms;
     return o;
 }
