@@ -24,7 +24,6 @@ function(corvane_pch_anchor name)
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// Only carries the precompiled header.\n")
   add_library(${name} STATIC ${source})
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   # Named in angle brackets and found through the include path, so that the generated
   # header, and so the precompiled one, holds no path of this checkout: a clone elsewhere
