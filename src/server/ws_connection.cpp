@@ -179,12 +179,8 @@ void WsConnection::handle(ws::FrameEvent &event)
         if (!m_closeSent)
             send(ws::Opcode::pong, event.payload);
         return;
-    case Kind::close:
-        // The phone closes, or answers our close: the same code back, then the end.
-        sendClose(event.closeCode, {});
-        break;
-    case Kind::error:
-        // A broken rule ends the connection with the code that names it.
+    case Kind::close: // the phone closes, or answers our close: the same code back
+    case Kind::error: // a broken rule: the code that names it
         sendClose(event.closeCode, {});
         break;
     }
