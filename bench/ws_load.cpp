@@ -48,6 +48,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <time.h>
 #include <unistd.h>
 
@@ -277,12 +278,12 @@ void runPhase(Receiver &receiver, Run &run, int phase, int sliceMs, std::uint32_
     r.cpuSeconds += receiver.cpuSeconds() - cpu0;
 }
 
-// The same bytes a phone's WebSocket puts on the wire for one text message: a final
-// text frame, masked with a fresh key.
-QByteArray clientTextFrame(const std::string &text)
+// The same bytes a phone's WebSocket puts on the wire for one message: a final frame,
+// masked with a fresh key.
+QByteArray clientFrame(char opcode, std::string_view text)
 {
     QByteArray frame;
-    frame.append(char(0x81));
+    frame.append(char(0x80 | opcode));
     const std::size_t size = text.size();
     if (size < 126) {
         frame.append(char(0x80 | size));
@@ -297,6 +298,36 @@ QByteArray clientTextFrame(const std::string &text)
     for (std::size_t i = 0; i < size; ++i)
         frame.append(char(text[i] ^ mask[i % 4]));
     return frame;
+}
+
+QByteArray clientTextFrame(const std::string &text) { return clientFrame(0x1, text); }
+
+// Reads what the server sent a phone (player numbers, pings) and answers each ping as a
+// phone's browser does: the server lets a phone go after some seconds without a frame,
+// and a phone waits that long while the references take their turns.
+void answerPings(QTcpSocket &socket, QByteArray &pending)
+{
+    pending += socket.readAll();
+    for (;;) {
+        if (pending.size() < 2)
+            return;
+        const char opcode = char(pending[0] & 0x0f);
+        qsizetype length = pending[1] & 0x7f;
+        qsizetype head = 2;
+        if (length >= 126) {
+            head = length == 126 ? 4 : 10;
+            if (pending.size() < head)
+                return;
+            length = 0;
+            for (qsizetype i = 2; i < head; ++i)
+                length = length << 8 | qsizetype(quint8(pending[i]));
+        }
+        if (pending.size() < head + length)
+            return;
+        if (opcode == 0x9)
+            socket.write(clientFrame(0xA, std::string_view(pending.constData() + head, std::size_t(length))));
+        pending.remove(0, head + length);
+    }
 }
 
 // The trace on a memory file system when there is one: the stand-ins write a line per
@@ -373,8 +404,10 @@ public:
                 std::fprintf(stderr, "corvane_ws_load: a phone's handshake failed\n%s", answer.constData());
                 return false;
             }
-            // What the server sends later (player numbers) is read and dropped.
-            QObject::connect(&s, &QTcpSocket::readyRead, &s, [&s] { s.readAll(); });
+            // What the server sends later is read; its pings are answered.
+            QByteArray &received = m_received[std::size_t(phone)];
+            received = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+            QObject::connect(&s, &QTcpSocket::readyRead, &s, [&s, &received] { answerPings(s, received); });
         }
         QTest::qWait(500); // the pads are plugged in and numbered
         return true;
@@ -428,6 +461,7 @@ private:
     quint16 m_port = 0;
     QByteArray m_out;
     std::array<QTcpSocket, phones> m_sockets;
+    std::array<QByteArray, phones> m_received;
     TraceFollower m_follower;
 };
 
@@ -665,20 +699,16 @@ int main(int argc, char **argv)
         return 1;
 
     // The receivers take turns in short slices of each phase, so that all see the same
-    // machine even while its load changes; who goes first rotates from slice to slice.
+    // machine even while its load changes.
     Run corvaneRun, floorRun, oneThreadRun, qtRun;
     std::vector<std::pair<Receiver *, Run *>> turns;
     if (withFloor)
         turns = {{&floor, &floorRun}, {&oneThread, &oneThreadRun}, {&qtFloor, &qtRun}};
     turns.emplace_back(&corvane, &corvaneRun);
-    for (int phase = 0; phase < 2; ++phase) {
-        std::size_t slice = 0;
-        for (int done = 0; done < phaseMs; done += sliceMs, ++slice)
-            for (std::size_t i = 0; i < turns.size(); ++i) {
-                auto [receiver, run] = turns[(slice + i) % turns.size()];
+    for (int phase = 0; phase < 2; ++phase)
+        for (int done = 0; done < phaseMs; done += sliceMs)
+            for (auto [receiver, run] : turns)
                 runPhase(*receiver, *run, phase, sliceMs, maxMessages, window);
-            }
-    }
     if (abuser.state() != QProcess::NotRunning) {
         abuser.terminate();
         abuser.waitForFinished(5000);
