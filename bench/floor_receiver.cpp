@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <chrono>
 #include <csignal>
 #include <netinet/in.h>
@@ -131,11 +133,47 @@ private:
     ::_exit(0);
 }
 
+// Two files on a memory file system, unlinked at once, that take the lines the stand-in
+// bus and SendInput append for each message: the same two appends (each stand-in keeps
+// its own descriptor) of lines about as long.
+class StandInTrace {
+public:
+    StandInTrace()
+    {
+        for (int &fd : m_fds) {
+            char path[] = "/dev/shm/corvane_ws_load_trace-XXXXXX";
+            fd = ::mkostemp(path, O_APPEND | O_CLOEXEC);
+            if (fd >= 0)
+                ::unlink(path);
+        }
+    }
+    // The tool's messages are 78 or 79 bytes on the wire; a read may take several.
+    void append(std::size_t bytesRead)
+    {
+        static constexpr char padLine[] = R"({"t_ns":33655570604587,"call":"vigem_target_x360_update","target":1,)"
+                                          R"("report":"0000000000000000000000000000000000000000000000000000000000"})"
+                                          "\n";
+        static constexpr char keyLine[] = R"({"t_ns":33655570670853,"call":"SendInput","inputs":[{"type":"keyboard",)"
+                                          R"("vk":32,"scan":57,"time":0,"flags":["keyup","scancode"]}],"result":1})"
+                                          "\n";
+        for (std::size_t m = std::max<std::size_t>(1, bytesRead / 78); m > 0; --m) {
+            [[maybe_unused]] ssize_t written = ::write(m_fds[0], padLine, sizeof padLine - 1);
+            written = ::write(m_fds[1], keyLine, sizeof keyLine - 1);
+        }
+    }
+
+private:
+    std::array<int, 2> m_fds{-1, -1};
+};
+
 // A Qt event loop with a QTcpServer and buffered QTcpSockets, set up as the program sets
 // up a phone's socket; readyRead reads what is there into a kept buffer, as the program
-// does, and stamps. No parsing.
-[[noreturn]] void receiveQtEventLoop(int listener, std::array<Recorder, FloorReceiver::connections> &recorders)
+// does, and stamps. No parsing. With `traced`, the stand-ins' trace appends follow the
+// stamp, as they follow the stamped call in the program.
+[[noreturn]] void receiveQtEventLoop(int listener, std::array<Recorder, FloorReceiver::connections> &recorders,
+                                     bool traced)
 {
+    static StandInTrace trace;
     static int argc = 1;
     static char name[] = "corvane_ws_load_qt_floor";
     static char *argv[] = {name, nullptr};
@@ -156,11 +194,14 @@ private:
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             socket->setReadBufferSize(qtReadBuffer);
             Recorder &recorder = recorders[std::size_t(accepted++)];
-            auto take = [socket, &recorder, &buffer] {
+            auto take = [socket, &recorder, &buffer, traced] {
                 buffer.resize(std::size_t(std::max<qint64>(socket->bytesAvailable(), 0)));
                 const qint64 got = socket->read(buffer.data(), qint64(buffer.size()));
-                if (got > 0)
-                    recorder.took(std::size_t(got));
+                if (got <= 0)
+                    return;
+                recorder.took(std::size_t(got));
+                if (traced)
+                    trace.append(std::size_t(got));
             };
             QObject::connect(socket, &QTcpSocket::readyRead, socket, take);
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [take, &ended, &app] {
@@ -223,7 +264,8 @@ bool FloorReceiver::start()
     case Kind::oneThread:
         receiveOneThread(listener, recorders);
     case Kind::qtEventLoop:
-        receiveQtEventLoop(listener, recorders);
+    case Kind::qtEventLoopTraced:
+        receiveQtEventLoop(listener, recorders, m_kind == Kind::qtEventLoopTraced);
     }
     ::_exit(1);
 }

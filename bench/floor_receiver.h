@@ -10,7 +10,10 @@
 // - oneThread: one thread polling the four sockets, a recv for each ready one (what one
 //   thread instead of four costs);
 // - qtEventLoop: a QCoreApplication event loop with a QTcpServer and buffered
-//   QTcpSockets, readyRead -> read what is there (what Qt's loop and socket cost).
+//   QTcpSockets, readyRead -> read what is there (what Qt's loop and socket cost);
+// - qtEventLoopTraced: the same, and after the stamp the two appends to trace files that
+//   the program's stand-in bus and SendInput make for each message (what the trace
+//   costs, which a real machine's path does not have).
 //
 // Start it before anything else in main (it forks, which must happen while the
 // process has a single thread, and before the process has a QCoreApplication). Linux only.
@@ -26,7 +29,7 @@ class FloorReceiver {
 public:
     static constexpr int connections = 4;
 
-    enum class Kind { threadPerConnection, oneThread, qtEventLoop };
+    enum class Kind { threadPerConnection, oneThread, qtEventLoop, qtEventLoopTraced };
 
     struct Recv {
         std::uint64_t totalBytes; // bytes on this connection so far, this read included

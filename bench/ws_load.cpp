@@ -5,11 +5,12 @@
 // steady-clock stamps), messages per second, the server's CPU share and its peak memory.
 //
 // Beside it, in the same run, the same phones send the same bytes at the same rates to
-// three reference receivers that only read and stamp (bench/floor_receiver): the floor
-// (a blocking recv thread per phone), the one-thread floor (one thread polling the four
-// sockets) and the Qt floor (a Qt event loop with buffered QTcpSockets). The steps between
-// them and the program show where the latency and CPU go: one thread instead of four,
-// Qt's event loop and socket, and the program's own work.
+// reference receivers that only read and stamp (bench/floor_receiver): the floor (a
+// blocking recv thread per phone), the one-thread floor (one thread polling the four
+// sockets), the Qt floor (a Qt event loop with buffered QTcpSockets) and the Qt floor
+// with the stand-ins' two trace appends per message. The steps between them and the
+// program show where the latency and CPU go: one thread instead of four, Qt's event loop
+// and socket, the stand-ins' trace, and the program's own work.
 //
 //   corvane_ws_load [--seconds N] [--max-messages N] [--program PATH]
 //                   [--abuser idle|fragments|nested|pings]
@@ -580,8 +581,9 @@ void printRatios(Run &corvane, Run &floor)
 // Where the program's latency and CPU go at 125 Hz per phone. Each reference adds one
 // part of the program's receiving path to the one before it, so each step is what that
 // part costs on this machine, in the same run: one thread for all phones, then Qt's
-// event loop and buffered socket, then the program's own work.
-void printAttribution(Run &floor, Run &oneThread, Run &qt, Run &corvane)
+// event loop and buffered socket, then the stand-ins' trace appends, then the program's
+// own work.
+void printAttribution(Run &floor, Run &oneThread, Run &qt, Run &qtTraced, Run &corvane)
 {
     struct Row {
         const char *name;
@@ -596,8 +598,9 @@ void printAttribution(Run &floor, Run &oneThread, Run &qt, Run &corvane)
                    100.0 * run.phases[0].cpuSeconds / run.phases[0].wallSeconds,
                    double(run.handled[1]) / run.phases[1].wallSeconds};
     };
-    const std::array<Row, 4> rows{row("floor (a thread per phone)", floor), row("one-thread floor", oneThread),
-                                  row("Qt floor", qt), row("Corvane", corvane)};
+    const std::array<Row, 5> rows{row("floor (a thread per phone)", floor), row("one-thread floor", oneThread),
+                                  row("Qt floor", qt), row("Qt floor + trace appends", qtTraced),
+                                  row("Corvane", corvane)};
     std::printf("\n== where the time goes (125 Hz per phone, same run) ==\n");
     std::printf("                                p50 µs   p99 µs   CPU %% of a core   flat out messages/s\n");
     for (const Row &r : rows)
@@ -609,18 +612,22 @@ void printAttribution(Run &floor, Run &oneThread, Run &qt, Run &corvane)
             std::printf(" %7.0f", r.run.byPhone[std::size_t(p)].at(0.5));
         std::printf("\n");
     }
-    static const char *steps[3] = {"one thread instead of four", "Qt's event loop and socket",
-                                   "Corvane's own work (framing, JSON, routing, the stand-ins' trace writes)"};
+    static const char *steps[4] = {"one thread instead of four", "Qt's event loop and socket",
+                                   "the stand-ins' trace writes (two appends per message)",
+                                   "Corvane's own work (framing, JSON, routing)"};
     std::printf("\n");
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const Row &r = rows[i], &before = rows[i - 1];
         std::printf("  %s: %+.0f µs p50, %+.0f µs p99, %+.2f %% of a core\n", steps[i - 1], r.p50 - before.p50,
                     r.p99 - before.p99, r.cpu - before.cpu);
     }
-    const Row &floorRow = rows[0], &qtRow = rows[2], &corvaneRow = rows[3];
-    std::printf("\n  p50 over the floor: %+.0f µs, of which one thread and Qt: %+.0f µs, Corvane's own: %+.0f µs\n",
-                corvaneRow.p50 - floorRow.p50, qtRow.p50 - floorRow.p50, corvaneRow.p50 - qtRow.p50);
-    std::printf("  p50 <= Qt floor + 40 µs: %s\n", corvaneRow.p50 <= qtRow.p50 + 40 ? "yes" : "no");
+    const Row &floorRow = rows[0], &qtRow = rows[2], &tracedRow = rows[3], &corvaneRow = rows[4];
+    std::printf("\n  p50 over the floor: %+.0f µs, of which one thread and Qt: %+.0f µs, the trace: %+.0f µs, "
+                "Corvane's own: %+.0f µs\n",
+                corvaneRow.p50 - floorRow.p50, qtRow.p50 - floorRow.p50, tracedRow.p50 - qtRow.p50,
+                corvaneRow.p50 - tracedRow.p50);
+    std::printf("  p50 <= Qt floor + 40 µs: %s; p50 <= Qt floor with trace appends + 40 µs: %s\n",
+                corvaneRow.p50 <= qtRow.p50 + 40 ? "yes" : "no", corvaneRow.p50 <= tracedRow.p50 + 40 ? "yes" : "no");
     std::printf("  CPU: Corvane %.2f %% vs Qt floor %.2f %% of a core (%.2f x); the Qt floor alone is %s 1 %%\n",
                 corvaneRow.cpu, qtRow.cpu, qtRow.cpu > 0 ? corvaneRow.cpu / qtRow.cpu : 0.0,
                 qtRow.cpu > 1.0 ? "above" : "within");
@@ -639,8 +646,9 @@ int main(int argc, char **argv)
     FloorReceiver floorReceiver(FloorReceiver::Kind::threadPerConnection);
     FloorReceiver oneThreadReceiver(FloorReceiver::Kind::oneThread);
     FloorReceiver qtReceiver(FloorReceiver::Kind::qtEventLoop);
+    FloorReceiver qtTracedReceiver(FloorReceiver::Kind::qtEventLoopTraced);
     if (withFloor)
-        for (FloorReceiver *receiver : {&floorReceiver, &oneThreadReceiver, &qtReceiver})
+        for (FloorReceiver *receiver : {&floorReceiver, &oneThreadReceiver, &qtReceiver, &qtTracedReceiver})
             if (!receiver->start()) {
                 std::fprintf(stderr, "corvane_ws_load: a reference receiver could not start\n");
                 return 1;
@@ -695,15 +703,16 @@ int main(int argc, char **argv)
     FloorTarget floor(floorReceiver, "floor");
     FloorTarget oneThread(oneThreadReceiver, "one-thread floor");
     FloorTarget qtFloor(qtReceiver, "Qt floor");
-    if (withFloor && !(floor.start() && oneThread.start() && qtFloor.start()))
+    FloorTarget qtTraced(qtTracedReceiver, "Qt floor + trace appends");
+    if (withFloor && !(floor.start() && oneThread.start() && qtFloor.start() && qtTraced.start()))
         return 1;
 
     // The receivers take turns in short slices of each phase, so that all see the same
     // machine even while its load changes.
-    Run corvaneRun, floorRun, oneThreadRun, qtRun;
+    Run corvaneRun, floorRun, oneThreadRun, qtRun, qtTracedRun;
     std::vector<std::pair<Receiver *, Run *>> turns;
     if (withFloor)
-        turns = {{&floor, &floorRun}, {&oneThread, &oneThreadRun}, {&qtFloor, &qtRun}};
+        turns = {{&floor, &floorRun}, {&oneThread, &oneThreadRun}, {&qtFloor, &qtRun}, {&qtTraced, &qtTracedRun}};
     turns.emplace_back(&corvane, &corvaneRun);
     for (int phase = 0; phase < 2; ++phase)
         for (int done = 0; done < phaseMs; done += sliceMs)
@@ -720,6 +729,7 @@ int main(int argc, char **argv)
         floor.stopAndCollect(floorRun);
         oneThread.stopAndCollect(oneThreadRun);
         qtFloor.stopAndCollect(qtRun);
+        qtTraced.stopAndCollect(qtTracedRun);
     }
 
     std::printf("corvane_ws_load: %d phones on loopback, stand-in bus and SendInput with trace\n", measuredPhones);
@@ -738,7 +748,9 @@ int main(int argc, char **argv)
         printRun(oneThreadRun, "recv:");
         std::printf("\n-- Qt floor (Qt event loop, buffered QTcpSocket, readyRead -> read, no parsing) --");
         printRun(qtRun, "read:");
-        printAttribution(floorRun, oneThreadRun, qtRun, corvaneRun);
+        std::printf("\n-- Qt floor + trace appends (the Qt floor, then the stand-ins' two appends per message) --");
+        printRun(qtTracedRun, "read:");
+        printAttribution(floorRun, oneThreadRun, qtRun, qtTracedRun, corvaneRun);
     }
     return 0;
 }
