@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
@@ -173,7 +174,9 @@ private:
 [[noreturn]] void receiveQtEventLoop(int listener, std::array<Recorder, FloorReceiver::connections> &recorders,
                                      bool traced)
 {
-    static StandInTrace trace;
+    std::optional<StandInTrace> trace;
+    if (traced)
+        trace.emplace();
     static int argc = 1;
     static char name[] = "corvane_ws_load_qt_floor";
     static char *argv[] = {name, nullptr};
@@ -194,14 +197,14 @@ private:
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             socket->setReadBufferSize(qtReadBuffer);
             Recorder &recorder = recorders[std::size_t(accepted++)];
-            auto take = [socket, &recorder, &buffer, traced] {
+            auto take = [socket, &recorder, &buffer, &trace] {
                 buffer.resize(std::size_t(std::max<qint64>(socket->bytesAvailable(), 0)));
                 const qint64 got = socket->read(buffer.data(), qint64(buffer.size()));
                 if (got <= 0)
                     return;
                 recorder.took(std::size_t(got));
-                if (traced)
-                    trace.append(std::size_t(got));
+                if (trace)
+                    trace->append(std::size_t(got));
             };
             QObject::connect(socket, &QTcpSocket::readyRead, socket, take);
             QObject::connect(socket, &QTcpSocket::disconnected, socket, [take, &ended, &app] {
