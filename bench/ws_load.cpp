@@ -4,11 +4,19 @@
 // latency from a phone's send to the stand-in's call (taken from the trace's
 // steady-clock stamps), messages per second, the server's CPU share and its peak memory.
 //
+// Beside it, in the same run, the same phones send the same bytes at the same rates to
+// reference receivers that only read and stamp (bench/floor_receiver): the floor (a
+// blocking recv thread per phone), the one-thread floor (one thread polling the four
+// sockets), the Qt floor (a Qt event loop with buffered QTcpSockets) and the Qt floor
+// with the stand-ins' two trace appends per message. The steps between them and the
+// program show where the latency and CPU go: one thread instead of four, Qt's event loop
+// and socket, the stand-ins' trace, and the program's own work.
+//
 //   corvane_ws_load [--seconds N] [--max-messages N] [--program PATH]
 //                   [--abuser idle|fragments|nested|pings]
 //
 // With --abuser, three phones measure and a fourth, in a process of its own
-// (corvane_ws_abuser), stays idle or floods the server; the floor is then left out, since
+// (corvane_ws_abuser), stays idle or floods the server; the references are then left out, since
 // the comparison that matters is with the same run without an abuser.
 //
 // Linux only (reads /proc for CPU time and peak memory).
@@ -41,6 +49,8 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -120,8 +130,14 @@ struct Sample {
     int phase;
 };
 
+// The process's CPU time to the nanosecond through its CPU-time clock: /proc's clock
+// ticks (10 ms) are too coarse for turns of half a second at a share near 1 %.
 double processCpuSeconds(qint64 pid)
 {
+    clockid_t clock;
+    timespec t{};
+    if (::clock_getcpuclockid(pid_t(pid), &clock) == 0 && ::clock_gettime(clock, &t) == 0)
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
@@ -168,7 +184,7 @@ struct Stats {
     }
 };
 
-// One receiver under load: the program itself, or the floor.
+// One receiver under load: the program itself, or a reference receiver.
 class Receiver {
 public:
     virtual ~Receiver() = default;
@@ -191,6 +207,16 @@ struct Run {
     std::array<PhaseResult, 2> phases;
     std::array<Stats, 2> latency; // send -> taken (pad update for the program, recv for the floor)
     std::array<std::size_t, 2> handled{};
+    // At 125 Hz, per phone: each tick sends phone 0's message first and phone 3's last,
+    // so a receiver that serves one message after the other shows it in the later phones.
+    std::array<Stats, phones> byPhone;
+    void add(int phone, const Sample &sample, std::int64_t takenNs)
+    {
+        latency[std::size_t(sample.phase)].add(takenNs - sample.sentNs);
+        ++handled[std::size_t(sample.phase)];
+        if (sample.phase == 0)
+            byPhone[std::size_t(phone)].add(takenNs - sample.sentNs);
+    }
     std::size_t sentIn(int phase) const
     {
         std::size_t count = 0;
@@ -253,12 +279,12 @@ void runPhase(Receiver &receiver, Run &run, int phase, int sliceMs, std::uint32_
     r.cpuSeconds += receiver.cpuSeconds() - cpu0;
 }
 
-// The same bytes a phone's WebSocket puts on the wire for one text message: a final
-// text frame, masked with a fresh key.
-QByteArray clientTextFrame(const std::string &text)
+// The same bytes a phone's WebSocket puts on the wire for one message: a final frame,
+// masked with a fresh key.
+QByteArray clientFrame(char opcode, std::string_view text)
 {
     QByteArray frame;
-    frame.append(char(0x81));
+    frame.append(char(0x80 | opcode));
     const std::size_t size = text.size();
     if (size < 126) {
         frame.append(char(0x80 | size));
@@ -273,6 +299,36 @@ QByteArray clientTextFrame(const std::string &text)
     for (std::size_t i = 0; i < size; ++i)
         frame.append(char(text[i] ^ mask[i % 4]));
     return frame;
+}
+
+QByteArray clientTextFrame(const std::string &text) { return clientFrame(0x1, text); }
+
+// Reads what the server sent a phone (player numbers, pings) and answers each ping as a
+// phone's browser does: the server lets a phone go after some seconds without a frame,
+// and a phone waits that long while the references take their turns.
+void answerPings(QTcpSocket &socket, QByteArray &pending)
+{
+    pending += socket.readAll();
+    for (;;) {
+        if (pending.size() < 2)
+            return;
+        const char opcode = char(pending[0] & 0x0f);
+        qsizetype length = pending[1] & 0x7f;
+        qsizetype head = 2;
+        if (length >= 126) {
+            head = length == 126 ? 4 : 10;
+            if (pending.size() < head)
+                return;
+            length = 0;
+            for (qsizetype i = 2; i < head; ++i)
+                length = length << 8 | qsizetype(quint8(pending[i]));
+        }
+        if (pending.size() < head + length)
+            return;
+        if (opcode == 0x9)
+            socket.write(clientFrame(0xA, std::string_view(pending.constData() + head, std::size_t(length))));
+        pending.remove(0, head + length);
+    }
 }
 
 // The trace on a memory file system when there is one: the stand-ins write a line per
@@ -349,8 +405,10 @@ public:
                 std::fprintf(stderr, "corvane_ws_load: a phone's handshake failed\n%s", answer.constData());
                 return false;
             }
-            // What the server sends later (player numbers) is read and dropped.
-            QObject::connect(&s, &QTcpSocket::readyRead, &s, [&s] { s.readAll(); });
+            // What the server sends later is read; its pings are answered.
+            QByteArray &received = m_received[std::size_t(phone)];
+            received = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+            QObject::connect(&s, &QTcpSocket::readyRead, &s, [&s, &received] { answerPings(s, received); });
         }
         QTest::qWait(500); // the pads are plugged in and numbered
         return true;
@@ -389,8 +447,7 @@ public:
                 if (it == run.sent.end())
                     continue;
                 lastUpdate = it->second;
-                run.latency[std::size_t(it->second.phase)].add(t - it->second.sentNs);
-                ++run.handled[std::size_t(it->second.phase)];
+                run.add(key->first, it->second, t);
             } else if (call == "SendInput" && lastUpdate.phase >= 0) {
                 toKeys[std::size_t(lastUpdate.phase)].add(t - lastUpdate.sentNs);
                 lastUpdate.phase = -1;
@@ -405,14 +462,16 @@ private:
     quint16 m_port = 0;
     QByteArray m_out;
     std::array<QTcpSocket, phones> m_sockets;
+    std::array<QByteArray, phones> m_received;
     TraceFollower m_follower;
 };
 
-// The floor: the same phones, rate and bytes into plain blocking recvs (bench/floor_receiver).
+// A reference receiver: the same phones, rate and bytes into a receiver that only reads
+// and stamps (bench/floor_receiver).
 class FloorTarget : public Receiver {
 public:
-    explicit FloorTarget(corvane::bench::FloorReceiver &floor) : m_floor(floor) {}
-    const char *name() const override { return "floor"; }
+    FloorTarget(corvane::bench::FloorReceiver &floor, const char *name) : m_floor(floor), m_name(name) {}
+    const char *name() const override { return m_name; }
 
     bool start()
     {
@@ -420,7 +479,7 @@ public:
         for (QTcpSocket &s : m_sockets) {
             s.connectToHost(QHostAddress::LocalHost, m_floor.port());
             if (!s.waitForConnected(5000)) {
-                std::fprintf(stderr, "corvane_ws_load: the floor receiver took no connection\n");
+                std::fprintf(stderr, "corvane_ws_load: the %s receiver took no connection\n", m_name);
                 return false;
             }
             s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -466,15 +525,14 @@ public:
                     ++r;
                 if (r == got.size())
                     break;
-                const Sample &sample = run.sent.at({p, std::uint32_t(m + 1)});
-                run.latency[std::size_t(sample.phase)].add(got[r].tNs - sample.sentNs);
-                ++run.handled[std::size_t(sample.phase)];
+                run.add(p, run.sent.at({p, std::uint32_t(m + 1)}), got[r].tNs);
             }
         }
     }
 
 private:
     corvane::bench::FloorReceiver &m_floor;
+    const char *m_name;
     std::array<QTcpSocket, phones> m_sockets;
     std::array<std::uint64_t, phones> m_written{};
     std::array<std::vector<std::uint64_t>, phones> m_ends;
@@ -520,19 +578,81 @@ void printRatios(Run &corvane, Run &floor)
     std::printf("  flat out >= 20000/s, none lost:    %s\n", verdict(rateC >= 20000 && allTaken));
 }
 
+// Where the program's latency and CPU go at 125 Hz per phone. Each reference adds one
+// part of the program's receiving path to the one before it, so each step is what that
+// part costs on this machine, in the same run: one thread for all phones, then Qt's
+// event loop and buffered socket, then the stand-ins' trace appends, then the program's
+// own work.
+void printAttribution(Run &floor, Run &oneThread, Run &qt, Run &qtTraced, Run &corvane)
+{
+    struct Row {
+        const char *name;
+        Run &run;
+        double p50, p99, cpu, rate;
+    };
+    auto row = [](const char *name, Run &run) {
+        return Row{name,
+                   run,
+                   run.latency[0].at(0.5),
+                   run.latency[0].at(0.99),
+                   100.0 * run.phases[0].cpuSeconds / run.phases[0].wallSeconds,
+                   double(run.handled[1]) / run.phases[1].wallSeconds};
+    };
+    const std::array<Row, 5> rows{row("floor (a thread per phone)", floor), row("one-thread floor", oneThread),
+                                  row("Qt floor", qt), row("Qt floor + trace appends", qtTraced),
+                                  row("Corvane", corvane)};
+    std::printf("\n== where the time goes (125 Hz per phone, same run) ==\n");
+    std::printf("                                p50 µs   p99 µs   CPU %% of a core   flat out messages/s\n");
+    for (const Row &r : rows)
+        std::printf("  %-28s %7.0f  %7.0f   %6.2f            %7.0f\n", r.name, r.p50, r.p99, r.cpu, r.rate);
+    std::printf("\n  p50 by phone in the order each tick sends them (µs):\n");
+    for (const Row &r : rows) {
+        std::printf("  %-28s", r.name);
+        for (int p = 0; p < measuredPhones; ++p)
+            std::printf(" %7.0f", r.run.byPhone[std::size_t(p)].at(0.5));
+        std::printf("\n");
+    }
+    static const char *steps[4] = {"one thread instead of four", "Qt's event loop and socket",
+                                   "the stand-ins' trace writes (two appends per message)",
+                                   "Corvane's own work (framing, JSON, routing)"};
+    std::printf("\n");
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const Row &r = rows[i], &before = rows[i - 1];
+        std::printf("  %s: %+.0f µs p50, %+.0f µs p99, %+.2f %% of a core\n", steps[i - 1], r.p50 - before.p50,
+                    r.p99 - before.p99, r.cpu - before.cpu);
+    }
+    const Row &floorRow = rows[0], &qtRow = rows[2], &tracedRow = rows[3], &corvaneRow = rows[4];
+    std::printf("\n  p50 over the floor: %+.0f µs, of which one thread and Qt: %+.0f µs, the trace: %+.0f µs, "
+                "Corvane's own: %+.0f µs\n",
+                corvaneRow.p50 - floorRow.p50, qtRow.p50 - floorRow.p50, tracedRow.p50 - qtRow.p50,
+                corvaneRow.p50 - tracedRow.p50);
+    std::printf("  p50 <= Qt floor + 40 µs: %s; p50 <= Qt floor with trace appends + 40 µs: %s\n",
+                corvaneRow.p50 <= qtRow.p50 + 40 ? "yes" : "no", corvaneRow.p50 <= tracedRow.p50 + 40 ? "yes" : "no");
+    std::printf("  CPU: Corvane %.2f %% vs Qt floor %.2f %% of a core (%.2f x); the Qt floor alone is %s 1 %%\n",
+                corvaneRow.cpu, qtRow.cpu, qtRow.cpu > 0 ? corvaneRow.cpu / qtRow.cpu : 0.0,
+                qtRow.cpu > 1.0 ? "above" : "within");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // The floor forks its receiving process now, while this process has one thread.
+    // The reference receivers fork their processes now, while this process has one
+    // thread and no QCoreApplication yet.
     const bool withFloor = std::none_of(argv + 1, argv + argc, [](const char *a) {
         return std::strcmp(a, "--no-floor") == 0 || std::strncmp(a, "--abuser", 8) == 0;
     });
-    corvane::bench::FloorReceiver floorReceiver;
-    if (withFloor && !floorReceiver.start()) {
-        std::fprintf(stderr, "corvane_ws_load: the floor receiver could not start\n");
-        return 1;
-    }
+    using corvane::bench::FloorReceiver;
+    FloorReceiver floorReceiver(FloorReceiver::Kind::threadPerConnection);
+    FloorReceiver oneThreadReceiver(FloorReceiver::Kind::oneThread);
+    FloorReceiver qtReceiver(FloorReceiver::Kind::qtEventLoop);
+    FloorReceiver qtTracedReceiver(FloorReceiver::Kind::qtEventLoopTraced);
+    if (withFloor)
+        for (FloorReceiver *receiver : {&floorReceiver, &oneThreadReceiver, &qtReceiver, &qtTracedReceiver})
+            if (!receiver->start()) {
+                std::fprintf(stderr, "corvane_ws_load: a reference receiver could not start\n");
+                return 1;
+            }
 
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
@@ -548,10 +668,10 @@ int main(int argc, char **argv)
                                           QStringLiteral("Flat out: most messages per phone not taken yet."),
                                           QStringLiteral("N"), QStringLiteral("64"));
     const QCommandLineOption sliceOption(QStringLiteral("slice-ms"),
-                                         QStringLiteral("Length of the turns the program and the floor take."),
+                                         QStringLiteral("Length of the turns the program and the references take."),
                                          QStringLiteral("MS"), QStringLiteral("500"));
     const QCommandLineOption noFloorOption(QStringLiteral("no-floor"),
-                                           QStringLiteral("Skip the floor receiver and the ratios."));
+                                           QStringLiteral("Skip the reference receivers and the comparisons."));
     const QCommandLineOption abuserOption(QStringLiteral("abuser"),
                                           QStringLiteral("A fourth phone that is idle or floods: idle, fragments, "
                                                          "nested or pings (its own process)."),
@@ -580,20 +700,24 @@ int main(int argc, char **argv)
         }
         QTest::qWait(1000); // connected, and flooding
     }
-    FloorTarget floor(floorReceiver);
-    if (withFloor && !floor.start())
+    FloorTarget floor(floorReceiver, "floor");
+    FloorTarget oneThread(oneThreadReceiver, "one-thread floor");
+    FloorTarget qtFloor(qtReceiver, "Qt floor");
+    FloorTarget qtTraced(qtTracedReceiver, "Qt floor + trace appends");
+    if (withFloor && !(floor.start() && oneThread.start() && qtFloor.start() && qtTraced.start()))
         return 1;
 
-    // The two receivers take turns in short slices of each phase, so that both see the
-    // same machine even while its load changes.
-    Run corvaneRun, floorRun;
-    for (int phase = 0; phase < 2; ++phase) {
-        for (int done = 0; done < phaseMs; done += sliceMs) {
-            if (withFloor)
-                runPhase(floor, floorRun, phase, sliceMs, maxMessages, window);
-            runPhase(corvane, corvaneRun, phase, sliceMs, maxMessages, window);
-        }
-    }
+    // The receivers take turns in short slices of each phase, so that all see the same
+    // machine even while its load changes.
+    Run corvaneRun, floorRun, oneThreadRun, qtRun, qtTracedRun;
+    std::vector<std::pair<Receiver *, Run *>> turns;
+    if (withFloor)
+        turns = {{&floor, &floorRun}, {&oneThread, &oneThreadRun}, {&qtFloor, &qtRun}, {&qtTraced, &qtTracedRun}};
+    turns.emplace_back(&corvane, &corvaneRun);
+    for (int phase = 0; phase < 2; ++phase)
+        for (int done = 0; done < phaseMs; done += sliceMs)
+            for (auto [receiver, run] : turns)
+                runPhase(*receiver, *run, phase, sliceMs, maxMessages, window);
     if (abuser.state() != QProcess::NotRunning) {
         abuser.terminate();
         abuser.waitForFinished(5000);
@@ -601,8 +725,12 @@ int main(int argc, char **argv)
     const QString peak = corvane.stop();
     std::array<Stats, 2> toKeys;
     corvane.collect(corvaneRun, toKeys);
-    if (withFloor)
+    if (withFloor) {
         floor.stopAndCollect(floorRun);
+        oneThread.stopAndCollect(oneThreadRun);
+        qtFloor.stopAndCollect(qtRun);
+        qtTraced.stopAndCollect(qtTracedRun);
+    }
 
     std::printf("corvane_ws_load: %d phones on loopback, stand-in bus and SendInput with trace\n", measuredPhones);
     if (!abuserKind.isEmpty())
@@ -616,6 +744,13 @@ int main(int argc, char **argv)
         std::printf("\n-- floor (blocking recv on loopback, no parsing) --");
         printRun(floorRun, "recv:");
         printRatios(corvaneRun, floorRun);
+        std::printf("\n-- one-thread floor (one thread polls the four sockets, recv, no parsing) --");
+        printRun(oneThreadRun, "recv:");
+        std::printf("\n-- Qt floor (Qt event loop, buffered QTcpSocket, readyRead -> read, no parsing) --");
+        printRun(qtRun, "read:");
+        std::printf("\n-- Qt floor + trace appends (the Qt floor, then the stand-ins' two appends per message) --");
+        printRun(qtTracedRun, "read:");
+        printAttribution(floorRun, oneThreadRun, qtRun, qtTracedRun, corvaneRun);
     }
     return 0;
 }
