@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace corvane;
 
@@ -81,9 +83,16 @@ BENCHMARK(BM_RouteMessage);
 
 // The same with both stand-ins writing their trace lines (two per message), as in
 // the load tool's runs.
+// On a memory file system when there is one, as the load tool puts it.
+QString tracePath()
+{
+    const QDir shm(QStringLiteral("/dev/shm"));
+    return (shm.exists() ? shm : QDir::temp()).filePath(QStringLiteral("corvane_route_bench_trace.jsonl"));
+}
+
 void BM_RouteMessageTraced(benchmark::State &bench)
 {
-    const QString trace = QDir::temp().filePath(QStringLiteral("corvane_route_bench_trace.jsonl"));
+    const QString trace = tracePath();
     QFile::remove(trace);
     qputenv("CORVANE_SIM_TRACE", trace.toUtf8());
     routeMessages(bench);
@@ -91,5 +100,27 @@ void BM_RouteMessageTraced(benchmark::State &bench)
     QFile::remove(trace);
 }
 BENCHMARK(BM_RouteMessageTraced);
+
+// What the two trace lines of a message cost at the least: two appends of lines of the
+// stand-ins' length, made beforehand, to the same kind of file. The traced route minus
+// the route minus this is what building the lines costs the stand-ins.
+void BM_TwoTraceAppends(benchmark::State &bench)
+{
+    const std::string path = tracePath().toStdString();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        bench.SkipWithError("trace file cannot be opened");
+        return;
+    }
+    const std::string pad = std::string(137, 'p') + '\n', input = std::string(147, 'i') + '\n';
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(::write(fd, pad.data(), pad.size()));
+        benchmark::DoNotOptimize(::write(fd, input.data(), input.size()));
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    bench.SetItemsProcessed(std::int64_t(bench.iterations()));
+}
+BENCHMARK(BM_TwoTraceAppends);
 
 } // namespace
