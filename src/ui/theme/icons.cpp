@@ -3,6 +3,7 @@
 #include "svg_path.h"
 #include "symbol_paths.h"
 
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPaintDevice>
@@ -150,16 +151,57 @@ QIcon qicon(Icon icon, const QColor &color, int size)
     return result;
 }
 
-const QImage &brandImage()
+QImage brandImage()
 {
-    static const QImage image = [] {
-        // Named as PNG and not guessed: guessing loads every image format plugin to ask
-        // each whether it reads the file.
-        QImageReader reader(QStringLiteral(":/icons/icon.png"), "png");
-        reader.setAutoDetectImageFormat(false);
-        return reader.read();
-    }();
-    return image;
+    // Named as PNG and not guessed: guessing loads every image format plugin to ask each
+    // whether it reads the file.
+    QImageReader reader(QStringLiteral(":/icons/icon.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
+
+namespace {
+
+// Gives what an icon made from the decoded image gives (the image, or a smooth scaled
+// copy when a smaller size is asked for), without holding the image. A window icon is
+// only asked for in the normal mode: every mode gets the same pixmap.
+class BrandIconEngine : public QIconEngine {
+public:
+    BrandIconEngine() : m_size(QImageReader(QStringLiteral(":/icons/icon.png"), "png").size()) {}
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        QSize actual = m_size;
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QSize actual = actualSize(size, mode, state);
+        QPixmap pixmap = QPixmap::fromImage(brandImage());
+        if (pixmap.isNull() || pixmap.size() == actual)
+            return pixmap;
+        return pixmap.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_size}; }
+    QIconEngine *clone() const override { return new BrandIconEngine(*this); }
+    QString key() const override { return QStringLiteral("corvane-brand"); }
+
+private:
+    QSize m_size;
+};
+
+} // namespace
+
+QIcon brandIcon() { return QIcon(new BrandIconEngine); }
 
 } // namespace corvane::icons
