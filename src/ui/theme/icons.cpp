@@ -151,12 +151,21 @@ QIcon qicon(Icon icon, const QColor &color, int size)
     return result;
 }
 
+namespace {
+// Named as PNG and not guessed: guessing loads every image format plugin to ask each
+// whether it reads the file.
+void readAsPng(QImageReader &reader)
+{
+    reader.setFileName(QStringLiteral(":/icons/icon.png"));
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
+}
+} // namespace
+
 QImage brandImage()
 {
-    // Named as PNG and not guessed: guessing loads every image format plugin to ask each
-    // whether it reads the file.
-    QImageReader reader(QStringLiteral(":/icons/icon.png"), "png");
-    reader.setAutoDetectImageFormat(false);
+    QImageReader reader;
+    readAsPng(reader);
     return reader.read();
 }
 
@@ -167,7 +176,12 @@ namespace {
 // only asked for in the normal mode: every mode gets the same pixmap.
 class BrandIconEngine : public QIconEngine {
 public:
-    BrandIconEngine() : m_size(QImageReader(QStringLiteral(":/icons/icon.png"), "png").size()) {}
+    BrandIconEngine()
+    {
+        QImageReader reader;
+        readAsPng(reader);
+        m_size = reader.size();
+    }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
