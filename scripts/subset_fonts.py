@@ -13,8 +13,9 @@ stays in memory: only the glyphs the window can show are kept. Originals:
 Needs Debian's python3-fonttools. The output is the same for the same originals.
 
 Kept: the characters below (all the program's texts are English; anything else, such as a
-phone's name in another script, is drawn by the system's fallback fonts), the glyphs every
-OpenType feature reaches from them (kerning, marks, contextual forms), the hinting and
+phone's name in another script, is drawn by the system's fallback fonts), the glyphs the
+features a shaper applies by itself reach from them (kerning, marks, contextual forms,
+ligatures; not the stylistic sets and alternates nothing asks for), the hinting and
 all the name records but the family's, which is written without spaces (glyph names are
 dropped: nothing draws with them).
 """
@@ -60,7 +61,8 @@ MONO = ["JetBrainsMono-Medium.ttf", "JetBrainsMono-SemiBold.ttf", "JetBrainsMono
 
 def subset_one(src, dst):
     options = subset.Options()
-    options.layout_features = ["*"]
+    # The features a shaper applies by itself (the subsetter's default list): the window
+    # asks for no other (stylistic sets, small figures…), so their glyphs would never show.
     options.name_IDs = ["*"]
     options.name_legacy = True
     options.name_languages = ["*"]
