@@ -3,10 +3,13 @@
 #include "svg_path.h"
 #include "symbol_paths.h"
 
+#include <QApplication>
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPaintDevice>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <array>
 #include <cstring>
@@ -171,9 +174,9 @@ QImage brandImage()
 
 namespace {
 
-// Gives what an icon made from the decoded image gives (the image, or a smooth scaled
-// copy when a smaller size is asked for), without holding the image. A window icon is
-// only asked for in the normal mode: every mode gets the same pixmap.
+// Gives what an icon holding the decoded image gives (the image, a smooth scaled copy when
+// a smaller size is asked for, the other modes derived by the style), without holding
+// the image: it is decoded each time a pixmap is asked for.
 class BrandIconEngine : public QIconEngine {
 public:
     BrandIconEngine()
@@ -193,22 +196,28 @@ public:
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
+        QPixmap pm = QPixmap::fromImage(brandImage());
         const QSize actual = actualSize(size, mode, state);
-        QPixmap pixmap = QPixmap::fromImage(brandImage());
-        if (pixmap.isNull() || pixmap.size() == actual)
-            return pixmap;
-        return pixmap.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (!pm.isNull() && pm.size() != actual)
+            pm = pm.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal && !pm.isNull()) {
+            if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+                QStyleOption option(0);
+                option.palette = QGuiApplication::palette();
+                pm = app->style()->generatedIconPixmap(mode, pm, &option);
+            }
+        }
+        return pm;
     }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : qApp->devicePixelRatio();
         painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
     }
 
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_size}; }
     QIconEngine *clone() const override { return new BrandIconEngine(*this); }
-    QString key() const override { return QStringLiteral("corvane-brand"); }
 
 private:
     QSize m_size;
