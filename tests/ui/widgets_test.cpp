@@ -85,41 +85,34 @@ TEST_F(Widgets, EmbeddedFontsHoldTheProgramsCharactersAndFallBackForOthers)
     }
 }
 
-// Icons made on demand must give what icons holding their pixmaps give: at every size,
-// pixel ratio and mode, and when painted.
-TEST_F(Widgets, IconsMadeOnDemandGiveTheHeldPixmaps)
+// The window icon is made on demand: it must give what an icon holding the decoded image
+// gives, at every size, pixel ratio and mode, and when painted.
+TEST_F(Widgets, BrandIconGivesWhatAnIconHoldingTheImageGives)
 {
-    const struct {
-        const char *name;
-        QIcon made, held;
-    } cases[] = {
-        {"brand", icons::brandIcon(), QIcon(QPixmap::fromImage(icons::brandImage()))},
-    };
+    const QIcon made = icons::brandIcon();
+    const QIcon held(QPixmap::fromImage(icons::brandImage()));
     const auto argb = [](const QPixmap &pm) { return pm.toImage().convertToFormat(QImage::Format_ARGB32); };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.made.availableSizes(), c.held.availableSizes());
-        for (const int side : {16, 48, 64, 96, 128, 200, 256, 512}) {
-            const QSize size(side, side);
-            EXPECT_EQ(c.made.actualSize(size), c.held.actualSize(size)) << side;
-            for (const qreal ratio : {1.0, 1.5, 2.0}) {
-                for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
-                    SCOPED_TRACE(testing::Message() << side << " @" << ratio << " mode " << mode);
-                    const QPixmap a = c.made.pixmap(size, ratio, mode);
-                    const QPixmap b = c.held.pixmap(size, ratio, mode);
-                    EXPECT_EQ(a.devicePixelRatio(), b.devicePixelRatio());
-                    EXPECT_EQ(argb(a), argb(b));
-                }
-                QImage painted[2];
-                for (int i = 0; i < 2; ++i) {
-                    painted[i] = QImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
-                    painted[i].setDevicePixelRatio(ratio);
-                    painted[i].fill(Qt::transparent);
-                    QPainter p(&painted[i]);
-                    (i ? c.held : c.made).paint(&p, QRect(0, 0, side, side));
-                }
-                EXPECT_EQ(painted[0], painted[1]) << "painted " << side << " @" << ratio;
+    EXPECT_EQ(made.availableSizes(), held.availableSizes());
+    for (const int side : {16, 48, 64, 96, 128, 200, 256, 512}) {
+        const QSize size(side, side);
+        EXPECT_EQ(made.actualSize(size), held.actualSize(size)) << side;
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                SCOPED_TRACE(testing::Message() << side << " @" << ratio << " mode " << mode);
+                const QPixmap a = made.pixmap(size, ratio, mode);
+                const QPixmap b = held.pixmap(size, ratio, mode);
+                EXPECT_EQ(a.devicePixelRatio(), b.devicePixelRatio());
+                EXPECT_EQ(argb(a), argb(b));
             }
+            QImage painted[2];
+            for (int i = 0; i < 2; ++i) {
+                painted[i] = QImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+                painted[i].setDevicePixelRatio(ratio);
+                painted[i].fill(Qt::transparent);
+                QPainter p(&painted[i]);
+                (i ? held : made).paint(&p, QRect(0, 0, side, side));
+            }
+            EXPECT_EQ(painted[0], painted[1]) << "painted " << side << " @" << ratio;
         }
     }
 }
