@@ -14,8 +14,11 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPointer>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -40,10 +43,11 @@ QImage grab(QWidget &w) { return w.grab().toImage(); }
 TEST_F(Widgets, ThemeFontsAndSymbolsAreEmbedded)
 {
     EXPECT_TRUE(loadThemeFonts());
-    EXPECT_EQ(QFontInfo(type::font(type::TextStyle::body)).family(), QStringLiteral("Plus Jakarta Sans"));
-    EXPECT_EQ(QFontInfo(type::font(type::TextStyle::mono)).family(), QStringLiteral("JetBrains Mono"));
+    // Our own copies (a system-wide install of the full fonts names them with spaces).
+    EXPECT_EQ(QFontInfo(type::font(type::TextStyle::body)).family(), type::sansFamily);
+    EXPECT_EQ(QFontInfo(type::font(type::TextStyle::mono)).family(), type::monoFamily);
     // The other monospace weights load when a font asks for one.
-    EXPECT_EQ(QFontInfo(type::mono(12, 700)).family(), QStringLiteral("JetBrains Mono"));
+    EXPECT_EQ(QFontInfo(type::mono(12, 700)).family(), type::monoFamily);
     EXPECT_TRUE(loadMonoWeights());
     // Every symbol renders something in its colour.
     for (int i = 0; i <= static_cast<int>(Icon::circle); ++i) {
@@ -55,6 +59,62 @@ TEST_F(Widgets, ThemeFontsAndSymbolsAreEmbedded)
         EXPECT_GT(covered, 10) << icons::name(static_cast<Icon>(i)).toStdString();
     }
     EXPECT_EQ(icons::brandImage().size(), QSize(256, 256));
+}
+
+// The embedded fonts keep only the characters the program shows; the others come from the
+// system's fonts.
+TEST_F(Widgets, EmbeddedFontsHoldTheProgramsCharactersAndFallBackForOthers)
+{
+    ASSERT_TRUE(loadMonoWeights());
+    // Letters with accents, and every character outside ASCII the program's texts use.
+    const QString shown = QStringLiteral("AZaz09@ éÉßñøŁőžĞ – — ’ “” … ← ↑ → ↓ × · ± ° •");
+    // A phone's name in another script.
+    const QString other = QStringLiteral("Жω");
+    for (const QFont &font : {type::sans(14, 500), type::sans(14, 600), type::sans(14, 700), type::sans(14, 800),
+                              type::mono(14, 500), type::mono(14, 600), type::mono(14, 700)}) {
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_EQ(raw.familyName(), font.family());
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(raw.familyName()).arg(raw.weight()).toStdString());
+        for (QChar c : shown)
+            EXPECT_TRUE(raw.supportsCharacter(c)) << QString(c).toStdString();
+        const QFontMetrics metrics(font);
+        for (QChar c : other) {
+            EXPECT_FALSE(raw.supportsCharacter(c)) << QString(c).toStdString();
+            EXPECT_TRUE(metrics.inFont(c)) << QString(c).toStdString() << " has no fallback";
+        }
+    }
+}
+
+// The window icon is made on demand: it must give what an icon holding the decoded image
+// gives, at every size, pixel ratio and mode, and when painted.
+TEST_F(Widgets, BrandIconGivesWhatAnIconHoldingTheImageGives)
+{
+    const QIcon made = icons::brandIcon();
+    const QIcon held(QPixmap::fromImage(icons::brandImage()));
+    const auto argb = [](const QPixmap &pm) { return pm.toImage().convertToFormat(QImage::Format_ARGB32); };
+    EXPECT_EQ(made.availableSizes(), held.availableSizes());
+    for (const int side : {16, 48, 64, 96, 128, 200, 256, 512}) {
+        const QSize size(side, side);
+        EXPECT_EQ(made.actualSize(size), held.actualSize(size)) << side;
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                SCOPED_TRACE(testing::Message() << side << " @" << ratio << " mode " << mode);
+                const QPixmap a = made.pixmap(size, ratio, mode);
+                const QPixmap b = held.pixmap(size, ratio, mode);
+                EXPECT_EQ(a.devicePixelRatio(), b.devicePixelRatio());
+                EXPECT_EQ(argb(a), argb(b));
+            }
+            QImage painted[2];
+            for (int i = 0; i < 2; ++i) {
+                painted[i] = QImage(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+                painted[i].setDevicePixelRatio(ratio);
+                painted[i].fill(Qt::transparent);
+                QPainter p(&painted[i]);
+                (i ? held : made).paint(&p, QRect(0, 0, side, side));
+            }
+            EXPECT_EQ(painted[0], painted[1]) << "painted " << side << " @" << ratio;
+        }
+    }
 }
 
 // Qt puts its own empty style sheet on a tooltip whenever it places one; the theme's look

@@ -58,7 +58,7 @@ QWidget &CorvaneApp::window()
     if (!m_window) {
         m_window = std::make_unique<QWidget>();
         m_window->setWindowTitle(QStringLiteral("Corvane Server"));
-        m_window->setWindowIcon(QIcon(QPixmap::fromImage(icons::brandImage())));
+        m_window->setWindowIcon(icons::brandIcon());
         m_window->setMinimumSize(windowMinimum);
         m_window->setGeometry(QRect(windowOrigin, windowSize));
         // Dark from the very first paint: no white flash.

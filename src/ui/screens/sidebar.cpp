@@ -21,28 +21,37 @@ namespace sm = sidebarMetrics;
 
 namespace {
 
-// The brand image, drawn with rounded corners.
+// The brand image, drawn with rounded corners. The full image is scaled once to the
+// widget's size and pixel ratio (the same pixels as scaling it at each paint) and only
+// that copy is kept.
 class BrandImage : public QWidget {
 public:
-    explicit BrandImage(QWidget *parent) : QWidget(parent), m_image(icons::brandImage())
-    {
-        setFixedSize(sm::brandImage, sm::brandImage);
-    }
+    explicit BrandImage(QWidget *parent) : QWidget(parent) { setFixedSize(sm::brandImage, sm::brandImage); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const qreal ratio = devicePixelRatioF();
+        if (m_scaled.isNull() || m_scaled.devicePixelRatio() != ratio) {
+            QImage scaled((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            scaled.setDevicePixelRatio(ratio);
+            scaled.fill(Qt::transparent);
+            QPainter sp(&scaled);
+            sp.setRenderHint(QPainter::SmoothPixmapTransform);
+            sp.drawImage(QRectF(rect()), icons::brandImage());
+            sp.end();
+            m_scaled = scaled;
+        }
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), sm::brandRadius, sm::brandRadius);
         p.setClipPath(clip);
-        p.drawImage(QRectF(rect()), m_image);
+        p.drawImage(QRectF(rect()), m_scaled);
     }
 
 private:
-    QImage m_image;
+    QImage m_scaled;
 };
 
 } // namespace

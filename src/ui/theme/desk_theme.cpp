@@ -91,9 +91,9 @@ bool loadThemeFonts()
         const bool ok = addFonts({":/fonts/PlusJakartaSans-Medium.ttf", ":/fonts/PlusJakartaSans-SemiBold.ttf",
                                   ":/fonts/PlusJakartaSans-Bold.ttf", ":/fonts/PlusJakartaSans-ExtraBold.ttf",
                                   ":/fonts/JetBrainsMono-SemiBold.ttf"});
-        // The files name their families with spaces; the theme uses the joined names.
-        QFont::insertSubstitution(type::sansFamily, QStringLiteral("Plus Jakarta Sans"));
-        QFont::insertSubstitution(type::monoFamily, QStringLiteral("JetBrains Mono"));
+        // The files name their families without spaces (scripts/subset_fonts.py), as the
+        // theme asks for them: a full copy installed on the system keeps its spaced name and
+        // is neither matched nor read.
         return ok;
     }();
     return loaded;

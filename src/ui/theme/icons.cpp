@@ -3,9 +3,13 @@
 #include "svg_path.h"
 #include "symbol_paths.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
 #include <QPaintDevice>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <array>
 #include <cstring>
@@ -150,16 +154,77 @@ QIcon qicon(Icon icon, const QColor &color, int size)
     return result;
 }
 
-const QImage &brandImage()
+namespace {
+// Named as PNG and not guessed: guessing loads every image format plugin to ask each
+// whether it reads the file.
+void readAsPng(QImageReader &reader)
 {
-    static const QImage image = [] {
-        // Named as PNG and not guessed: guessing loads every image format plugin to ask
-        // each whether it reads the file.
-        QImageReader reader(QStringLiteral(":/icons/icon.png"), "png");
-        reader.setAutoDetectImageFormat(false);
-        return reader.read();
-    }();
-    return image;
+    reader.setFileName(QStringLiteral(":/icons/icon.png"));
+    reader.setFormat("png");
+    reader.setAutoDetectImageFormat(false);
 }
+} // namespace
+
+QImage brandImage()
+{
+    QImageReader reader;
+    readAsPng(reader);
+    return reader.read();
+}
+
+namespace {
+
+// Gives what an icon holding the decoded image gives (the image, a smooth scaled copy when
+// a smaller size is asked for, the other modes derived by the style), without holding
+// the image: it is decoded each time a pixmap is asked for.
+class BrandIconEngine : public QIconEngine {
+public:
+    BrandIconEngine()
+    {
+        QImageReader reader;
+        readAsPng(reader);
+        m_size = reader.size();
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        QSize actual = m_size;
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pm = QPixmap::fromImage(brandImage());
+        const QSize actual = actualSize(size, mode, state);
+        if (!pm.isNull() && pm.size() != actual)
+            pm = pm.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal && !pm.isNull()) {
+            if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+                QStyleOption option(0);
+                option.palette = QGuiApplication::palette();
+                pm = app->style()->generatedIconPixmap(mode, pm, &option);
+            }
+        }
+        return pm;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_size}; }
+    QIconEngine *clone() const override { return new BrandIconEngine(*this); }
+
+private:
+    QSize m_size;
+};
+
+} // namespace
+
+QIcon brandIcon() { return QIcon(new BrandIconEngine); }
 
 } // namespace corvane::icons

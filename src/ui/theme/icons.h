@@ -69,8 +69,13 @@ void paint(QPainter &painter, Icon icon, const QRectF &rect, const QColor &color
 // A QIcon in one colour (for Qt widgets that take icons).
 QIcon qicon(Icon icon, const QColor &color, int size = 24);
 
-// The brand image (assets/icons/icon.png, 256 × 256), decoded once and shared.
-const QImage &brandImage();
+// The brand image (assets/icons/icon.png, 256 × 256), decoded on each call: callers keep
+// only the size they draw.
+QImage brandImage();
+
+// The brand image as the window icon. The pixmaps are made when the platform asks for
+// them and not kept: the window holds its icon for the whole run.
+QIcon brandIcon();
 
 } // namespace icons
 } // namespace corvane

@@ -3,6 +3,9 @@
 #include "qr_reader.h"
 #include "qr_tile.h"
 
+#include <QIcon>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -215,4 +218,23 @@ TEST(QrTile, PaintedCodeDecodesBackAtLevelLInTheSmallestVersion)
         EXPECT_EQ(code.pixelColor(2, 2).rgb(), palette::background.rgb());
         EXPECT_EQ(grab.pixelColor(7, 104).rgb(), QColor(Qt::white).rgb());
     }
+}
+
+// The stopped tile's symbol: what a QIcon of the symbol paints there.
+TEST(QrTile, PlaceholderDrawsTheFaintSymbol)
+{
+    QrTile empty;
+    QrTile tile;
+    tile.setPlaceholder(Icon::qrCode, palette::textFaint);
+    QImage expected = empty.grab().toImage();
+    {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int at = (QrTile::tileSize - QrTile::symbolSize) / 2;
+        icons::qicon(Icon::qrCode, palette::textFaint, QrTile::symbolSize)
+            .paint(&p, QRect(at, at, QrTile::symbolSize, QrTile::symbolSize));
+    }
+    const QImage drawn = tile.grab().toImage();
+    EXPECT_NE(drawn, empty.grab().toImage());
+    EXPECT_EQ(drawn, expected);
 }

@@ -78,7 +78,7 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
     auto *page = column(this);
 
     m_qrTile = new QrTile;
-    m_qrTile->setPlaceholderIcon(icons::qicon(Icon::qrCode, palette::textFaint, QrTile::symbolSize));
+    m_qrTile->setPlaceholder(Icon::qrCode, palette::textFaint);
     auto *details = new QWidget;
     auto *detailsColumn = column(details);
     m_runningDetails = _buildRunningDetails();

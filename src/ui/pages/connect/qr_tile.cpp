@@ -44,9 +44,10 @@ void QrTile::setText(const QString &text)
     update();
 }
 
-void QrTile::setPlaceholderIcon(const QIcon &icon)
+void QrTile::setPlaceholder(Icon icon, const QColor &color)
 {
     m_placeholder = icon;
+    m_placeholderColor = color;
     update();
 }
 
@@ -62,7 +63,9 @@ void QrTile::paintEvent(QPaintEvent *)
         p.setPen(QPen(palette::line, 1));
         p.drawPath(path);
         const int at = (tileSize - symbolSize) / 2;
-        m_placeholder.paint(&p, QRect(at, at, symbolSize, symbolSize));
+        // Rendered at the screen's ratio only (a QIcon would render 1× and 2× up front).
+        if (m_placeholder)
+            icons::paint(p, *m_placeholder, QRectF(at, at, symbolSize, symbolSize), m_placeholderColor);
         return;
     }
     QPainterPath path;

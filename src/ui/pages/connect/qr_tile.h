@@ -1,9 +1,13 @@
 #pragma once
 
-#include <QIcon>
+#include "icons.h"
+
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace corvane {
 
@@ -33,8 +37,8 @@ public:
     // Where the modules are drawn: centred in codeRect, a whole number of pixels each.
     QRect modulesRect() const;
 
-    // The symbol shown while stopped, already in its colour.
-    void setPlaceholderIcon(const QIcon &icon);
+    // The symbol shown while stopped, in its colour.
+    void setPlaceholder(Icon icon, const QColor &color);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,7 +46,8 @@ protected:
 private:
     QString m_text;
     QImage m_modules;
-    QIcon m_placeholder;
+    std::optional<Icon> m_placeholder;
+    QColor m_placeholderColor;
 };
 
 } // namespace corvane
