@@ -53,6 +53,12 @@
 #include <time.h>
 #include <unistd.h>
 
+namespace corvane::bench {
+// Where the build put the program and the abuser (a generated source).
+extern const char *const programPath;
+extern const char *const abuserPath;
+} // namespace corvane::bench
+
 namespace {
 
 constexpr int phones = 4;
@@ -663,7 +669,7 @@ int main(int argc, char **argv)
                                        QStringLiteral("Most messages per phone in the flat-out phase."),
                                        QStringLiteral("N"), QStringLiteral("200000"));
     const QCommandLineOption programOption(QStringLiteral("program"), QStringLiteral("The corvane program."),
-                                           QStringLiteral("PATH"), QStringLiteral(CORVANE_PROGRAM));
+                                           QStringLiteral("PATH"), QString::fromUtf8(corvane::bench::programPath));
     const QCommandLineOption windowOption(QStringLiteral("window"),
                                           QStringLiteral("Flat out: most messages per phone not taken yet."),
                                           QStringLiteral("N"), QStringLiteral("64"));
@@ -693,7 +699,7 @@ int main(int argc, char **argv)
     QProcess abuser;
     if (!abuserKind.isEmpty()) {
         abuser.setProcessChannelMode(QProcess::ForwardedChannels);
-        abuser.start(QStringLiteral(CORVANE_ABUSER), {QString::number(corvane.port()), abuserKind});
+        abuser.start(QString::fromUtf8(corvane::bench::abuserPath), {QString::number(corvane.port()), abuserKind});
         if (!abuser.waitForStarted(5000)) {
             std::fprintf(stderr, "corvane_ws_load: the abuser could not start\n");
             return 1;

@@ -1,4 +1,5 @@
 // The command-line phone: its command language, and the program against a stand-in server.
+#include "corvane_test_paths.h"
 #include "phone_test_support.h"
 #include "phone_command.h"
 
@@ -83,7 +84,7 @@ TEST(PhoneCommandParsing, RawKeepsTheTextAsTyped)
 
 QString toolPath()
 {
-    return QStringLiteral(CORVANE_PHONE_TOOL);
+    return QString::fromUtf8(test::paths::phoneTool);
 }
 
 struct ToolRun {

@@ -1,4 +1,5 @@
 // The corvane program in headless mode, run as a user would run it.
+#include "corvane_test_paths.h"
 #include "raw_client.h"
 #include "server_fixture.h"
 #include "sim_trace.h"
@@ -32,7 +33,7 @@ struct HeadlessTest : ::testing::Test {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path()); // settings of its own
         program.setProcessEnvironment(env);
         QObject::connect(&program, &QProcess::readyReadStandardOutput, [this] { out += program.readAllStandardOutput(); });
-        program.start(QStringLiteral(CORVANE_PROGRAM),
+        program.start(QString::fromUtf8(test::paths::program),
                       QStringList{QStringLiteral("--headless"), QStringLiteral("--beacon-to"),
                                   QStringLiteral("127.0.0.1:%1").arg(beacon.localPort())}
                           + extra);

@@ -1,5 +1,6 @@
 // The server and the headless program with the Linux outputs: uinput devices against
 // the recording stand-in (CORVANE_SIMULATE=uinput), read back from the trace.
+#include "corvane_test_paths.h"
 #include "server_fixture.h"
 #include "sim_trace.h"
 
@@ -109,7 +110,7 @@ struct UinputHeadlessTest : ::testing::Test {
     {
         ASSERT_TRUE(beacon.bind(QHostAddress::LocalHost, 0));
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(CORVANE_PROGRAM),
+        program.start(QString::fromUtf8(test::paths::program),
                       {QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
                        QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:%1").arg(beacon.localPort())});
         ASSERT_TRUE(program.waitForStarted(5000));

@@ -1,5 +1,7 @@
 // GoogleTest entry point with a Qt application object, so that tests can use the event
 // loop, QSignalSpy and the QTRY_* helpers.
+#include "corvane_test_paths.h"
+
 #include <gtest/gtest.h>
 
 #ifdef CORVANE_TEST_GUI
@@ -13,9 +15,9 @@ using TestApplication = QCoreApplication;
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("CORVANE_TEST_BUILD_DIR"))
-        qputenv("CORVANE_TEST_BUILD_DIR", CORVANE_BUILD_DIR);
+        qputenv("CORVANE_TEST_BUILD_DIR", corvane::test::paths::buildDir);
     if (qEnvironmentVariableIsEmpty("CORVANE_TEST_FAKES_DIR"))
-        qputenv("CORVANE_TEST_FAKES_DIR", CORVANE_FAKES_DIR);
+        qputenv("CORVANE_TEST_FAKES_DIR", corvane::test::paths::fakesDir);
 #ifdef CORVANE_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,5 +1,6 @@
 // The symbols are drawn from outlines taken out of their SVG files at build time; they
 // must look exactly as an SVG renderer draws the files, pixel for pixel.
+#include "corvane_test_paths.h"
 #include "icons.h"
 #include "palette.h"
 #include "svg_path.h"
@@ -33,7 +34,7 @@ TEST(Symbols, DrawAsTheirSvgFilesAtEverySizeAndRatio)
 {
     for (int i = 0; i <= static_cast<int>(Icon::circle); ++i) {
         const auto icon = static_cast<Icon>(i);
-        const QString file = QStringLiteral(CORVANE_SYMBOLS_DIR "/%1.svg").arg(icons::name(icon));
+        const QString file = QString::fromUtf8(test::paths::symbolsDir) + QStringLiteral("/%1.svg").arg(icons::name(icon));
         for (const int size : {12, 14, 17, 18, 20, 24, 32})
             for (const qreal ratio : {1.0, 1.25, 1.5, 2.0}) {
                 const QImage ours = icons::pixmap(icon, size, palette::accent, ratio).toImage();
