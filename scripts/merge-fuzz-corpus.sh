@@ -7,7 +7,7 @@
 #   scripts/merge-fuzz-corpus.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+. scripts/ccache_env.sh
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target fuzz_phone_message fuzz_ws_frames

@@ -8,12 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Objects cached by ccache are keyed on paths relative to the checkout, so that a
-# fresh clone elsewhere reuses them.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-# Precompiled headers are cacheable only with these (the header's build time and
-# mtime would otherwise make every user of it a miss).
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+. scripts/ccache_env.sh
 
 scripts/deps.sh run
 cmake --preset dev >/dev/null
