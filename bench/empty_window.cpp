@@ -3,7 +3,6 @@
 // screen. What the program takes beyond this is ours.
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -19,15 +18,21 @@ public:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [] {
-                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count();
-                std::fprintf(stderr, "corvane: first_frame t_ns=%lld\n", static_cast<long long>(ns));
-                std::fflush(stderr);
-            });
+            // Stamped the way the program stamps it: the first thing after the expose.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return false;
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+        std::fprintf(stderr, "corvane: first_frame t_ns=%lld\n", static_cast<long long>(ns));
+        std::fflush(stderr);
+        return true;
     }
 };
 

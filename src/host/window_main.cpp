@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QTimer>
 #include <QWindow>
 
 #include <chrono>
@@ -46,9 +45,19 @@ public:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [] { traceLine("first_frame"); });
+            // The frame is drawn and flushed while the expose is delivered. Stamped by the
+            // first thing after it: ahead of what the first frame let start (the server),
+            // which would otherwise be counted as drawing time.
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::HighEventPriority);
         }
         return false;
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        traceLine("first_frame");
+        return true;
     }
 
 private:
