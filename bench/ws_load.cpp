@@ -620,7 +620,7 @@ void printAttribution(Run &floor, Run &oneThread, Run &qt, Run &qtTraced, Run &c
     }
     static const char *steps[4] = {"one thread instead of four", "Qt's event loop and socket",
                                    "the stand-ins' trace writes (two appends per message)",
-                                   "Corvane's own work (framing, JSON, routing)"};
+                                   "Corvane's own work (framing, JSON, routing, the stand-ins' calls)"};
     std::printf("\n");
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const Row &r = rows[i], &before = rows[i - 1];
