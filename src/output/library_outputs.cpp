@@ -63,7 +63,7 @@ public:
             m_fn.free(m_client);
             m_client = nullptr;
             if (code == kVigemBusNotFound) {
-                result.driverMissing = true;
+                result.need = SetupNeed::driver;
                 throw InitFailure{"ViGEmBus driver not installed"};
             }
             throw InitFailure{"vigem_connect: 0x" + hexCode(code)};

@@ -23,6 +23,15 @@ void printLogLine(const std::string &line);
 // Which system carries the outputs; pages and the headless runner word their advice by it.
 enum class OutputSystem { vigem, uinput };
 
+// The one-time step a user has to take before virtual pads can be made, when one is
+// what stops them.
+enum class SetupNeed {
+    none,
+    driver, // the ViGEmBus driver is not installed
+    access, // /dev/uinput is there, but this user may not open it
+    module, // there is no working /dev/uinput: the uinput module is not loaded
+};
+
 // One virtual Xbox 360 controller, owned by the service. A removed pad is never fed,
 // queried or removed again; ask the service for a new one instead.
 class VigemPad {
@@ -45,7 +54,7 @@ public:
         bool ok = false;
         // The system piece the pads need is missing for us: the ViGEmBus driver, or
         // /dev/uinput (absent or not accessible).
-        bool driverMissing = false;
+        SetupNeed need = SetupNeed::none;
         std::string failure;
     };
 

@@ -66,11 +66,19 @@ std::int32_t trigger(const char *name, double value)
     return scaled<std::int32_t>(name, value, 255.0, 0.0, 255.0);
 }
 
-// Where /dev/uinput cannot be used at all, the user has a one-time set-up step to do
-// (load the module, or give the desktop user access), like a missing driver.
-bool needsSetUp(int error)
+// Where /dev/uinput cannot be used at all, the user has a one-time set-up step to do,
+// like a missing driver: load the module (no node, or a node with no driver behind it),
+// or give the desktop user access.
+SetupNeed setUpFor(int error)
 {
-    return error == ENOENT || error == ENODEV || error == ENXIO || error == EACCES || error == EPERM;
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return SetupNeed::module;
+    case EACCES:
+    case EPERM: return SetupNeed::access;
+    default: return SetupNeed::none;
+    }
 }
 
 class UinputPad final : public VigemPad {
@@ -94,7 +102,7 @@ public:
         Connection result;
         const int fd = m_system->open();
         if (fd < 0) {
-            result.driverMissing = needsSetUp(-fd);
+            result.need = setUpFor(-fd);
             result.failure = "cannot open " + m_system->path() + ": " + uinput::errorText(-fd);
             return result;
         }

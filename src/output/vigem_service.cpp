@@ -24,7 +24,7 @@ struct VigemService::Impl {
     LogSink log;
     std::vector<std::shared_ptr<VigemPad>> pads; // in insertion order
     bool available = false;
-    bool driverMissing = false;
+    SetupNeed need = SetupNeed::none; // of the last initialisation
 
     void logLine(std::string_view what, const std::string &description)
     {
@@ -51,12 +51,11 @@ VigemService::~VigemService()
 bool VigemService::initialize()
 {
     const PadOutput::Connection connection = d->output->connect();
+    d->need = connection.ok ? SetupNeed::none : connection.need;
     if (connection.ok) {
         d->available = true;
         return true;
     }
-    if (connection.driverMissing)
-        d->driverMissing = true;
     d->available = false;
     d->logLine("init failed: ", connection.failure);
     return false;
@@ -116,12 +115,16 @@ void VigemService::dispose()
 bool VigemService::reinitialize()
 {
     dispose();
-    d->driverMissing = false;
     return initialize();
 }
 
 bool VigemService::available() const { return d->available; }
-bool VigemService::driverMissing() const { return d->driverMissing; }
+bool VigemService::driverMissing() const { return d->need != SetupNeed::none; }
+SetupNeed VigemService::setupNeed() const { return d->need; }
+bool VigemService::hasRoom() const
+{
+    return d->available && d->output->connected() && d->pads.size() < kMaxPads;
+}
 std::size_t VigemService::padCount() const { return d->pads.size(); }
 OutputSystem VigemService::system() const { return d->output->system(); }
 bool VigemService::hasSlots() const { return d->output->hasSlots(); }

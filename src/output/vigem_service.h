@@ -37,6 +37,10 @@ public:
     // ViGEmBus: the bus was not found. uinput: /dev/uinput is absent or not
     // accessible. Either way the user has a one-time set-up step to do.
     bool driverMissing() const;
+    // Which one-time step that is (none when something else stopped the pads).
+    SetupNeed setupNeed() const;
+    // Whether one more pad could be made now (all four may be taken).
+    bool hasRoom() const;
     std::size_t padCount() const;
     OutputSystem system() const;
     // Whether the system gives pads a controller slot (userIndex) that player

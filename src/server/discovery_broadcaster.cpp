@@ -1,6 +1,5 @@
 #include "discovery_broadcaster.h"
 
-#include "phone_port.h"
 #include "platform.h"
 
 #include <QTimer>
@@ -16,15 +15,15 @@ DiscoveryBroadcaster::DiscoveryBroadcaster(QHostAddress destination, quint16 por
 
 DiscoveryBroadcaster::~DiscoveryBroadcaster() = default;
 
-QByteArray DiscoveryBroadcaster::payload()
+QByteArray DiscoveryBroadcaster::payload(quint16 listenPort)
 {
-    // Fixed text: phones expect the standard port whatever the listener bound.
-    return QByteArrayLiteral("corvane:") + QByteArray::number(phonePort);
+    return QByteArrayLiteral("corvane:") + QByteArray::number(listenPort);
 }
 
-QCoro::Task<> DiscoveryBroadcaster::start()
+QCoro::Task<> DiscoveryBroadcaster::start(quint16 listenPort)
 {
     stop(); // a second start replaces the running beacon instead of adding one
+    m_payload = payload(listenPort);
     auto *socket = new QUdpSocket(this);
     if (!socket->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ReuseAddressHint)
         || !configureBeaconSocket(socket->socketDescriptor())) {
@@ -47,7 +46,7 @@ void DiscoveryBroadcaster::_send()
     if (!m_socket)
         return;
     // A failed send is skipped; the next tick tries again.
-    m_socket->writeDatagram(payload(), m_destination, m_port);
+    m_socket->writeDatagram(m_payload, m_destination, m_port);
 }
 
 void DiscoveryBroadcaster::stop()

@@ -14,7 +14,8 @@ class QUdpSocket;
 
 namespace corvane {
 
-// Announces the server on the local network: "corvane:7777" by UDP every 2 seconds.
+// Announces the server on the local network: "corvane:<port>" by UDP every 2 seconds,
+// with the port the phones' listener is bound to (the phone app reads it from the text).
 // Never fails outward; without a socket the server simply runs without a beacon.
 class DiscoveryBroadcaster : public QObject {
     Q_OBJECT
@@ -24,17 +25,18 @@ public:
                                   QObject *parent = nullptr);
     ~DiscoveryBroadcaster() override;
 
-    QCoro::Task<> start();
+    QCoro::Task<> start(quint16 listenPort);
     void stop();
     bool active() const;
 
-    static QByteArray payload();
+    static QByteArray payload(quint16 listenPort);
 
 private:
     void _send();
 
     QHostAddress m_destination;
     quint16 m_port;
+    QByteArray m_payload;
     std::chrono::milliseconds m_interval;
     QUdpSocket *m_socket = nullptr;
     QTimer *m_timer = nullptr;

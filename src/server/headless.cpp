@@ -3,7 +3,6 @@
 #include "key_mapping_service.h"
 #include "platform.h"
 #include "terminal_qr.h"
-#include "uinput_texts.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -51,26 +50,8 @@ QCoro::Task<bool> HeadlessRunner::begin()
     const QStringList others = m_server.allIps().mid(1);
     if (!others.isEmpty())
         line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));
-    if (!hasWindowsFirewall())
-        line(QStringLiteral("Firewall rule: not checked (no Windows Firewall on this system)"));
-    else if (m_server.firewallStatus() == FirewallStatus::ok)
-        line(QStringLiteral("Firewall rule: ok"));
-    else
-        line(QStringLiteral("Firewall rule: missing; run Corvane once as administrator to add it"));
-    if (m_server.outputSystem() == OutputSystem::uinput) {
-        if (m_server.vigemAvailable())
-            line(uinput_texts::outputsAvailable());
-        else if (m_server.driverMissing())
-            for (const QString &advice : uinput_texts::outputsMissing())
-                line(advice);
-        else
-            line(uinput_texts::outputsFailed());
-    } else {
-        line(QStringLiteral("Virtual controllers: %1")
-                 .arg(m_server.vigemAvailable()  ? QStringLiteral("available")
-                      : m_server.driverMissing() ? QStringLiteral("ViGEmBus driver not installed (keyboard output only)")
-                                                 : QStringLiteral("not available (keyboard output only)")));
-    }
+    for (const QString &advice : m_server.advice().terminalLines(m_server.setupFacts()))
+        line(advice);
     const QString simulate = qEnvironmentVariable("CORVANE_SIMULATE");
     if (simulate == QLatin1String("1"))
         line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=1); nothing reaches the real keyboard, mouse or bus"));

@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "setup_advice.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -18,6 +19,12 @@ QString defaultSystemDir()
 bool hasWindowsFirewall()
 {
     return false;
+}
+
+// The uinput outputs are Linux's own; the Windows outputs run here only simulated.
+const SetupAdvice &setupAdvice(OutputSystem outputs)
+{
+    return outputs == OutputSystem::uinput ? linuxSetupAdvice() : windowsSetupAdvice();
 }
 
 bool configureBeaconSocket(qintptr descriptor)

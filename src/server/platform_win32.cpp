@@ -1,4 +1,5 @@
 #include "platform.h"
+#include "setup_advice.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -21,6 +22,11 @@ QString defaultSystemDir()
 bool hasWindowsFirewall()
 {
     return true;
+}
+
+const SetupAdvice &setupAdvice(OutputSystem)
+{
+    return windowsSetupAdvice();
 }
 
 bool configureBeaconSocket(qintptr descriptor)

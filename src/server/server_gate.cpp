@@ -43,10 +43,20 @@ bool ServerGate::listen(quint16 port, QString *error)
         delete listener;
         return false;
     }
+    listener->pauseAccepting();
     m_listener = listener;
+    m_accepting = false;
     connect(listener, &QTcpServer::newConnection, this, &ServerGate::onIncoming);
     connect(listener, &QTcpServer::acceptError, this, &ServerGate::onAcceptError);
     return true;
+}
+
+void ServerGate::startAccepting()
+{
+    if (!m_listener || m_accepting)
+        return;
+    m_accepting = true;
+    m_listener->resumeAccepting();
 }
 
 quint16 ServerGate::port() const
@@ -61,6 +71,7 @@ void ServerGate::close()
         delete m_listener;
         m_listener = nullptr;
     }
+    m_accepting = false;
     for (const QPointer<QTcpSocket> &socket : std::exchange(m_unsettled, {}))
         if (socket) {
             socket->disconnect(this);
@@ -99,7 +110,10 @@ void ServerGate::onAcceptError()
     if (!m_listener)
         return;
     m_listener->pauseAccepting();
-    QTimer::singleShot(m_timings.acceptPause, m_listener, [listener = m_listener] { listener->resumeAccepting(); });
+    QTimer::singleShot(m_timings.acceptPause, m_listener, [this, listener = m_listener] {
+        if (m_accepting)
+            listener->resumeAccepting();
+    });
 }
 
 void ServerGate::forgetUnsettled(QTcpSocket *socket)

@@ -35,8 +35,11 @@ public:
     ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest = {}, QObject *parent = nullptr);
     ~ServerGate() override;
 
-    // Binds the any-IPv4 address; on failure says why ("port 7777 is already in use").
+    // Binds the any-IPv4 address, without taking connections yet (they wait in the
+    // system's queue until startAccepting); on failure says why ("port 7777 is already
+    // in use").
     bool listen(quint16 port, QString *error);
+    void startAccepting();
     // Stops listening and drops every connection still in the gate.
     void close();
     bool listening() const { return m_listener != nullptr; }
@@ -63,6 +66,7 @@ private:
     RoomCheck m_hasRoom;
     OtherRequest m_otherRequest;
     QTcpServer *m_listener = nullptr;
+    bool m_accepting = false;
     std::vector<QPointer<QTcpSocket>> m_unsettled; // connections still sending their request head
 };
 

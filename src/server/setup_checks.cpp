@@ -4,13 +4,13 @@
 
 namespace corvane {
 
-QCoro::Task<SetupReport> runSetupChecks(QString systemDir, QString programDir)
+QCoro::Task<SetupReport> runSetupChecks(QString systemDir, QString programDir, quint16 port)
 {
     SetupReport report;
     report.localIps = _listLocalIps();
     report.ip = report.localIps.isEmpty() ? QStringLiteral("(unknown)") : report.localIps.first();
     report.installerPath = _findInstaller(programDir);
-    report.firewall = co_await _tryAddFirewallRule(systemDir);
+    report.firewall = co_await _tryAddFirewallRule(systemDir, port);
     co_return report;
 }
 

@@ -18,8 +18,9 @@ struct SetupReport {
     FirewallAnswer firewall;
 };
 
-// Address ranking, installer search, then the firewall rule; never fails outward.
-QCoro::Task<SetupReport> runSetupChecks(QString systemDir, QString programDir);
+// Address ranking, installer search, then the firewall rule for the port the phones'
+// listener is bound to; never fails outward.
+QCoro::Task<SetupReport> runSetupChecks(QString systemDir, QString programDir, quint16 port);
 
 // Runs the driver installer elevated and silently through PowerShell and waits for it;
 // true when PowerShell ended with exit code 0.

@@ -93,33 +93,50 @@ QStringList firewallShowArguments()
     return args;
 }
 
-QStringList firewallAddArguments()
+QStringList firewallAddArguments(quint16 port)
 {
     QStringList args;
     args << QStringLiteral("advfirewall") << QStringLiteral("firewall") << QStringLiteral("add")
          << QStringLiteral("rule") << ruleNameArgument() << QStringLiteral("dir=in")
          << QStringLiteral("action=allow") << QStringLiteral("protocol=TCP")
-         << QStringLiteral("localport=%1").arg(phonePort);
+         << QStringLiteral("localport=%1").arg(port);
     return args;
 }
 
-QString firewallAddCommandLine()
+QString firewallAddCommandLine(quint16 port)
 {
     QStringList words{QStringLiteral("netsh")};
-    for (const QString &arg : firewallAddArguments())
+    for (const QString &arg : firewallAddArguments(port))
         // The rule name holds a space: quoted for the prompt, as one argument.
         words << (arg == ruleNameArgument() ? QStringLiteral("name=\"%1\"").arg(QLatin1String(firewallRuleName)) : arg);
     return words.join(QLatin1Char(' '));
 }
 
-QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir)
+bool firewallRuleListed(const QString &showOutput, quint16 port)
+{
+    if (!showOutput.contains(QLatin1String(firewallRuleName)))
+        return false;
+    // The port as a number of its own ("LocalPort: 7777"; the labels are translated, the
+    // numbers are not), so that 777 is not found in 7777.
+    const QString number = QString::number(port);
+    for (qsizetype at = showOutput.indexOf(number); at >= 0; at = showOutput.indexOf(number, at + 1)) {
+        const qsizetype end = at + number.size();
+        const bool digitBefore = at > 0 && showOutput[at - 1].isDigit();
+        const bool digitAfter = end < showOutput.size() && showOutput[end].isDigit();
+        if (!digitBefore && !digitAfter)
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir, quint16 port)
 {
     const QString netsh = systemProgram(systemDir, QStringLiteral("netsh"));
     // Argument lists are built before co_await: GCC 12 rejects braced lists inside it.
     const QStringList showArgs = firewallShowArguments();
-    const QStringList addArgs = firewallAddArguments();
+    const QStringList addArgs = firewallAddArguments(port);
     const ProgramResult shown = co_await runProgram(netsh, showArgs);
-    if (shown.ran && shown.output && shown.output->contains(QLatin1String(firewallRuleName)))
+    if (shown.ran && shown.output && firewallRuleListed(*shown.output, port))
         co_return FirewallAnswer{FirewallStatus::ok, false};
     if (!shown.ran || !shown.output)
         co_return FirewallAnswer{FirewallStatus::needsAdmin, true};

@@ -7,8 +7,6 @@
 
 #include <optional>
 
-#include "phone_port.h"
-
 namespace corvane {
 
 inline constexpr char firewallRuleName[] = "Corvane Server";
@@ -28,12 +26,16 @@ QCoro::Task<ProgramResult> runProgram(QString program, QStringList arguments, in
 // empty when there is no system folder, so nothing found by bare name ever runs.
 QString systemProgram(const QString &systemDir, const QString &relativePath);
 
-// The firewall rule for the phones' port: looked for and added with netsh, and shown on
-// the Help page for the user to run by hand. Arguments after "netsh".
+// The firewall rule for the port the phones' listener is bound to: looked for and added
+// with netsh, and shown on the Help page for the user to run by hand. Arguments after
+// "netsh".
 QStringList firewallShowArguments();
-QStringList firewallAddArguments();
+QStringList firewallAddArguments(quint16 port);
 // The add command as one line to type at an administrator's prompt.
-QString firewallAddCommandLine();
+QString firewallAddCommandLine(quint16 port);
+// Whether netsh's listing of the rule shows one for this port (a rule of the same name
+// left by a run on another port does not let this one through).
+bool firewallRuleListed(const QString &showOutput, quint16 port);
 
 enum class FirewallStatus {
     unchecked,  // the server has not started yet
@@ -46,7 +48,7 @@ struct FirewallAnswer {
     bool ruleWasMissing = false;
 };
 
-QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir);
+QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir, quint16 port);
 
 // The installer beside the program, or none.
 std::optional<QString> _findInstaller(const QString &programDir);

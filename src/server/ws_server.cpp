@@ -62,6 +62,7 @@ struct WsServer::Impl {
     FirewallStatus firewallStatus = FirewallStatus::unchecked;
     std::optional<QString> installerPath;
     QString startError;
+    quint16 boundPort = 0; // of the last start that got its port
     QMetaObject::Connection settingsSubscription;
 
     Impl(WsServer *owner, KeyMappingService &mapping, Options opts)
@@ -195,7 +196,17 @@ QCoro::Task<> WsServer::start()
     const quint64 generation = d->generation;
     auto abandoned = [&] { return !alive || d->generation != generation; };
 
-    const SetupReport setup = co_await runSetupChecks(d->options.systemDir, d->options.programDir);
+    // The listener is bound first, taking no phone yet: the port it got (the one asked for,
+    // or any free one for port 0) is the one the firewall rule, the beacon and every text
+    // name. A port that cannot be had ends the start before anything else is set up.
+    if (!d->gate->listen(d->options.port, &d->startError)) {
+        d->phase = Phase::stopped;
+        emit changed();
+        co_return;
+    }
+    d->boundPort = d->gate->port();
+
+    const SetupReport setup = co_await runSetupChecks(d->options.systemDir, d->options.programDir, d->boundPort);
     if (abandoned())
         co_return;
     d->localIps = setup.localIps;
@@ -208,17 +219,12 @@ QCoro::Task<> WsServer::start()
     d->vigem.initialize();
     d->mouse.initialize();
     d->keyboard.initialize();
-    co_await d->discovery->start();
+    co_await d->discovery->start(d->boundPort);
     if (abandoned())
         co_return;
     emit changed();
 
-    if (!d->gate->listen(d->options.port, &d->startError)) {
-        d->releaseOutputs();
-        d->phase = Phase::stopped;
-        emit changed();
-        co_return;
-    }
+    d->gate->startAccepting();
     d->phase = Phase::running;
     emit changed();
 }
@@ -335,7 +341,32 @@ QString WsServer::ip() const { return d->ip; }
 FirewallStatus WsServer::firewallStatus() const { return d->firewallStatus; }
 std::optional<QString> WsServer::installerPath() const { return d->installerPath; }
 const CorvaneState &WsServer::lastState() const { return d->router.lastState(); }
-quint16 WsServer::port() const { return d->gate->port(); }
+quint16 WsServer::port() const
+{
+    if (d->gate->listening())
+        return d->gate->port();
+    return d->boundPort ? d->boundPort : d->options.port;
+}
 QString WsServer::startError() const { return d->startError; }
+
+SetupFacts WsServer::setupFacts() const
+{
+    SetupFacts facts;
+    facts.outputs = outputSystem();
+    facts.port = port();
+    facts.running = running();
+    facts.padsWork = d->vigem.available();
+    facts.need = d->vigem.setupNeed();
+    facts.firewall = d->firewallStatus;
+    facts.installerFound = d->installerPath.has_value();
+    return facts;
+}
+
+const SetupAdvice &WsServer::advice() const { return setupAdvice(outputSystem()); }
+
+bool WsServer::testPadAvailable() const
+{
+    return running() && (d->router.hasTestPad() || d->vigem.hasRoom());
+}
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include "key_mapping_service.h"
 #include "output_libraries.h"
 #include "phone_port.h"
+#include "setup_advice.h"
 #include "system_tools.h"
 
 #include <QHostAddress>
@@ -79,8 +80,16 @@ public:
     FirewallStatus firewallStatus() const;
     std::optional<QString> installerPath() const;
     const CorvaneState &lastState() const;
-    quint16 port() const;        // the port actually bound (tests use port 0)
+    // The port actually bound; while stopped, the one the last start bound (or, before
+    // any, the one asked for). Every text, the beacon and the firewall rule use it.
+    quint16 port() const;
     QString startError() const;  // why the last start failed, e.g. "port 7777 is already in use"
+    // What the set-up advice is built from (setup_advice.h), and that advice.
+    SetupFacts setupFacts() const;
+    const SetupAdvice &advice() const;
+    // Whether the Test page's controller has a virtual pad to drive, or could get one now
+    // (phones may hold all of them).
+    bool testPadAvailable() const;
 
 signals:
     void changed();

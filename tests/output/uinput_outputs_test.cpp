@@ -145,12 +145,14 @@ TEST_F(UinputPadTest, UnusableDeviceIsSaidOnceAndStaysHarmless)
         ScopedEnv denied("CORVANE_SIM_UINPUT", "denied");
         EXPECT_FALSE(service.initialize());
         EXPECT_TRUE(service.driverMissing()); // a set-up step for the user
+        EXPECT_EQ(service.setupNeed(), SetupNeed::access);
         EXPECT_EQ(service.addPad(), nullptr);
     }
     {
         ScopedEnv missing("CORVANE_SIM_UINPUT", "missing");
         EXPECT_FALSE(service.reinitialize());
         EXPECT_TRUE(service.driverMissing());
+        EXPECT_EQ(service.setupNeed(), SetupNeed::module); // no node: load the module
     }
     EXPECT_EQ(log, (std::vector<std::string>{"[uinput] init failed: cannot open /dev/uinput: Permission denied",
                                               "[uinput] init failed: cannot open /dev/uinput: No such file or directory"}));
@@ -158,6 +160,7 @@ TEST_F(UinputPadTest, UnusableDeviceIsSaidOnceAndStaysHarmless)
     log.clear();
     ASSERT_TRUE(service.reinitialize());
     EXPECT_FALSE(service.driverMissing());
+    EXPECT_EQ(service.setupNeed(), SetupNeed::none);
     auto pad = service.addPad();
     ScopedEnv broken("CORVANE_SIM_UINPUT", "broken"); // e.g. access lost while running
     service.update(pad, CorvaneState{.a = true});

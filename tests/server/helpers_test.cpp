@@ -90,19 +90,19 @@ TEST(RequestHead, ClassifiesWhatArrived)
         EXPECT_EQ(classifyRequestHead(bytes), expected) << bytes.left(60).toStdString();
 }
 
-TEST(Beacon, SendsTheTwelveBytesAtOnceThenEveryIntervalUntilStopped)
+TEST(Beacon, SendsTheListenersPortAtOnceThenEveryIntervalUntilStopped)
 {
     QUdpSocket receiver;
     ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
     DiscoveryBroadcaster beacon(QHostAddress::LocalHost, receiver.localPort(), std::chrono::milliseconds(200));
     QElapsedTimer clock;
     clock.start();
-    QCoro::waitFor(beacon.start());
+    QCoro::waitFor(beacon.start(7777));
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 1000));
     EXPECT_LT(clock.elapsed(), 150);
     const QNetworkDatagram first = receiver.receiveDatagram();
-    EXPECT_EQ(first.data(), QByteArray("corvane:7777"));
-    EXPECT_EQ(first.data().size(), 12);
+    EXPECT_EQ(first.data(), QByteArray("corvane:7777")); // the twelve bytes phones know
+    EXPECT_EQ(DiscoveryBroadcaster::payload(47241), QByteArray("corvane:47241"));
     for (const QTimer *timer : beacon.findChildren<QTimer *>())
         EXPECT_EQ(timer->timerType(), Qt::PreciseTimer);
     ASSERT_TRUE(QTest::qWaitFor([&] { return receiver.hasPendingDatagrams(); }, 3000));
@@ -171,30 +171,42 @@ TEST(TerminalQrTest, DrawsASquareWithAQuietZone)
 
 namespace {
 const QStringList showArgs = {"netsh", "advfirewall", "firewall", "show", "rule", "name=Corvane Server"};
-const QStringList addArgs = {"netsh",        "advfirewall",  "firewall",     "add",           "rule",
-                             "name=Corvane Server", "dir=in", "action=allow", "protocol=TCP", "localport=7777"};
+QStringList addArgs(quint16 port)
+{
+    return {"netsh",        "advfirewall",  "firewall",     "add",          "rule",
+            "name=Corvane Server", "dir=in", "action=allow", "protocol=TCP", QStringLiteral("localport=%1").arg(port)};
+}
+const QByteArray ruleFor7777 = "Rule Name:  Corvane Server\r\nEnabled: Yes\r\nLocalPort: 7777\r\n";
 } // namespace
 
-TEST(FirewallRule, LooksForTheRuleThenAddsIt)
+// The rule is for the port the listener got: one of the same name left by a run on
+// another port does not count.
+TEST(FirewallRule, LooksForTheRuleForThePortThenAddsIt)
 {
     struct Case {
         const char *what;
+        quint16 port;
         QByteArray showOutput;
         QByteArray addExit;
         FirewallStatus status;
         bool missing;
         std::vector<QStringList> calls;
     } cases[] = {
-        {"rule exists", "Rule Name:  Corvane Server\r\nEnabled: Yes\r\n", "", FirewallStatus::ok, false, {showArgs}},
-        {"added as administrator", "No rules match the specified criteria.\r\n", "0", FirewallStatus::ok, true, {showArgs, addArgs}},
-        {"adding refused", "No rules match the specified criteria.\r\n", "1", FirewallStatus::needsAdmin, true, {showArgs, addArgs}},
+        {"rule exists", 7777, ruleFor7777, "", FirewallStatus::ok, false, {showArgs}},
+        {"added as administrator", 7777, "No rules match the specified criteria.\r\n", "0", FirewallStatus::ok, true,
+         {showArgs, addArgs(7777)}},
+        {"adding refused", 7777, "No rules match the specified criteria.\r\n", "1", FirewallStatus::needsAdmin, true,
+         {showArgs, addArgs(7777)}},
+        {"rule for another port", 777, ruleFor7777, "0", FirewallStatus::ok, true, {showArgs, addArgs(777)}},
+        {"rules for both ports", 47241, ruleFor7777 + "\r\nRule Name: Corvane Server\r\nLocalPort: 47241\r\n", "",
+         FirewallStatus::ok, false, {showArgs}},
     };
     for (const Case &c : cases) {
         FakeSystemDir system;
         system.answer(QStringLiteral("netsh-show.out"), c.showOutput);
         if (!c.addExit.isEmpty())
             system.answer(QStringLiteral("netsh-add.exit"), c.addExit);
-        const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path()));
+        const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path(), c.port));
         EXPECT_EQ(answer.status, c.status) << c.what;
         EXPECT_EQ(answer.ruleWasMissing, c.missing) << c.what;
         EXPECT_EQ(system.calls(), c.calls) << c.what;
@@ -205,11 +217,11 @@ TEST(FirewallRule, NetshThatCannotStartMeansNeedsAdmin)
 {
     FakeSystemDir system;
     QFile::remove(system.path() + QStringLiteral("/netsh"));
-    const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path()));
+    const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path(), 7777));
     EXPECT_EQ(answer.status, FirewallStatus::needsAdmin);
     EXPECT_TRUE(answer.ruleWasMissing);
     // Never looked for by bare name on PATH, even when there is no system folder.
-    EXPECT_EQ(QCoro::waitFor(_tryAddFirewallRule(QString())).status, FirewallStatus::needsAdmin);
+    EXPECT_EQ(QCoro::waitFor(_tryAddFirewallRule(QString(), 7777)).status, FirewallStatus::needsAdmin);
 }
 
 TEST(InstallerSearch, FindsTheInstallerOnlyBesideTheProgram)

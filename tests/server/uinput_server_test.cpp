@@ -205,12 +205,19 @@ TEST_F(UinputHeadlessTest, WithoutUinputSaysWhyAndStillServesPhones)
         QString simulate;
         QString knob;
         const char *reason;
+        const char *said; // what is wrong, in the advice
+        const char *fix;  // a piece of the fix's command
     };
     const Case cases[] = {
         {"simulated: no permission", QStringLiteral("uinput"), QStringLiteral("denied"),
-         "[uinput] init failed: cannot open /dev/uinput: Permission denied\n"},
+         "[uinput] init failed: cannot open /dev/uinput: Permission denied\n",
+         "Virtual controllers, keyboard and mouse: not available — /dev/uinput can’t be opened", "TAG+=\"uaccess\""},
+        {"simulated: no device", QStringLiteral("uinput"), QStringLiteral("missing"),
+         "[uinput] init failed: cannot open /dev/uinput: No such file or directory\n",
+         "the kernel’s uinput module isn’t loaded", "sudo modprobe uinput && echo uinput | sudo tee"},
         {"this system, without the device", QString(), QString(),
-         "[uinput] init failed: cannot open /dev/uinput: No such file or directory\n"},
+         "[uinput] init failed: cannot open /dev/uinput: No such file or directory\n",
+         "the kernel’s uinput module isn’t loaded", "sudo modprobe uinput && echo uinput | sudo tee"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,11 +231,12 @@ TEST_F(UinputHeadlessTest, WithoutUinputSaysWhyAndStillServesPhones)
             env.insert(QStringLiteral("CORVANE_SIM_UINPUT"), c.knob);
         run(env);
         EXPECT_TRUE(out.contains(c.reason)) << out.toStdString();
-        EXPECT_TRUE(out.contains("Virtual controllers, keyboard and mouse: not available — /dev/uinput can’t be opened"))
+        EXPECT_TRUE(out.contains(c.said)) << out.toStdString();
+        EXPECT_TRUE(out.contains(c.fix)) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("allow TCP port %1 (with ufw: sudo ufw allow %1/tcp)").arg(port).toUtf8()))
             << out.toStdString();
-        EXPECT_TRUE(out.contains("TAG+=\"uaccess\"")) << out.toStdString();
-        EXPECT_TRUE(out.contains("sudo apt install steam-devices")) << out.toStdString();
         EXPECT_FALSE(out.contains("keyboard output only"));
+        EXPECT_FALSE(out.contains("Windows Firewall"));
 
         Phone phone;
         ASSERT_TRUE(phone.open(port));

@@ -163,7 +163,9 @@ TEST_F(WsServerTest, BadFramesAreDroppedAndOversizedMessagesEndOnlyThatPhone)
     EXPECT_EQ(good->socket.state(), QAbstractSocket::ConnectedState);
 }
 
-TEST_F(WsServerTest, PortInUseUndoesTheStartAndSaysWhy)
+// The port is taken first: without it nothing else is set up (no firewall rule for a port
+// the server does not have, no outputs, no beacon).
+TEST_F(WsServerTest, PortInUseEndsTheStartAndSaysWhy)
 {
     QTcpServer occupier;
     ASSERT_TRUE(occupier.listen(QHostAddress::AnyIPv4, 0));
@@ -174,8 +176,10 @@ TEST_F(WsServerTest, PortInUseUndoesTheStartAndSaysWhy)
     QCoro::waitFor(server->start());
     EXPECT_FALSE(server->running());
     EXPECT_EQ(server->startError(), QStringLiteral("port %1 is already in use").arg(o.port));
-    EXPECT_FALSE(server->vigemAvailable()); // the outputs were released again
-    EXPECT_GE(changed.count(), 2);
+    EXPECT_FALSE(server->vigemAvailable());
+    EXPECT_TRUE(system.calls().empty());
+    EXPECT_EQ(server->firewallStatus(), FirewallStatus::unchecked);
+    EXPECT_EQ(changed.count(), 1);
     // No beacon keeps going after a failed start.
     beaconReceiver.readAll();
     while (beaconReceiver.hasPendingDatagrams())
@@ -184,10 +188,38 @@ TEST_F(WsServerTest, PortInUseUndoesTheStartAndSaysWhy)
     EXPECT_FALSE(beaconReceiver.hasPendingDatagrams());
 }
 
+// Port 0 lets the system choose: the port it chose is the one the firewall rule is added
+// for and the one the beacon announces, and it stays the server's port once stopped.
+TEST_F(WsServerTest, ThePortBoundReachesTheFirewallRuleAndTheBeacon)
+{
+    system.answer(QStringLiteral("netsh-add.exit"), "0");
+    auto o = options();
+    ASSERT_EQ(o.port, 0);
+    startServer(o);
+    const quint16 port = server->port();
+    ASSERT_NE(port, 0);
+    const auto calls = system.calls();
+    ASSERT_EQ(calls.size(), 2u); // looked for, then added
+    EXPECT_EQ(calls[1].last(), QStringLiteral("localport=%1").arg(port));
+    EXPECT_EQ(server->firewallStatus(), FirewallStatus::ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return beaconReceiver.hasPendingDatagrams(); }, 3000));
+    EXPECT_EQ(beaconReceiver.receiveDatagram().data(), QByteArray("corvane:") + QByteArray::number(port));
+    QCoro::waitFor(server->stop());
+    EXPECT_EQ(server->port(), port);
+    EXPECT_EQ(server->setupFacts().port, port);
+}
+
 TEST_F(WsServerTest, StartWhileStartingDoesNothing)
 {
-    system.answer(QStringLiteral("netsh-show.out"), "Rule Name: Corvane Server\r\n");
-    server = std::make_unique<WsServer>(keyMapping, options());
+    auto o = options();
+    {
+        QTcpServer probe; // a port known before the start, for the rule to name
+        ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
+        o.port = probe.serverPort();
+    }
+    system.answer(QStringLiteral("netsh-show.out"),
+                  "Rule Name: Corvane Server\r\nLocalPort: " + QByteArray::number(o.port) + "\r\n");
+    server = std::make_unique<WsServer>(keyMapping, o);
     QSignalSpy changed(server.get(), &WsServer::changed);
     auto first = server->start();
     auto second = server->start();

@@ -163,7 +163,7 @@ TEST_F(AppFixture, FadeEndsOnThePageAsItWillLook)
 
 // No page scrolls into empty space: the scrolled content ends with the page's last
 // widget and the content area's bottom spacing; it scrolls only when that is taller
-// than the view.
+// than the view by more than the spacing (which gives way first).
 TEST_F(AppFixture, PagesScrollOnlyAsFarAsTheirContent)
 {
     constexpr int bottomSpacing = 28;
@@ -181,7 +181,9 @@ TEST_F(AppFixture, PagesScrollOnlyAsFarAsTheirContent)
             const int view = scroll->viewport()->height();
             const int needed = contentBottom(app.screen()) + bottomSpacing;
             const int range = scroll->verticalScrollBar()->maximum();
-            EXPECT_NEAR(range, std::max(0, needed - view), 2)
+            // The bottom spacing gives way first: no scrolling for less than it.
+            const int over = needed - view;
+            EXPECT_NEAR(range, over > bottomSpacing ? over : 0, 2)
                 << pageInfo(page).title.toStdString() << " at " << size.width() << "x" << size.height();
         }
     }

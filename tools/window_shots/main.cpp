@@ -1,11 +1,11 @@
 // corvane-window-shots: pictures of the window, one per page and size, for looking at.
 //
-//   corvane-window-shots OUT_DIR [--port N] [--phones N]
+//   corvane-window-shots OUT_DIR [--port N] [--phones N] [--size WxH]... [--uinput[=denied|missing]]
 //
 // Opens the real window (all four pages, the connection server on loopback with the
 // simulated devices, beacon to 127.0.0.1:9, settings in a temporary folder), and saves
-// OUT_DIR/<page>-<width>x<height>.png at 1200×800, 860×600 and 1600×1000. Run it under
-// xvfb-run or with QT_QPA_PLATFORM=offscreen.
+// OUT_DIR/<page>-<width>x<height>.png at 1200×800, 860×600 and 1600×1000 (or at the sizes
+// given). Run it under xvfb-run or with QT_QPA_PLATFORM=offscreen.
 #include "corvane_app.h"
 #include "desk_theme.h"
 #include "output_libraries.h"
@@ -19,11 +19,26 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace corvane;
 
 namespace {
+
+const char usage[] =
+    "usage: corvane-window-shots OUT_DIR [--port N] [--phones N] [--size WxH]... [--uinput[=denied|missing]]\n"
+    "\n"
+    "Saves a picture of every page of the window into OUT_DIR, as <page>-<width>x<height>.png,\n"
+    "at 1200x800, 860x600 and 1600x1000, or at each --size given.\n"
+    "\n"
+    "  --port N      listen for the phones on port N (default: any free port)\n"
+    "  --phones N    connect N simulated phones first (more than 4 are refused)\n"
+    "  --size WxH    a window size to take the pictures at; may be given several times\n"
+    "  --uinput      the Linux outputs against the stand-in of /dev/uinput, instead of the\n"
+    "                simulated Windows outputs; =denied or =missing: a /dev/uinput that\n"
+    "                cannot be opened, or none\n";
+
 const char *pageName(Page page)
 {
     switch (page) {
@@ -34,30 +49,105 @@ const char *pageName(Page page)
     }
     return "page";
 }
+
+struct ShotOptions {
+    QString out;
+    quint16 port = 0;
+    int phones = 0;
+    std::vector<QSize> sizes;
+    std::optional<QString> uinput; // "" for a working one
+};
+
+// The options, or the reason they cannot be used.
+std::optional<ShotOptions> parse(const QStringList &args, QString &error)
+{
+    ShotOptions o;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        const auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        bool ok = true;
+        if (arg == QLatin1String("--port")) {
+            const auto v = value();
+            const uint port = v ? v->toUInt(&ok) : 0;
+            ok = ok && v && port <= 65535;
+            o.port = quint16(port);
+        } else if (arg == QLatin1String("--phones")) {
+            const auto v = value();
+            o.phones = v ? v->toInt(&ok) : 0;
+            ok = ok && v && o.phones >= 0;
+        } else if (arg == QLatin1String("--size")) {
+            const auto v = value();
+            const QStringList parts = v ? v->split(QLatin1Char('x')) : QStringList();
+            bool w = false, h = false;
+            const QSize size = parts.size() == 2 ? QSize(parts[0].toInt(&w), parts[1].toInt(&h)) : QSize();
+            ok = w && h && size.width() > 0 && size.height() > 0;
+            o.sizes.push_back(size);
+        } else if (arg == QLatin1String("--uinput") || arg.startsWith(QLatin1String("--uinput="))) {
+            o.uinput = arg.section(QLatin1Char('='), 1);
+            ok = o.uinput->isEmpty() || *o.uinput == QLatin1String("denied") || *o.uinput == QLatin1String("missing");
+        } else if (arg.startsWith(QLatin1String("-")) || !o.out.isEmpty()) {
+            error = QStringLiteral("corvane-window-shots: unknown argument %1").arg(arg);
+            return std::nullopt;
+        } else {
+            o.out = arg;
+        }
+        if (!ok) {
+            error = QStringLiteral("corvane-window-shots: %1 needs a valid value").arg(arg.section(QLatin1Char('='), 0, 0));
+            return std::nullopt;
+        }
+    }
+    if (o.out.isEmpty()) {
+        error = QStringLiteral("corvane-window-shots: give the folder to write the pictures into");
+        return std::nullopt;
+    }
+    if (o.sizes.empty())
+        o.sizes = {QSize(1200, 800), QSize(860, 600), QSize(1600, 1000)};
+    return o;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication qapp(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fputs("usage: corvane-window-shots OUT_DIR [--port N] [--phones N]\n", stderr);
+    // The command line is read before the window system is asked for: --help and mistakes
+    // are answered without a display.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    QString error;
+    const std::optional<ShotOptions> parsed = parse(args, error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(error), usage);
         return 2;
     }
-    const QString out = args[1];
-    const qsizetype portAt = args.indexOf(QStringLiteral("--port"));
-    const qsizetype phonesAt = args.indexOf(QStringLiteral("--phones"));
-    const quint16 port = portAt > 0 && portAt + 1 < args.size() ? quint16(args[portAt + 1].toUInt()) : 0;
-    const int phoneCount = phonesAt > 0 && phonesAt + 1 < args.size() ? args[phonesAt + 1].toInt() : 0;
-    QDir().mkpath(out);
+    const ShotOptions &o = *parsed;
+    QApplication qapp(argc, argv);
+    if (!QDir().mkpath(o.out)) {
+        std::fprintf(stderr, "corvane-window-shots: cannot make the folder %s\n", qPrintable(o.out));
+        return 1;
+    }
 
     applyDeskTheme(qapp);
     QTemporaryDir settingsDir;
     const QString ini = settingsDir.filePath(QStringLiteral("corvane.ini"));
-    qputenv("CORVANE_SIMULATE", "1");
+    if (o.uinput) {
+        qputenv("CORVANE_SIMULATE", "uinput");
+        if (!o.uinput->isEmpty())
+            qputenv("CORVANE_SIM_UINPUT", o.uinput->toUtf8());
+    } else {
+        qputenv("CORVANE_SIMULATE", "1");
+    }
 
     CorvaneApp::Options options;
-    options.server.port = port;
+    options.server.port = o.port;
     options.server.beaconHost = QHostAddress::LocalHost; // never a broadcast
     options.server.beaconPort = 9;
     options.server.systemDir = settingsDir.path(); // no outside programs run
@@ -76,14 +166,15 @@ int main(int argc, char **argv)
         return 1;
     }
     std::vector<std::unique_ptr<QWebSocket>> phones;
-    for (int i = 0; i < phoneCount; ++i) {
+    for (int i = 0; i < o.phones; ++i) {
         phones.push_back(std::make_unique<QWebSocket>());
         phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(app.server().port())));
     }
-    if (!QTest::qWaitFor([&] { return int(app.server().players().size()) == phoneCount; }, 5000))
+    const int joining = std::min(o.phones, 4);
+    if (!QTest::qWaitFor([&] { return int(app.server().players().size()) == joining; }, 5000))
         std::fprintf(stderr, "corvane-window-shots: not every phone joined; the pictures show fewer\n");
 
-    for (QSize size : {QSize(1200, 800), QSize(860, 600), QSize(1600, 1000)}) {
+    for (QSize size : o.sizes) {
         window.resize(size);
         for (Page page : allPages) {
             app.screen().go(page);
@@ -91,7 +182,7 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "corvane-window-shots: a page change did not finish\n");
             QTest::qWait(300); // fills and highlights settle
             const QString file = QStringLiteral("%1/%2-%3x%4.png")
-                                     .arg(out, QLatin1String(pageName(page)))
+                                     .arg(o.out, QLatin1String(pageName(page)))
                                      .arg(size.width())
                                      .arg(size.height());
             if (!window.grab().save(file)) {

@@ -15,12 +15,22 @@ QWidget *makePageBody(Page page, PageContext &context)
     switch (page) {
     case Page::connect:
         return new ConnectPage(context.server, context.keyMapping, context.host);
-    case Page::keys:
-        return new KeyMappingPanel(context.keyMapping, context.host, context.server.outputSystem());
+    case Page::keys: {
+        auto *panel = new KeyMappingPanel(context.keyMapping, context.host);
+        WsServer &server = context.server;
+        const auto follow = [panel, &server] { panel->setKeysHint(server.advice().keysHint(server.setupFacts())); };
+        follow();
+        QObject::connect(&server, &WsServer::changed, panel, follow);
+        return panel;
+    }
     case Page::test:
         return new TestPage(context.server, context.host);
-    case Page::help:
-        return new HelpPage(context.host, context.server.outputSystem());
+    case Page::help: {
+        WsServer &server = context.server;
+        auto *help = new HelpPage(context.host, server.setupFacts());
+        QObject::connect(&server, &WsServer::changed, help, [help, &server] { help->setFacts(server.setupFacts()); });
+        return help;
+    }
     }
     return nullptr;
 }

@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace sm = sidebarMetrics;
@@ -38,15 +40,89 @@ constexpr int startErrorMessageMs = 4000;
 // Without this the scroll area keeps it at least at the layout's minimum height, which
 // adds up each page's narrowest arrangement (cards stacked, text wrapped at its
 // narrowest) whatever the real width, and the page scrolls into empty space.
+//
+// The bottom spacing gives way before the page scrolls: content a few pixels taller
+// than the view (up to that spacing) is not worth a scroll bar.
 class ScrollContent : public QWidget {
 public:
     QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        return layout() ? std::max(layout()->totalHeightForWidth(width), layout()->totalMinimumHeightForWidth(width))
-                        : 0;
+        const int natural = naturalHeight(width);
+        const int over = natural - m_room;
+        return over > 0 && over <= contentPadV ? m_room : natural;
     }
+
+    // The height of the view it scrolls in.
+    void setRoom(int height)
+    {
+        if (height == m_room)
+            return;
+        m_room = height;
+        updateGeometry();
+        fitBottom();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        fitBottom();
+    }
+    // A new page, or one that grew or shrank, at the same size.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            fitBottom();
+        return handled;
+    }
+
+private:
+    // As tall as the content needs with the whole bottom spacing.
+    int naturalHeight(int width) const
+    {
+        if (!layout())
+            return 0;
+        const int withMargins =
+            std::max(layout()->totalHeightForWidth(width), layout()->totalMinimumHeightForWidth(width));
+        return withMargins - layout()->contentsMargins().bottom() + contentPadV;
+    }
+
+    void fitBottom()
+    {
+        if (!layout())
+            return;
+        const int bottom = contentPadV - std::clamp(naturalHeight(width()) - height(), 0, contentPadV);
+        QMargins margins = layout()->contentsMargins();
+        if (margins.bottom() != bottom) {
+            margins.setBottom(bottom);
+            layout()->setContentsMargins(margins);
+        }
+    }
+
+    int m_room = 0;
+};
+
+// Keeps the content's room in step with the height of the view it scrolls in.
+class RoomWatch : public QObject {
+public:
+    RoomWatch(QWidget *viewport, ScrollContent *content) : QObject(viewport), m_content(content)
+    {
+        viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_content->setRoom(static_cast<QWidget *>(watched)->height());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ScrollContent *m_content;
 };
 
 } // namespace
@@ -128,8 +204,12 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll bar's place is kept on every page (drawn empty while there is nothing to
+    // scroll), so that the content does not shift sideways when a page needs one.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     fillWith(m_scroll->viewport(), palette::background);
     auto *host = new ScrollContent;
+    new RoomWatch(m_scroll->viewport(), host);
     fillWith(host, palette::background);
     auto *hostLayout = new QVBoxLayout(host);
     hostLayout->setContentsMargins(contentPadH, contentPadV, contentPadH, contentPadV);

@@ -11,6 +11,7 @@
 #include <QProxyStyle>
 #include <QResource>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QToolTip>
 
 namespace corvane {
@@ -36,6 +37,19 @@ public:
         if (hint == SH_ToolTip_WakeUpDelay)
             return metrics::tooltipDelayMs;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        // A scroll bar kept in place with nothing to scroll is left empty: its room is
+        // held so that content does not shift, but there is nothing to show in it.
+        if (control == CC_ScrollBar) {
+            const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+            if (bar && bar->minimum == bar->maximum)
+                return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
     }
 
     using QProxyStyle::polish;

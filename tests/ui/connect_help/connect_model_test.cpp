@@ -21,15 +21,15 @@ struct CheckCase {
     CheckAction action;
 };
 
-CheckInputs running(bool vigem, bool missing, FirewallStatus firewall = FirewallStatus::ok,
+CheckInputs running(bool vigem, SetupNeed need = SetupNeed::none, FirewallStatus firewall = FirewallStatus::ok,
                     bool installer = false, bool installing = false)
 {
     CheckInputs in;
-    in.running = true;
-    in.vigemAvailable = vigem;
-    in.driverMissing = missing;
-    in.firewallStatus = firewall;
-    in.hasInstaller = installer;
+    in.setup.running = true;
+    in.setup.padsWork = vigem;
+    in.setup.need = need;
+    in.setup.firewall = firewall;
+    in.setup.installerFound = installer;
     in.installingDriver = installing;
     return in;
 }
@@ -44,15 +44,21 @@ CheckInputs withMode(OutputMode mode)
 CheckInputs stoppedAfterRun()
 {
     CheckInputs in;
-    in.firewallStatus = FirewallStatus::needsAdmin;
-    in.driverMissing = true;
-    in.hasInstaller = true;
+    in.setup.firewall = FirewallStatus::needsAdmin;
+    in.setup.need = SetupNeed::driver;
+    in.setup.installerFound = true;
+    return in;
+}
+
+CheckInputs onPort(quint16 port, CheckInputs in)
+{
+    in.setup.port = port;
     return in;
 }
 
 CheckInputs onUinput(CheckInputs in)
 {
-    in.system = OutputSystem::uinput;
+    in.setup.outputs = OutputSystem::uinput;
     return in;
 }
 
@@ -63,39 +69,49 @@ const CheckCase checkCases[] = {
      CheckAction::none},
     {"never started: firewall", {}, CheckRow::firewall, Check::off,
      "Checked when the server starts", CheckAction::none},
-    {"running: server", running(true, false), CheckRow::server, Check::ok,
+    {"running: server", running(true), CheckRow::server, Check::ok,
      "Listening for your phone on port 7777", CheckAction::none},
-    {"running: driver", running(true, false), CheckRow::controller, Check::ok,
+    {"running: driver", running(true), CheckRow::controller, Check::ok,
      "Games see a standard Xbox 360 controller", CheckAction::none},
-    {"running: firewall ok", running(true, false), CheckRow::firewall, Check::ok,
+    {"running: firewall ok", running(true), CheckRow::firewall, Check::ok,
      "Port 7777 is allowed", CheckAction::none},
-    {"firewall needs admin", running(true, false, FirewallStatus::needsAdmin), CheckRow::firewall, Check::warn,
-     "Couldn’t add a firewall rule — it may block your phone", CheckAction::howToFix},
-    {"bridge failed otherwise", running(false, false), CheckRow::controller, Check::error,
+    // The port actually bound, wherever a row names one.
+    {"other port: server", onPort(47241, running(true)), CheckRow::server, Check::ok,
+     "Listening for your phone on port 47241", CheckAction::none},
+    {"other port: firewall ok", onPort(47241, running(true)), CheckRow::firewall, Check::ok,
+     "Port 47241 is allowed", CheckAction::none},
+    {"firewall needs admin", running(true, SetupNeed::none, FirewallStatus::needsAdmin), CheckRow::firewall,
+     Check::warn, "Couldn’t add a firewall rule — it may block your phone", CheckAction::howToFix},
+    {"bridge failed otherwise", running(false), CheckRow::controller, Check::error,
      "Couldn’t start the virtual controller — restart the app", CheckAction::none},
-    {"driver missing, no installer", running(false, true), CheckRow::controller, Check::warn,
+    {"driver missing, no installer", running(false, SetupNeed::driver), CheckRow::controller, Check::warn,
      "Needs the free ViGEmBus driver (one-time install)", CheckAction::getDriver},
-    {"driver missing, installer", running(false, true, FirewallStatus::ok, true), CheckRow::controller,
+    {"driver missing, installer", running(false, SetupNeed::driver, FirewallStatus::ok, true), CheckRow::controller,
      Check::warn, "Needs the free ViGEmBus driver (one-time install)", CheckAction::installDriver},
-    {"driver missing, installing", running(false, true, FirewallStatus::ok, true, true), CheckRow::controller,
-     Check::warn, "Needs the free ViGEmBus driver (one-time install)", CheckAction::installing},
+    {"driver missing, installing", running(false, SetupNeed::driver, FirewallStatus::ok, true, true),
+     CheckRow::controller, Check::warn, "Needs the free ViGEmBus driver (one-time install)", CheckAction::installing},
     // The driver row says "off" while stopped whatever the last start found; the firewall
     // row keeps the last start's answer.
     {"stopped after a run: driver", stoppedAfterRun(), CheckRow::controller, Check::off,
      "Starts with the server", CheckAction::none},
     {"stopped after a run: firewall", stoppedAfterRun(), CheckRow::firewall, Check::warn,
      "Couldn’t add a firewall rule — it may block your phone", CheckAction::howToFix},
-    // The Linux outputs: access to /dev/uinput is the one-time step; no Windows Firewall.
-    {"uinput: working", onUinput(running(true, false, FirewallStatus::needsAdmin)), CheckRow::controller, Check::ok,
-     "Games see a standard Xbox 360 controller", CheckAction::none},
-    {"uinput: no access", onUinput(running(false, true, FirewallStatus::needsAdmin, true)), CheckRow::controller,
-     Check::warn, "Can’t open /dev/uinput — give your user access once (a udev rule)", CheckAction::howToFix},
-    {"uinput: failed otherwise", onUinput(running(false, false)), CheckRow::controller, Check::error,
+    // The Linux outputs: the module and access to /dev/uinput are the one-time steps; the
+    // firewall is not Windows', and nothing checks it.
+    {"uinput: working", onUinput(running(true, SetupNeed::none, FirewallStatus::needsAdmin)), CheckRow::controller,
+     Check::ok, "Games see a standard Xbox 360 controller", CheckAction::none},
+    {"uinput: no access", onUinput(running(false, SetupNeed::access, FirewallStatus::needsAdmin, true)),
+     CheckRow::controller, Check::warn, "Can’t open /dev/uinput — give your user access once (a udev rule)",
+     CheckAction::howToFix},
+    {"uinput: module not loaded", onUinput(running(false, SetupNeed::module)), CheckRow::controller, Check::warn,
+     "No /dev/uinput — the kernel’s uinput module isn’t loaded", CheckAction::howToFix},
+    {"uinput: failed otherwise", onUinput(running(false)), CheckRow::controller, Check::error,
      "Couldn’t start the virtual controller — restart the app", CheckAction::none},
     {"uinput: stopped", onUinput(stoppedAfterRun()), CheckRow::controller, Check::off,
      "Starts with the server", CheckAction::none},
-    {"uinput: firewall", onUinput(running(true, false, FirewallStatus::needsAdmin)), CheckRow::firewall, Check::off,
-     "Doesn’t apply on Linux — if you run a firewall, allow TCP port 7777", CheckAction::none},
+    {"uinput: firewall", onUinput(onPort(47241, running(true, SetupNeed::none, FirewallStatus::needsAdmin))),
+     CheckRow::firewall, Check::info,
+     "Not checked on Linux — if this PC runs a firewall, it must allow TCP port 47241", CheckAction::none},
     {"output controller", withMode(OutputMode::controller), CheckRow::output, Check::info,
      "Input is sent as an Xbox 360 controller", CheckAction::changeOutput},
     {"output keyboard", withMode(OutputMode::keyboard), CheckRow::output, Check::info,
@@ -125,6 +141,10 @@ TEST(SystemChecks, TitlesAndBadges)
     EXPECT_EQ(rows[1].title, "Virtual Xbox controller");
     EXPECT_EQ(rows[2].title, "Windows Firewall");
     EXPECT_EQ(rows[3].title, "Output");
+    // Linux has no Windows Firewall.
+    CheckInputs onLinux;
+    onLinux.setup.outputs = OutputSystem::uinput;
+    EXPECT_EQ(systemChecks(onLinux)[2].title, "Firewall");
 
     EXPECT_EQ(checkBadge(Check::ok).label, "Ready");
     EXPECT_EQ(checkBadge(Check::ok).color, palette::success);
@@ -160,10 +180,6 @@ TEST(PairingTexts, ByNumberOfPlayers)
     }
     EXPECT_EQ(pairingText("192.168.1.20", 7777), "192.168.1.20:7777");
     EXPECT_EQ(pairingText("192.168.1.20", 8080), "192.168.1.20:8080");
-    CheckInputs elsewhere;
-    elsewhere.running = true;
-    elsewhere.port = 8080;
-    EXPECT_EQ(systemChecks(elsewhere)[0].detail, "Listening for your phone on port 8080");
     EXPECT_EQ(playersCaption(2), "PLAYERS  2/4");
     EXPECT_EQ(playerDetail("10.0.0.5", 2, true), "Phone 10.0.0.5 · Xbox controller 2");
     EXPECT_EQ(playerDetail("10.0.0.5", 3, false),

@@ -193,7 +193,7 @@ TEST_F(ConnectPageTest, RunningServerPairingAndChecks)
     EXPECT_EQ(row(CheckRow::server).detail, "Listening for your phone on port " + port);
     EXPECT_EQ(row(CheckRow::controller).state, Check::ok);
     EXPECT_EQ(row(CheckRow::firewall).state, Check::ok);
-    EXPECT_EQ(row(CheckRow::firewall).detail, "Port 7777 is allowed");
+    EXPECT_EQ(row(CheckRow::firewall).detail, "Port " + port + " is allowed");
 
     // Stopping keeps the firewall's answer; the driver row goes back to off.
     await(server->stop());
@@ -216,8 +216,8 @@ TEST_F(ConnectPageTest, FirewallRuleThatCouldNotBeAddedLeadsToHelp)
 }
 
 // The Linux outputs without access to /dev/uinput: the controller row leads to the fix on
-// the Help page, the firewall row does not apply, and phones still join.
-TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallDoesNotApply)
+// the Help page, the firewall row is Linux's, and phones still join.
+TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallIsLinuxs)
 {
     test::ScopedEnv denied("CORVANE_SIM_UINPUT", "denied");
     makeServer(/*withInstaller=*/true, /*firewallRuleExists=*/false, OutputLibraries::Uinput::simulated);
@@ -230,8 +230,13 @@ TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallDoesNotApply)
     QTest::mouseClick(fix, Qt::LeftButton);
     EXPECT_EQ(host.visitsTo(Page::help), 1);
 
-    EXPECT_EQ(row(CheckRow::firewall).state, Check::off);
-    EXPECT_EQ(row(CheckRow::firewall).detail, "Doesn’t apply on Linux — if you run a firewall, allow TCP port 7777");
+    // Not "Windows Firewall", not a grey "Off": what a firewall here would need, with the
+    // port the server listens on.
+    EXPECT_EQ(row(CheckRow::firewall).title, "Firewall");
+    EXPECT_EQ(row(CheckRow::firewall).state, Check::info);
+    EXPECT_EQ(row(CheckRow::firewall).detail,
+              QStringLiteral("Not checked on Linux — if this PC runs a firewall, it must allow TCP port %1")
+                  .arg(server->port()));
     EXPECT_NE(end<Pill>(CheckRow::firewall), nullptr);
 
     connectPhone();

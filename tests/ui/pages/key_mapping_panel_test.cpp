@@ -246,13 +246,33 @@ TEST_F(KeyMappingPanelTest, ModeTilesSetTheModeAndTheHint)
     EXPECT_EQ(service.keyFor(PadInput::rt), keysById("a"));
 }
 
-TEST_F(KeyMappingPanelTest, OnUinputTheKeysHintSpeaksOfUinputNotWindows)
+// The keys hint is the system's: no warning where the keys go out, the way to the fix
+// where they cannot.
+TEST_F(KeyMappingPanelTest, KeysHintFitsTheSystemAndItsState)
 {
-    KeyMappingPanel onUinput(service, host, OutputSystem::uinput);
     service.setMode(OutputMode::keyboard);
-    EXPECT_EQ(onUinput.hintText(), QStringLiteral("Keys go to the window in focus. They come from a virtual keyboard, "
-                                                  "which needs access to /dev/uinput — see Help if they don’t arrive."));
     EXPECT_TRUE(panel->hintText().contains(QStringLiteral("Windows will block the keys")));
+    EXPECT_EQ(panel->hintSymbolColor(), palette::warning);
+
+    SetupFacts facts;
+    facts.outputs = OutputSystem::uinput;
+    facts.running = true;
+    facts.padsWork = true;
+    panel->setKeysHint(linuxSetupAdvice().keysHint(facts));
+    EXPECT_EQ(panel->hintText(), QStringLiteral("Keys go to the window in focus — click into the game first."));
+    EXPECT_EQ(panel->hintSymbolColor(), palette::textFaint);
+
+    facts.padsWork = false;
+    facts.need = SetupNeed::access;
+    panel->setKeysHint(linuxSetupAdvice().keysHint(facts));
+    EXPECT_TRUE(panel->hintText().contains(QStringLiteral("/dev/uinput")));
+    EXPECT_TRUE(panel->hintText().contains(QStringLiteral("Help")));
+    EXPECT_EQ(panel->hintSymbolColor(), palette::warning);
+
+    // In controller mode the keys are off, whatever the system.
+    service.setMode(OutputMode::controller);
+    EXPECT_EQ(panel->hintSymbolColor(), palette::textFaint);
+    EXPECT_TRUE(panel->hintText().startsWith(QStringLiteral("Key bindings are off")));
 }
 
 TEST_F(KeyMappingPanelTest, GroupsAndTilesFollowTheWidth)

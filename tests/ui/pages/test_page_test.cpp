@@ -193,6 +193,43 @@ TEST_F(TestPageTest, OnUinputTheLivePadIsAUinputDeviceWithoutJoyCpl)
     EXPECT_EQ(batches[0], (std::vector<std::array<int, 3>>{{1, 304, 1}, {0, 0, 0}}));
 }
 
+// The fix for a /dev/uinput that cannot be used is on the Help page, and the banner says so.
+TEST_F(TestPageTest, OnUinputWithoutAccessTheBannerLeadsToHelp)
+{
+    test::ScopedEnv denied("CORVANE_SIM_UINPUT", "denied");
+    WsServer::Options o = options();
+    o.libraries.uinput = OutputLibraries::Uinput::simulated;
+    makeServer(std::move(o));
+    startServer();
+    showPage();
+    EXPECT_EQ(page->banner(), TestPage::Banner::bridgeDown);
+    EXPECT_TRUE(page->bannerText().contains(QStringLiteral("Help page"))) << page->bannerText().toStdString();
+    EXPECT_FALSE(page->joyButton()->isVisible());
+    ASSERT_TRUE(page->fixButton()->isVisible());
+    QTest::mouseClick(page->fixButton(), Qt::LeftButton);
+    EXPECT_EQ(host.visitsTo(Page::help), 1);
+}
+
+// Four phones hold all four virtual controllers: the page says that the test controller
+// has none to drive, until a phone leaves.
+TEST_F(TestPageTest, BannerSaysWhenPhonesHoldEveryController)
+{
+    makeServer(options());
+    startServer();
+    showPage();
+    EXPECT_FALSE(page->fixButton()->isVisible()); // Windows: the fix is on the Connect page
+    std::vector<std::unique_ptr<QWebSocket>> phones;
+    for (int i = 0; i < 4; ++i) {
+        phones.push_back(std::make_unique<QWebSocket>());
+        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+    }
+    QTRY_COMPARE(int(server->players().size()), 4);
+    QTRY_COMPARE(page->banner(), TestPage::Banner::noTestPad);
+    EXPECT_TRUE(page->bannerText().contains(QStringLiteral("Disconnect a phone"))) << page->bannerText().toStdString();
+    phones.pop_back();
+    QTRY_COMPARE(page->banner(), TestPage::Banner::live);
+}
+
 TEST_F(TestPageTest, PhoneStateLightsThePanelLive)
 {
     makeServer(options());

@@ -1,7 +1,6 @@
 #include "connect_model.h"
 
 #include "palette.h"
-#include "uinput_texts.h"
 
 namespace corvane {
 
@@ -20,9 +19,9 @@ CheckBadge checkBadge(Check state)
 static CheckRowState serverRow(const CheckInputs &in)
 {
     const QString title = QStringLiteral("Connection server");
-    if (in.running)
+    if (in.setup.running)
         return {CheckRow::server, title, Check::ok,
-                QStringLiteral("Listening for your phone on port %1").arg(in.port), CheckAction::none};
+                QStringLiteral("Listening for your phone on port %1").arg(in.setup.port), CheckAction::none};
     return {CheckRow::server, title, Check::warn,
             QStringLiteral("Stopped — your phone can’t connect"), CheckAction::startServer};
 }
@@ -30,40 +29,23 @@ static CheckRowState serverRow(const CheckInputs &in)
 static CheckRowState controllerRow(const CheckInputs &in)
 {
     const QString title = QStringLiteral("Virtual Xbox controller");
-    if (!in.running)
+    if (!in.setup.running)
         return {CheckRow::controller, title, Check::off, QStringLiteral("Starts with the server"),
                 CheckAction::none};
-    if (in.vigemAvailable)
+    if (in.setup.padsWork)
         return {CheckRow::controller, title, Check::ok,
                 QStringLiteral("Games see a standard Xbox 360 controller"), CheckAction::none};
-    if (in.system == OutputSystem::uinput && in.driverMissing)
-        return {CheckRow::controller, title, Check::warn, uinput_texts::controllerRowDetail(),
-                CheckAction::howToFix};
-    if (!in.driverMissing)
-        return {CheckRow::controller, title, Check::error,
-                QStringLiteral("Couldn’t start the virtual controller — restart the app"),
-                CheckAction::none};
-    const CheckAction action = in.installingDriver ? CheckAction::installing
-                               : in.hasInstaller   ? CheckAction::installDriver
-                                                   : CheckAction::getDriver;
-    return {CheckRow::controller, title, Check::warn,
-            QStringLiteral("Needs the free ViGEmBus driver (one-time install)"), action};
+    CheckAdvice advice = setupAdvice(in.setup).padsProblem(in.setup);
+    if (in.installingDriver && advice.action == CheckAction::installDriver)
+        advice.action = CheckAction::installing;
+    return {CheckRow::controller, title, advice.state, advice.detail, advice.action};
 }
 
 static CheckRowState firewallRow(const CheckInputs &in)
 {
-    const QString title = QStringLiteral("Windows Firewall");
-    if (in.system == OutputSystem::uinput)
-        return {CheckRow::firewall, title, Check::off, uinput_texts::firewallRowDetail(), CheckAction::none};
-    if (in.firewallStatus == FirewallStatus::ok)
-        return {CheckRow::firewall, title, Check::ok, QStringLiteral("Port 7777 is allowed"),
-                CheckAction::none};
-    if (in.firewallStatus == FirewallStatus::needsAdmin)
-        return {CheckRow::firewall, title, Check::warn,
-                QStringLiteral("Couldn’t add a firewall rule — it may block your phone"),
-                CheckAction::howToFix};
-    return {CheckRow::firewall, title, Check::off, QStringLiteral("Checked when the server starts"),
-            CheckAction::none};
+    const SetupAdvice &advice = setupAdvice(in.setup);
+    const CheckAdvice check = advice.firewallCheck(in.setup);
+    return {CheckRow::firewall, advice.firewallTitle(), check.state, check.detail, check.action};
 }
 
 static CheckRowState outputRow(const CheckInputs &in)
@@ -119,10 +101,8 @@ QString playerDetail(const QString &address, int number, bool hasPad, OutputSyst
     QString text = QStringLiteral("Phone ") + address;
     if (hasPad)
         text += QStringLiteral(" · Xbox controller ") + QString::number(number);
-    else if (system == OutputSystem::uinput)
-        text += QStringLiteral(" · no virtual controller");
     else
-        text += QStringLiteral(" · no virtual controller (driver missing)");
+        text += QStringLiteral(" · ") + setupAdvice(system).noPadNote();
     return text;
 }
 

@@ -2,7 +2,7 @@
 
 #include "output_backends.h"
 #include "pad_input.h"
-#include "system_tools.h"
+#include "setup_advice.h"
 
 #include <QColor>
 #include <QString>
@@ -10,9 +10,6 @@
 #include <array>
 
 namespace corvane {
-
-// The states of a system-check row, in display order of their meaning.
-enum class Check { ok, warn, error, off, info };
 
 struct CheckBadge {
     QColor color;
@@ -22,17 +19,6 @@ CheckBadge checkBadge(Check state);
 
 // The four rows of the system check, top to bottom.
 enum class CheckRow { server, controller, firewall, output };
-
-// What a row offers at its end in place of the badge.
-enum class CheckAction {
-    none,
-    startServer,   // "Start", primary
-    installing,    // the spinner while an installation runs
-    getDriver,     // "Get driver": the download page
-    installDriver, // "Install driver": the install flow
-    howToFix,      // "How to fix": the Help page
-    changeOutput,  // "Change": the Key Mapping page
-};
 
 struct CheckRowState {
     CheckRow row;
@@ -45,16 +31,9 @@ struct CheckRowState {
 // Everything the system check depends on, read from the server, the key mapping and
 // the screen on each rebuild.
 struct CheckInputs {
-    bool running = false;
-    quint16 port = 7777; // the port the server listens on
-    bool vigemAvailable = false;
-    bool driverMissing = false;
-    FirewallStatus firewallStatus = FirewallStatus::unchecked;
-    bool hasInstaller = false;
+    SetupFacts setup; // the server's side, including the port it listens on
     bool installingDriver = false;
     OutputMode mode = OutputMode::controller;
-    // uinput (Linux): the controller row gives the access fix, the firewall row does not apply.
-    OutputSystem system = OutputSystem::vigem;
 };
 
 std::array<CheckRowState, 4> systemChecks(const CheckInputs &in);

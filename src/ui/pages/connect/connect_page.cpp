@@ -274,15 +274,9 @@ void ConnectPage::_refreshPlayers()
 void ConnectPage::_refreshChecks()
 {
     CheckInputs in;
-    in.running = m_server.running();
-    in.port = m_server.port();
-    in.vigemAvailable = m_server.vigemAvailable();
-    in.driverMissing = m_server.driverMissing();
-    in.firewallStatus = m_server.firewallStatus();
-    in.hasInstaller = m_server.installerPath().has_value();
+    in.setup = m_server.setupFacts();
     in.installingDriver = m_host.installingDriver();
     in.mode = m_keyMapping.mode();
-    in.system = m_server.outputSystem();
     const auto rows = systemChecks(in);
     for (size_t i = 0; i < rows.size(); ++i)
         m_checkRows[i]->set(rows[i]);

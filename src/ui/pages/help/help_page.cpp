@@ -9,15 +9,17 @@
 #include "metrics.h"
 #include "palette.h"
 #include "page_host.h"
-#include "system_tools.h"
 #include "type_scale.h"
-#include "uinput_texts.h"
-#include "ws_server.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QMimeData>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
 
 namespace corvane {
 
@@ -33,6 +35,9 @@ constexpr int bulletDotGap = 10;
 constexpr int bulletBelow = 6;
 constexpr qreal codeTextSize = 11.5;
 constexpr int buttonGap = 10;
+constexpr int codeGap = 10;
+constexpr int statusAbove = 4;
+constexpr int statusBelow = 10;
 
 // The 5 px dot in front of a bullet.
 class BulletDot : public QWidget {
@@ -54,11 +59,6 @@ protected:
 };
 
 } // namespace
-
-QString firewallCommand()
-{
-    return firewallAddCommandLine();
-}
 
 HelpCard::HelpCard(Icon icon, const QString &title, QWidget *parent)
     : QWidget(parent)
@@ -104,96 +104,188 @@ void HelpCard::addSpacing(int px) { m_items->addSpacing(px); }
 
 void HelpCard::addItem(QWidget *item) { m_items->addWidget(item); }
 
+namespace {
+// Joins the characters of each word so that a line breaks only at a space.
+constexpr QChar wordJoiner(0x2060);
+
+QString joinedWords(const QString &command)
+{
+    QString joined;
+    joined.reserve(command.size() * 2);
+    for (qsizetype i = 0; i < command.size(); ++i) {
+        if (i > 0 && !command[i].isSpace() && !command[i - 1].isSpace())
+            joined += wordJoiner;
+        joined += command[i];
+    }
+    return joined;
+}
+} // namespace
+
+CommandText::CommandText(const QString &command, QWidget *parent) : QTextEdit(parent), m_command(command)
+{
+    setObjectName(QStringLiteral("code"));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::ClickFocus);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    document()->setDocumentMargin(0);
+    document()->setDefaultFont(type::mono(codeTextSize));
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, palette::accent);
+    pal.setColor(QPalette::Highlight, palette::withAlpha(palette::accent, 0.3));
+    pal.setColor(QPalette::HighlightedText, palette::textPrimary);
+    setPalette(pal);
+    setPlainText(joinedWords(command));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int CommandText::heightForWidth(int width) const
+{
+    const std::unique_ptr<QTextDocument> laidOut(document()->clone());
+    laidOut->setTextWidth(std::max(width, 1));
+    return static_cast<int>(std::ceil(laidOut->size().height()));
+}
+
+QSize CommandText::sizeHint() const
+{
+    const int width = static_cast<int>(std::ceil(document()->idealWidth()));
+    return {width, heightForWidth(width)};
+}
+
+QSize CommandText::minimumSizeHint() const { return {QFontMetrics(document()->defaultFont()).averageCharWidth() * 8, 0}; }
+
+QMimeData *CommandText::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(textCursor().selectedText().remove(wordJoiner));
+    return data;
+}
+
+void CommandText::resizeEvent(QResizeEvent *event)
+{
+    QTextEdit::resizeEvent(event);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
+}
+
 CodeBox::CodeBox(const QString &code, QWidget *parent)
     : RoundedBox(metrics::codeBoxRadius, palette::background, palette::lineStrong, parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 6, 6, 6);
     row->setSpacing(0);
-
-    auto *text = new QLabel(code);
-    text->setObjectName(QStringLiteral("code"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    text->setFocusPolicy(Qt::ClickFocus);
-    text->setFont(type::mono(codeTextSize));
-    text->setCursor(Qt::IBeamCursor);
-    QPalette pal = text->palette();
-    pal.setColor(QPalette::WindowText, palette::accent);
-    pal.setColor(QPalette::Text, palette::accent);
-    pal.setColor(QPalette::Highlight, palette::withAlpha(palette::accent, 0.3));
-    pal.setColor(QPalette::HighlightedText, palette::textPrimary);
-    text->setPalette(pal);
-    row->addWidget(text, 1);
+    m_text = new CommandText(code);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addWidget(new CopyButton(code), 0, Qt::AlignVCenter);
 }
 
-HelpPage::HelpPage(PageHost &host, OutputSystem system, QWidget *parent)
-    : QWidget(parent)
+HelpPage::HelpPage(PageHost &host, const SetupFacts &facts, QWidget *parent)
+    : QWidget(parent), m_host(host), m_facts(facts)
 {
-    const bool onUinput = system == OutputSystem::uinput;
-    auto *page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(cardGap);
+    m_cards = new QVBoxLayout(this);
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(cardGap);
+    _build();
+}
 
-    auto *connectCard = new HelpCard(Icon::wifiOff, QStringLiteral("My phone can’t connect"));
+void HelpPage::setFacts(const SetupFacts &facts)
+{
+    if (facts == m_facts)
+        return;
+    m_facts = facts;
+    _build();
+}
+
+void HelpPage::_addItems(HelpCard *card, const HelpItems &items)
+{
+    HelpItem::Kind previous = HelpItem::Kind::bullet;
+    for (const HelpItem &item : items) {
+        switch (item.kind) {
+        case HelpItem::Kind::bullet: card->addBullet(item.text); break;
+        case HelpItem::Kind::command:
+            if (previous != HelpItem::Kind::command)
+                card->addSpacing(codeGap);
+            card->addItem(new CodeBox(item.text));
+            card->addSpacing(codeGap);
+            break;
+        case HelpItem::Kind::note: card->addItem(new DeskLabel(item.text, type::TextStyle::small)); break;
+        case HelpItem::Kind::working:
+        case HelpItem::Kind::problem: {
+            const bool working = item.kind == HelpItem::Kind::working;
+            auto *status = new RoundedBox(metrics::bannerRadius, {}, {});
+            status->setObjectName(working ? QStringLiteral("working") : QStringLiteral("problem"));
+            status->setTint(working ? palette::success : palette::warning);
+            auto *row = new QHBoxLayout(status);
+            row->setContentsMargins(metrics::bannerPadLeft, metrics::bannerPad, metrics::bannerPad, metrics::bannerPad);
+            row->setSpacing(metrics::bannerGap);
+            row->addWidget(new IconView(working ? Icon::checkCircle : Icon::warning, metrics::bannerIconSize,
+                                        working ? palette::success : palette::warning),
+                           0, Qt::AlignTop);
+            auto *text = new DeskLabel(item.text, type::TextStyle::small);
+            text->setColor(palette::textPrimary);
+            row->addWidget(text, 1);
+            card->addSpacing(statusAbove);
+            card->addItem(status);
+            card->addSpacing(statusBelow);
+            break;
+        }
+        case HelpItem::Kind::panelButtons: {
+            card->addSpacing(12);
+            auto *buttons = new QWidget;
+            auto *flow = new FlowLayout(buttonGap, buttonGap, buttons);
+            flow->addWidget(new DeskButton(QStringLiteral("Open Game Controllers"), Icon::openInNew,
+                                           [this] { m_host.openGameControllers(); }, DeskButtonKind::secondary, true));
+            flow->addWidget(new DeskButton(QStringLiteral("ViGEmBus download page"), Icon::openInNew,
+                                           [this] { m_host.openDriverPage(); }, DeskButtonKind::quiet, true));
+            card->addItem(buttons);
+            break;
+        }
+        }
+        previous = item.kind;
+    }
+}
+
+void HelpPage::_build()
+{
+    while (QLayoutItem *item = m_cards->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const SetupAdvice &advice = setupAdvice(m_facts);
+
+    auto *connectCard = new HelpCard(Icon::wifiOff, QStringLiteral("My phone can’t connect"), this);
     connectCard->addBullet(QStringLiteral("Make sure the phone and PC are on the same Wi-Fi network — "
                                           "not a guest network — and turn off any VPN."));
     connectCard->addBullet(QStringLiteral("If the PC has several network adapters, try the other "
                                           "addresses listed on the Connect page."));
-    if (onUinput) {
-        connectCard->addBullet(uinput_texts::firewallBullet());
-    } else {
-        connectCard->addBullet(QStringLiteral("Windows Firewall may be blocking port 7777. Open "
-                                              "PowerShell as Administrator and run:"));
-    }
-    connectCard->addSpacing(10);
-    connectCard->addItem(new CodeBox(onUinput ? uinput_texts::firewallCommand() : firewallCommand()));
-    connectCard->addSpacing(10);
-    connectCard->addItem(
-        new DeskLabel(QStringLiteral("Then restart Corvane and try again."), type::TextStyle::small));
-    page->addWidget(connectCard);
+    _addItems(connectCard, advice.firewallHelp(m_facts));
+    m_cards->addWidget(connectCard);
 
-    auto *gameCard = new HelpCard(Icon::gamepad, QStringLiteral("Games don’t detect the controller"));
-    if (onUinput) {
-        // No driver to install and no Game Controllers panel: the access step instead.
-        gameCard->addBullet(uinput_texts::controllerBullet());
-        gameCard->addBullet(uinput_texts::accessBullet());
-        gameCard->addItem(new CodeBox(uinput_texts::ruleCommand()));
-        gameCard->addSpacing(10);
-        gameCard->addBullet(uinput_texts::reloadBullet());
-        gameCard->addItem(new CodeBox(uinput_texts::reloadCommand()));
-        gameCard->addSpacing(10);
-        gameCard->addBullet(uinput_texts::packageBullet());
-        gameCard->addBullet(uinput_texts::testersBullet());
-    } else {
-        gameCard->addBullet(QStringLiteral("Corvane uses the free ViGEmBus driver to create a virtual Xbox "
-                                           "360 controller. Check its status on the Connect page."));
-        gameCard->addBullet(QStringLiteral("Open Windows Game Controllers to confirm the controller "
-                                           "appears and responds."));
-        gameCard->addSpacing(12);
-        auto *buttons = new QWidget;
-        auto *flow = new FlowLayout(buttonGap, buttonGap, buttons);
-        flow->addWidget(new DeskButton(QStringLiteral("Open Game Controllers"), Icon::openInNew,
-                                       [&host] { host.openGameControllers(); }, DeskButtonKind::secondary, true));
-        flow->addWidget(new DeskButton(QStringLiteral("ViGEmBus download page"), Icon::openInNew,
-                                       [&host] { host.openDriverPage(); }, DeskButtonKind::quiet, true));
-        gameCard->addItem(buttons);
-    }
-    page->addWidget(gameCard);
+    auto *gameCard = new HelpCard(Icon::gamepad, QStringLiteral("Games don’t detect the controller"), this);
+    _addItems(gameCard, advice.padsHelp(m_facts));
+    m_cards->addWidget(gameCard);
 
-    auto *keysCard = new HelpCard(Icon::keyboard, QStringLiteral("Keyboard keys don’t work in a game"));
+    auto *keysCard = new HelpCard(Icon::keyboard, QStringLiteral("Keyboard keys don’t work in a game"), this);
     keysCard->addBullet(QStringLiteral("Set Output to Keyboard or Both on the Key Mapping page."));
     keysCard->addBullet(QStringLiteral("Keys go to the window in focus — click into the game first."));
-    if (onUinput)
-        keysCard->addBullet(uinput_texts::keysBullet());
-    else
-        keysCard->addBullet(QStringLiteral("If the game runs as administrator, run Corvane as "
-                                           "administrator too, otherwise Windows blocks the keys."));
+    _addItems(keysCard, advice.keysHelp(m_facts));
     keysCard->addBullet(QStringLiteral("Some anti-cheat systems ignore simulated keyboard input."));
-    page->addWidget(keysCard);
-    page->addStretch();
+    m_cards->addWidget(keysCard);
+    m_cards->addStretch();
 }
 
 } // namespace corvane

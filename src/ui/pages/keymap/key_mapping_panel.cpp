@@ -13,7 +13,6 @@
 #include "palette.h"
 #include "physical_key.h"
 #include "page_host.h"
-#include "uinput_texts.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -40,19 +39,11 @@ Icon groupSymbol(int group)
 
 const QString controllerHint = QStringLiteral(
     "Key bindings are off in Xbox Controller mode. Choose Keyboard or Both to use them.");
-const QString keysHint = QStringLiteral(
-    "Keys go to the window in focus. If a game runs as administrator, run Corvane as administrator too "
-    "or Windows will block the keys.");
 
 } // namespace
 
 KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, QWidget *parent)
-    : KeyMappingPanel(service, host, OutputSystem::vigem, parent)
-{
-}
-
-KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, OutputSystem system, QWidget *parent)
-    : QWidget(parent), m_service(service), m_host(host), m_system(system)
+    : QWidget(parent), m_service(service), m_host(host), m_keysHint(windowsSetupAdvice().keysHint({}))
 {
     // The panel is the page's focus handle; it asks for the focus when a capture starts.
     setFocusPolicy(Qt::ClickFocus);
@@ -89,6 +80,12 @@ KeyMappingPanel::~KeyMappingPanel()
 }
 
 QString KeyMappingPanel::hintText() const { return m_hintText->text(); }
+
+void KeyMappingPanel::setKeysHint(const KeysHint &hint)
+{
+    m_keysHint = hint;
+    _rebuild();
+}
 
 QColor KeyMappingPanel::hintSymbolColor() const { return m_hintSymbol->color(); }
 
@@ -237,10 +234,8 @@ void KeyMappingPanel::_rebuild()
     for (int i = 0; i < 3; ++i)
         m_tiles[i]->setMarked(static_cast<int>(mode) == i);
     const bool keysOff = mode == OutputMode::controller;
-    m_hintText->setText(keysOff                               ? controllerHint
-                        : m_system == OutputSystem::uinput ? uinput_texts::keysHint()
-                                                           : keysHint);
-    m_hintSymbol->setColor(keysOff ? palette::textFaint : palette::warning);
+    m_hintText->setText(keysOff ? controllerHint : m_keysHint.text);
+    m_hintSymbol->setColor(!keysOff && m_keysHint.warn ? palette::warning : palette::textFaint);
 
     for (PadInput input : allPadInputs) {
         const KeyDef *key = m_service.keyFor(input);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "output_backends.h"
 #include "pad_input.h"
+#include "setup_advice.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,9 +29,11 @@ class KeyMappingPanel : public QWidget {
     Q_OBJECT
 public:
     KeyMappingPanel(KeyMappingService &service, PageHost &host, QWidget *parent = nullptr);
-    // With the uinput outputs (Linux) the keys hint speaks of /dev/uinput, not Windows.
-    KeyMappingPanel(KeyMappingService &service, PageHost &host, OutputSystem system, QWidget *parent = nullptr);
     ~KeyMappingPanel() override;
+
+    // The hint shown while keys are sent: the system's, for the state of its outputs
+    // (Windows' by default).
+    void setKeysHint(const KeysHint &hint);
 
     // The input whose key is being captured, if any.
     std::optional<PadInput> listening() const { return m_listening; }
@@ -71,7 +73,7 @@ private:
 
     KeyMappingService &m_service;
     PageHost &m_host;
-    OutputSystem m_system = OutputSystem::vigem;
+    KeysHint m_keysHint;
     std::optional<PadInput> m_listening;
 
     std::array<ModeTile *, 3> m_tiles{};

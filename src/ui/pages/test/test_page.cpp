@@ -4,12 +4,12 @@
 #include "desk_card.h"
 #include "desk_label.h"
 #include "icon_widgets.h"
+#include "page.h"
 #include "page_host.h"
 #include "metrics.h"
 #include "palette.h"
 #include "rounded_box.h"
 #include "test_controller_panel.h"
-#include "uinput_texts.h"
 #include "ws_server.h"
 
 #include <QHBoxLayout>
@@ -37,6 +37,9 @@ TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
     m_joyButton = new DeskButton(QStringLiteral("Open joy.cpl"), Icon::openInNew, [&host] { host.openGameControllers(); },
                                  DeskButtonKind::secondary, true, banner);
     row->addWidget(m_joyButton, 0, Qt::AlignVCenter);
+    m_fixButton = new DeskButton(QStringLiteral("How to fix"), std::nullopt, [&host] { host.go(Page::help); },
+                                 DeskButtonKind::secondary, true, banner);
+    row->addWidget(m_fixButton, 0, Qt::AlignVCenter);
     m_bannerBox = banner;
     column->addWidget(banner);
 
@@ -56,7 +59,11 @@ void TestPage::_rebuildBanner()
 {
     const bool running = m_server.running();
     const bool bridge = m_server.vigemAvailable();
-    m_banner = !running ? Banner::stopped : bridge ? Banner::live : Banner::bridgeDown;
+    const SetupAdvice &advice = m_server.advice();
+    m_banner = !running                       ? Banner::stopped
+               : !bridge                      ? Banner::bridgeDown
+               : m_server.testPadAvailable() ? Banner::live
+                                              : Banner::noTestPad;
     QColor color;
     switch (m_banner) {
     case Banner::stopped:
@@ -67,21 +74,24 @@ void TestPage::_rebuildBanner()
     case Banner::live:
         color = palette::success;
         m_bannerIcon->setIcon(Icon::checkCircle);
-        m_bannerText->setText(m_server.outputSystem() == OutputSystem::uinput
-                                  ? uinput_texts::liveBanner()
-                                  : QStringLiteral("Virtual Xbox 360 controller is live. Open Game "
-                                                   "Controllers (joy.cpl) to watch it respond."));
+        m_bannerText->setText(advice.liveBanner());
+        break;
+    case Banner::noTestPad:
+        color = palette::warning;
+        m_bannerIcon->setIcon(Icon::info);
+        m_bannerText->setText(QStringLiteral("Phones hold all 4 virtual controllers, so the test controller has none "
+                                             "to drive. Disconnect a phone to test here."));
         break;
     case Banner::bridgeDown:
         color = palette::danger;
         m_bannerIcon->setIcon(Icon::error);
-        m_bannerText->setText(QString::fromUtf8("The virtual controller isn’t active. Fix it on the Connect page first."));
+        m_bannerText->setText(advice.padsDownBanner());
         break;
     }
     m_bannerIcon->setColor(color);
     m_bannerBox->setTint(color);
-    // joy.cpl is Windows' own panel.
-    m_joyButton->setVisible(bridge && m_server.outputSystem() != OutputSystem::uinput);
+    m_joyButton->setVisible(bridge && advice.hasGameControllersPanel());
+    m_fixButton->setVisible(m_banner == Banner::bridgeDown && advice.padsDownLeadsToHelp());
 }
 
 } // namespace corvane

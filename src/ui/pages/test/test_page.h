@@ -13,18 +13,22 @@ class TestControllerPanel;
 class WsServer;
 
 // The Test Controller page body: a banner about the test controller's readiness (with
-// "Open joy.cpl" while the bridge works) over a card holding the TestControllerPanel,
+// "Open joy.cpl" while the bridge works on Windows, "How to fix" where the fix is on the
+// Help page) over a card holding the TestControllerPanel,
 // whose states go to the server's test controller and which shows the phones' input.
 class TestPage : public QWidget {
     Q_OBJECT
 public:
-    enum class Banner { stopped, live, bridgeDown };
+    // noTestPad: running, but the phones hold every virtual controller there is.
+    enum class Banner { stopped, live, noTestPad, bridgeDown };
 
     TestPage(WsServer &server, PageHost &host, QWidget *parent = nullptr);
 
     Banner banner() const { return m_banner; }
     QString bannerText() const;
     DeskButton *joyButton() const { return m_joyButton; }
+    // "How to fix", where the fix for a controller that cannot be made is on Help.
+    DeskButton *fixButton() const { return m_fixButton; }
     TestControllerPanel *panel() const { return m_panel; }
 
 private:
@@ -36,6 +40,7 @@ private:
     IconView *m_bannerIcon = nullptr;
     DeskLabel *m_bannerText = nullptr;
     DeskButton *m_joyButton = nullptr;
+    DeskButton *m_fixButton = nullptr;
     TestControllerPanel *m_panel = nullptr;
 };
 
