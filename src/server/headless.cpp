@@ -64,7 +64,7 @@ QCoro::Task<bool> HeadlessRunner::begin()
         qr.chop(1);
         line(qr);
         line(QString());
-        line(QStringLiteral("No app? Scan this code with the phone's camera to play in its browser:"));
+        line(QStringLiteral("No app? Scan this code with the phone’s camera to play in its browser:"));
         line(QString());
         qr = terminalQr(browserAddress, colours);
         qr.chop(1);

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -244,4 +245,26 @@ TEST_F(ScreenPages, WindowScreenshots)
     screen().go(Page::connect);
     shows(Page::connect);
     saveShot(QStringLiteral("window-connect-compact"));
+}
+
+// The window's texts use the typographic apostrophe (phone’s, can’t), never the straight
+// one; only commands to copy keep theirs.
+TEST_F(ScreenPages, TextsUseTheTypographicApostrophe)
+{
+    openWindow();
+    connectPhone();
+    for (Page page : allPages) {
+        screen().go(page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen().fading(); }, 2000));
+        QStringList texts;
+        for (QLabel *label : app->window().findChildren<QLabel *>())
+            if (label->isVisibleTo(&app->window()))
+                texts << label->text();
+        for (DeskButton *b : app->window().findChildren<DeskButton *>())
+            texts << b->label();
+        ASSERT_FALSE(texts.isEmpty());
+        for (const QString &text : texts)
+            EXPECT_FALSE(text.contains(QLatin1Char('\''))) << pageInfo(page).label.toStdString() << ": "
+                                                           << text.toStdString();
+    }
 }

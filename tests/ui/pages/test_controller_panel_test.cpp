@@ -136,11 +136,22 @@ TEST_F(TestControllerPanelTest, TriggerButtonOverridesAndForgetsTheSlider)
     EXPECT_EQ(last().lt, 0.0);
     EXPECT_EQ(slider->percentText(), QStringLiteral("0%"));
 
-    // The T key pulls the trigger fully without moving the slider.
-    hold(Qt::Key_T);
-    EXPECT_EQ(last().lt, 1.0);
-    EXPECT_TRUE(control("lt_btn")->isLit());
-    EXPECT_EQ(slider->percentText(), QStringLiteral("0%"));
+    // The T and R keys pull their triggers fully, and the sliders show what is sent; let
+    // go, each shows its own value again.
+    QTest::mouseClick(slider, Qt::LeftButton, {},
+                      QPoint(qRound(track.left() + 0.4 * track.width()), qRound(track.center().y())));
+    for (auto [key, side] : {std::pair{Qt::Key_T, Stick::left}, std::pair{Qt::Key_R, Stick::right}}) {
+        SCOPED_TRACE(int(key));
+        auto *pulled = panel->triggerSlider(side);
+        const QString before = pulled->percentText();
+        hold(key);
+        EXPECT_EQ(side == Stick::left ? last().lt : last().rt, 1.0);
+        EXPECT_TRUE(control(side == Stick::left ? "lt_btn" : "rt_btn")->isLit());
+        EXPECT_EQ(pulled->percentText(), QStringLiteral("100%"));
+        letGo(key);
+        EXPECT_EQ(pulled->percentText(), before);
+    }
+    EXPECT_NEAR(last().lt, 0.4, 0.01);
 }
 
 TEST_F(TestControllerPanelTest, SliderDragSendsOneStatePerChange)

@@ -43,7 +43,7 @@ BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
     m_qrTile = new QrTile;
     auto *details = new QWidget;
     auto *col = column(details);
-    col->addWidget(new DeskLabel(QStringLiteral("No app? Play in the phone's browser"), type::TextStyle::cardTitle));
+    col->addWidget(new DeskLabel(QStringLiteral("No app? Play in the phone’s browser"), type::TextStyle::cardTitle));
     col->addSpacing(headlineGap);
     col->addWidget(new DeskLabel(
         QStringLiteral("Scan this code with the phone’s camera: the controller opens in its browser, with "

@@ -206,8 +206,10 @@ void TestControllerPanel::_redraw()
         const StickView v = stickView(s, m_inputs, m_phone);
         stickRing(s)->setView(QPointF(v.dotX, v.dotY), v.active);
     }
-    m_sliders[0]->setShownValue(shownTrigger(m_inputs.ltAnalog, m_phone.lt));
-    m_sliders[1]->setShownValue(shownTrigger(m_inputs.rtAnalog, m_phone.rt));
+    // What is sent, so a held T or R shows its full pull.
+    const CorvaneState sending = composeTestState(m_inputs);
+    m_sliders[0]->setShownValue(shownTrigger(sending.lt, m_phone.lt));
+    m_sliders[1]->setShownValue(shownTrigger(sending.rt, m_phone.rt));
 
     const LiveStatus status = liveStatus(m_inputs, m_phone);
     const bool active = status != LiveStatus::idle;
