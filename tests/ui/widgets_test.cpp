@@ -4,6 +4,7 @@
 #include "desk_card.h"
 #include "desk_label.h"
 #include "desk_theme.h"
+#include "icon_widgets.h"
 #include "icons.h"
 #include "palette.h"
 #include "pulse_dot.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QFontInfo>
@@ -333,4 +335,73 @@ TEST_F(Widgets, DeskCardHoldsItsChildWithTheInset)
     QPointer<QWidget> old = child;
     card.setChild(new QWidget);
     EXPECT_TRUE(old.isNull());
+}
+
+// Every control the keyboard reaches shows it: a ring in the accent while it has the
+// focus; Space and Enter act as a click.
+TEST_F(Widgets, FocusedControlsDrawTheAccentRingAndActOnSpaceAndEnter)
+{
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    int clicks = 0;
+    const auto count = [&clicks] { ++clicks; };
+    std::vector<QAbstractButton *> controls{
+        new DeskButton(QStringLiteral("Start server"), Icon::power, count, DeskButtonKind::primary, false),
+        new DeskButton(QStringLiteral("How to fix"), std::nullopt, count, DeskButtonKind::secondary, true),
+        new DeskButton(QStringLiteral("Clear all"), Icon::backspace, count, DeskButtonKind::quiet, true),
+        new IconButton(Icon::linkOff, 18, palette::textMuted, QStringLiteral("Disconnect this phone"), count),
+        new CopyButton(QStringLiteral("192.168.1.20:7777")),
+        Pill::copyChip(QStringLiteral("10.0.0.5:7777")),
+    };
+    for (QAbstractButton *c : controls) {
+        row->addWidget(c);
+        if (!qobject_cast<DeskButton *>(c) && !qobject_cast<IconButton *>(c))
+            QObject::connect(c, &QAbstractButton::clicked, count);
+    }
+    window.resize(760, 64);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::processEvents();
+    // For looking at: each control with its ring.
+    const QString dir = qEnvironmentVariable("CORVANE_TEST_BUILD_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    QImage strip(window.width(), window.height() * int(controls.size()), QImage::Format_RGB32);
+    QPainter painter(&strip);
+    for (size_t i = 0; i < controls.size(); ++i) {
+        controls[i]->setFocus(Qt::TabFocusReason);
+        painter.drawImage(0, window.height() * int(i), grab(window));
+    }
+    painter.end();
+    EXPECT_TRUE(strip.save(dir + QStringLiteral("/focus-rings.png")));
+    // Near the accent: a ring's curves are smoothed into what lies under them.
+    const auto accentLike = [](QRgb pixel) {
+        const QColor c(pixel), a = palette::accent;
+        return std::abs(c.red() - a.red()) + std::abs(c.green() - a.green()) + std::abs(c.blue() - a.blue()) < 60;
+    };
+    for (QAbstractButton *c : controls) {
+        SCOPED_TRACE(c->metaObject()->className());
+        EXPECT_TRUE(c->focusPolicy() & Qt::TabFocus);
+        EXPECT_FALSE(c->focusPolicy() & Qt::ClickFocus); // a click leaves the focus where it is
+        if (QWidget *focused = QApplication::focusWidget()) // the window gave the first one the focus
+            focused->clearFocus();
+        const QImage plain = grab(*c);
+        c->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c->hasFocus());
+        const QImage ringed = grab(*c);
+        int accentAdded = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                accentAdded += ringed.pixel(x, y) != plain.pixel(x, y) && accentLike(ringed.pixel(x, y));
+        EXPECT_GT(accentAdded, c->width() + c->height()) << "no ring around it";
+        c->clearFocus();
+        EXPECT_EQ(grab(*c), plain);
+
+        c->setFocus(Qt::TabFocusReason);
+        const int before = clicks;
+        QTest::keyClick(c, Qt::Key_Space);
+        QTest::keyClick(c, Qt::Key_Return);
+        QTest::keyClick(c, Qt::Key_Enter);
+        EXPECT_EQ(clicks, before + 3);
+    }
 }

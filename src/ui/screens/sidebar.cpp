@@ -79,12 +79,11 @@ void Brand::setCompact(bool compact)
     row->setAlignment(m_image, compact ? Qt::AlignHCenter : Qt::Alignment{});
 }
 
-NavItem::NavItem(Page page, QWidget *parent) : QAbstractButton(parent), m_page(page)
+NavItem::NavItem(Page page, QWidget *parent) : FocusButton(parent), m_page(page)
 {
     setText(pageInfo(page).label);
     setAccessibleName(pageInfo(page).label);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_fillAnimation.setDuration(metrics::fillAnimationMs);
@@ -142,6 +141,7 @@ void NavItem::paintEvent(QPaintEvent *)
     if (m_compact) {
         const qreal s = sm::navIcon;
         icons::paint(p, pageInfo(m_page).icon, QRectF((width() - s) / 2, (height() - s) / 2, s, s), iconColor);
+        paintFocusRing(p, box, sm::navRadius);
         return;
     }
     const qreal s = sm::navIcon;
@@ -153,6 +153,7 @@ void NavItem::paintEvent(QPaintEvent *)
     const QRectF textRect(x, 0, width() - x - sm::navPadH, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(f).elidedText(text(), Qt::ElideRight, textRect.width()));
+    paintFocusRing(p, box, sm::navRadius);
 }
 
 ServerCard::ServerCard(std::function<void()> onStart, std::function<void()> onStop, QWidget *parent)

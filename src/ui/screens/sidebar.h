@@ -3,6 +3,8 @@
 #include "page.h"
 #include "server_status.h"
 
+#include "focus_button.h"
+
 #include <QAbstractButton>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -57,7 +59,7 @@ private:
 
 // One navigation item: symbol and label (wide), or the symbol alone with the label as
 // its tooltip (compact).
-class NavItem : public QAbstractButton {
+class NavItem : public FocusButton {
     Q_OBJECT
 public:
     NavItem(Page page, QWidget *parent = nullptr);

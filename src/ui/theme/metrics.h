@@ -13,6 +13,10 @@ inline const QColor pressSplash = palette::withAlpha(palette::accent, 0.08);
 
 inline constexpr int fillAnimationMs = 200;
 
+// The keyboard focus ring: accent along a control's edge, a dark line inside it.
+inline constexpr qreal focusRingWidth = 2.0;
+inline constexpr qreal focusRingGap = 1.5;
+
 // Tooltips.
 inline constexpr int tooltipDelayMs = 400;
 inline constexpr int tooltipRadius = 6;

@@ -10,12 +10,11 @@
 
 namespace corvane {
 
-CopyButton::CopyButton(const QString &text, QWidget *parent) : QAbstractButton(parent), m_text(text)
+CopyButton::CopyButton(const QString &text, QWidget *parent) : FocusButton(parent), m_text(text)
 {
     setToolTip(QStringLiteral("Copy"));
     setAccessibleName(QStringLiteral("Copy"));
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     m_resetTimer.setSingleShot(true);
@@ -62,7 +61,7 @@ void CopyButton::hideEvent(QHideEvent *event)
     // the button is back to its copy symbol should it be shown again.
     m_resetTimer.stop();
     _setCopied(false);
-    QAbstractButton::hideEvent(event);
+    FocusButton::hideEvent(event);
 }
 
 void CopyButton::paintEvent(QPaintEvent *)
@@ -84,6 +83,7 @@ void CopyButton::paintEvent(QPaintEvent *)
         p.setOpacity(m_fadeValue);
         icons::paint(p, Icon::check, iconRect, palette::success);
     }
+    paintFocusRing(p, QRectF(rect()), width() / 2.0);
 }
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "focus_button.h"
+
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -8,7 +9,7 @@ namespace corvane {
 
 // An icon button that copies its text: tooltip "Copy", after a press a check mark and
 // "Copied" until a while (1500 ms unless set) after the last press.
-class CopyButton : public QAbstractButton {
+class CopyButton : public FocusButton {
     Q_OBJECT
 public:
     explicit CopyButton(const QString &text, QWidget *parent = nullptr);

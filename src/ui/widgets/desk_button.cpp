@@ -25,12 +25,11 @@ DeskButton::Look DeskButton::lookOf(DeskButtonKind kind)
 
 DeskButton::DeskButton(const QString &label, std::optional<Icon> icon, Action onTap,
                        DeskButtonKind kind, bool compact, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_onTap(std::move(onTap)), m_kind(kind),
+    : FocusButton(parent), m_icon(icon), m_onTap(std::move(onTap)), m_kind(kind),
       m_compact(compact), m_fill(lookOf(kind).fill)
 {
     setText(label);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_fillAnimation.setDuration(metrics::fillAnimationMs);
@@ -137,14 +136,14 @@ void DeskButton::enterEvent(QEnterEvent *event)
 {
     m_hovered = true;
     update();
-    QAbstractButton::enterEvent(event);
+    FocusButton::enterEvent(event);
 }
 
 void DeskButton::leaveEvent(QEvent *event)
 {
     m_hovered = false;
     update();
-    QAbstractButton::leaveEvent(event);
+    FocusButton::leaveEvent(event);
 }
 
 void DeskButton::paintEvent(QPaintEvent *)
@@ -179,6 +178,7 @@ void DeskButton::paintEvent(QPaintEvent *)
     p.setPen(look.content);
     p.drawText(QRectF(x, inner.top(), inner.right() - x, inner.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+    paintFocusRing(p, QRectF(rect()), metrics::buttonRadius);
 }
 
 } // namespace corvane

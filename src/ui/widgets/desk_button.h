@@ -2,7 +2,8 @@
 
 #include "icons.h"
 
-#include <QAbstractButton>
+#include "focus_button.h"
+
 #include <QColor>
 #include <QVariantAnimation>
 
@@ -16,7 +17,7 @@ enum class DeskButtonKind { primary, secondary, quiet };
 // The themed button: rounded rectangle sized to its content, fill/content/border by kind,
 // one-line label cut with an ellipsis when space runs out. Without onTap it looks the
 // same and ignores clicks.
-class DeskButton : public QAbstractButton {
+class DeskButton : public FocusButton {
     Q_OBJECT
 public:
     using Action = std::function<void()>;

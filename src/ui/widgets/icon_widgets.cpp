@@ -62,13 +62,12 @@ void SymbolTile::paintEvent(QPaintEvent *)
 
 IconButton::IconButton(Icon icon, int iconSize, const QColor &color, const QString &tooltip,
                        Action onTap, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_iconSize(iconSize), m_color(color),
+    : FocusButton(parent), m_icon(icon), m_iconSize(iconSize), m_color(color),
       m_onTap(std::move(onTap))
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -106,6 +105,7 @@ void IconButton::paintEvent(QPaintEvent *)
     }
     const qreal s = m_iconSize;
     icons::paint(p, m_icon, QRectF((width() - s) / 2, (height() - s) / 2, s, s), m_color);
+    paintFocusRing(p, QRectF(rect()), width() / 2.0);
 }
 
 } // namespace corvane

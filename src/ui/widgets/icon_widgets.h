@@ -2,7 +2,8 @@
 
 #include "icons.h"
 
-#include <QAbstractButton>
+#include "focus_button.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -53,7 +54,7 @@ private:
 };
 
 // A round icon-only button with a tooltip; hover draws a faint circle behind the symbol.
-class IconButton : public QAbstractButton {
+class IconButton : public FocusButton {
     Q_OBJECT
 public:
     using Action = std::function<void()>;

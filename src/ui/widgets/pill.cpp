@@ -25,7 +25,7 @@ QColor copyHoverFill()
 }
 } // namespace
 
-Pill::Pill(const QString &text, const Look &look, QWidget *parent) : QAbstractButton(parent), m_look(look), m_fill(look.fill)
+Pill::Pill(const QString &text, const Look &look, QWidget *parent) : FocusButton(parent), m_look(look), m_fill(look.fill)
 {
     setText(text);
     setFont(look.font);
@@ -103,14 +103,14 @@ void Pill::enterEvent(QEnterEvent *event)
 {
     if (m_look.hoverFill.isValid())
         _animateFill(m_look.hoverFill);
-    QAbstractButton::enterEvent(event);
+    FocusButton::enterEvent(event);
 }
 
 void Pill::leaveEvent(QEvent *event)
 {
     if (m_look.hoverFill.isValid())
         _animateFill(m_look.fill);
-    QAbstractButton::leaveEvent(event);
+    FocusButton::leaveEvent(event);
 }
 
 void Pill::_animateFill(const QColor &to)
@@ -140,6 +140,7 @@ void Pill::paintEvent(QPaintEvent *)
     p.setPen(m_look.textColor);
     if (m_look.centred) {
         p.drawText(box, Qt::AlignCenter, text());
+        paintFocusRing(p, QRectF(rect()), height() / 2.0);
         return;
     }
     const qreal s = m_look.iconSize;
@@ -158,6 +159,7 @@ void Pill::paintEvent(QPaintEvent *)
         p.setPen(m_look.detailColor);
         p.drawText(box.adjusted(m_look.padH, 0, -m_look.padH, 0), Qt::AlignRight | Qt::AlignVCenter, m_look.detail);
     }
+    paintFocusRing(p, QRectF(rect()), height() / 2.0);
 }
 
 } // namespace corvane

@@ -3,7 +3,8 @@
 #include "icons.h"
 #include "metrics.h"
 
-#include <QAbstractButton>
+#include "focus_button.h"
+
 #include <QColor>
 #include <QFont>
 #include <QVariantAnimation>
@@ -15,7 +16,7 @@ namespace corvane {
 // A rounded pill with a text: the copy chips of the pairing addresses, the state badges
 // of the system check, the test panel's tags and its key legend. What differs between
 // them is its look (a Pill::Look) and whether a click copies the text.
-class Pill : public QAbstractButton {
+class Pill : public FocusButton {
     Q_OBJECT
 public:
     struct Look {

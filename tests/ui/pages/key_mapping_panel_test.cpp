@@ -117,6 +117,55 @@ TEST_F(KeyMappingPanelTest, CapturesByPhysicalKeyNotByLayout)
     EXPECT_EQ(recorder->releases, 1);
 }
 
+// From the keyboard alone: the mode tiles, the key caps and the clear buttons take the
+// focus and act on Space or Enter as on a click. A capture started from a cap keeps the
+// focus (and its ring) there, and takes any key, as one started with the mouse does.
+TEST_F(KeyMappingPanelTest, TilesCapsAndClearButtonsWorkFromTheKeyboard)
+{
+    constexpr std::uint16_t hidTab = 0x2B, hidSpace = 0x2C;
+    const auto tap = [&](QWidget *w, int key, const QString &text) {
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w->hasFocus());
+        sendKey(QEvent::KeyPress, key, 0, text);
+        sendKey(QEvent::KeyRelease, key, 0, text);
+    };
+    tap(panel->modeTile(OutputMode::keyboard), Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(service.mode(), OutputMode::keyboard);
+    tap(panel->modeTile(OutputMode::both), Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_EQ(service.mode(), OutputMode::both);
+
+    KeyCap *lt = cap(PadInput::lt);
+    const int ringless = pixelsOf(lt, palette::accent);
+    tap(lt, Qt::Key_Return, QStringLiteral("\r")); // its release is the capture's, and ignored
+    EXPECT_EQ(panel->listening(), PadInput::lt);
+    EXPECT_TRUE(lt->hasFocus());
+    EXPECT_GT(pixelsOf(lt, palette::accent), ringless + 2 * lt->width()); // ring and capture look
+    press(hidQ, Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(service.keyFor(PadInput::lt), keysById("q"));
+    EXPECT_EQ(panel->listening(), std::nullopt);
+    EXPECT_TRUE(lt->hasFocus());
+    release(hidQ, Qt::Key_A, QStringLiteral("a"));
+
+    // Space starts it too; Tab is then bound, not a move of the focus.
+    sendKey(QEvent::KeyPress, Qt::Key_Space, nativeScanCodeOf(hidSpace).value_or(0), QStringLiteral(" "));
+    sendKey(QEvent::KeyRelease, Qt::Key_Space, nativeScanCodeOf(hidSpace).value_or(0), QStringLiteral(" "));
+    ASSERT_EQ(panel->listening(), PadInput::lt);
+    press(hidTab, Qt::Key_Tab, QStringLiteral("\t"));
+    EXPECT_EQ(service.keyFor(PadInput::lt), keysById("tab"));
+    EXPECT_TRUE(lt->hasFocus());
+    release(hidTab, Qt::Key_Tab, QStringLiteral("\t"));
+
+    // Focus leaving the page ends a capture without binding.
+    tap(lt, Qt::Key_Space, QStringLiteral(" "));
+    ASSERT_EQ(panel->listening(), PadInput::lt);
+    field->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(panel->listening(), std::nullopt);
+    EXPECT_EQ(service.keyFor(PadInput::lt), keysById("tab"));
+
+    tap(panel->clearButton(PadInput::lt), Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_EQ(service.keyFor(PadInput::lt), nullptr);
+}
+
 TEST_F(KeyMappingPanelTest, KeysOutsideTheCatalogueAreRefusedAndTheCaptureGoesOn)
 {
     clickCap(PadInput::a);

@@ -106,10 +106,19 @@ TEST_F(TestControllerPanelTest, EveryKeyIsConsumedAndCountsAsActivity)
     letGo(Qt::Key_Z);
     EXPECT_EQ(panel->liveText(), QString::fromUtf8("Idle — press a button here or on your phone"));
 
-    // Tab stays with the panel instead of moving the focus.
+    // Tab stays with the panel instead of moving the focus; Ctrl+Tab is the way out, and
+    // Tab brings the focus back, with the ring.
     hold(Qt::Key_Tab);
     EXPECT_TRUE(panel->hasFocus());
     letGo(Qt::Key_Tab);
+    EXPECT_FALSE(panel->focusRing()->isVisible()); // given with the page: the banner says it
+    key(QEvent::KeyPress, Qt::Key_Tab, false, Qt::ControlModifier);
+    EXPECT_FALSE(panel->hasFocus());
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    ASSERT_TRUE(panel->hasFocus());
+    EXPECT_TRUE(panel->focusRing()->isVisible());
+    EXPECT_GT(test::pixelsOf(panel, palette::accent), panel->width()); // drawn over the controls
 
     // The keypad's 1 is another key than the main row's.
     key(QEvent::KeyPress, Qt::Key_1, false, Qt::KeypadModifier);

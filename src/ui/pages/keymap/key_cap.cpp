@@ -13,9 +13,8 @@
 
 namespace corvane {
 
-KeyCap::KeyCap(QWidget *parent) : QAbstractButton(parent)
+KeyCap::KeyCap(QWidget *parent) : FocusButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_anim.setDuration(metrics::keyCapAnimationMs);
@@ -77,6 +76,7 @@ void KeyCap::paintEvent(QPaintEvent *)
     }
     p.setOpacity(m_progress);
     _paintLook(p, m_look, m_text);
+    paintFocusRing(p, QRectF(rect()), metrics::keyCapRadius);
 }
 
 void KeyCap::_paintLook(QPainter &p, Look look, const QString &text)

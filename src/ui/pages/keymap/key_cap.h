@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "focus_button.h"
+
 #include <QVariantAnimation>
 
 namespace corvane {
 
 // A key cap: the bound key's label, "Not set" or "Press a key…", in one of three looks.
-class KeyCap : public QAbstractButton {
+class KeyCap : public FocusButton {
     Q_OBJECT
 public:
     enum class Look { capturing, bound, unbound };

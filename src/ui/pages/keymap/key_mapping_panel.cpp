@@ -71,6 +71,12 @@ KeyMappingPanel::KeyMappingPanel(KeyMappingService &service, PageHost &host, QWi
 
     _layoutColumns(width());
     connect(&m_service, &KeyMappingService::changed, this, &KeyMappingPanel::_rebuild);
+    // The page loses the focus (to something outside it, or with the window): no capture.
+    // Between the panel and its key caps the focus stays with the page.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (m_listening && !(now && (now == this || isAncestorOf(now))))
+            _setListening(std::nullopt);
+    });
     _rebuild();
 }
 
@@ -187,7 +193,6 @@ QWidget *KeyMappingPanel::_inputRow(PadInput input, QWidget *parent)
     slotLayout->setContentsMargins(0, 0, 0, 0);
     auto *clear = new IconButton(Icon::close, metrics::bindingClearIconSize, palette::textFaint, QStringLiteral("Clear"),
                                  [this, input] { m_service.bind(input, nullptr); }, slot);
-    clear->setFocusPolicy(Qt::NoFocus);
     slotLayout->addWidget(clear, 0, Qt::AlignCenter);
     row->addWidget(slot);
     m_clears[index(input)] = clear;
@@ -251,7 +256,8 @@ void KeyMappingPanel::_setListening(std::optional<PadInput> input)
     if (input == m_listening)
         return;
     m_listening = input;
-    // While capturing, a press anywhere but on a key cap ends the capture.
+    // While capturing, a press anywhere but on a key cap ends the capture, and every key
+    // that reaches the page (the panel, or a key cap that has the focus) is the capture's.
     if (m_listening)
         qApp->installEventFilter(this);
     else
@@ -262,8 +268,16 @@ void KeyMappingPanel::_setListening(std::optional<PadInput> input)
 void KeyMappingPanel::_startListening(PadInput input)
 {
     _setListening(m_listening == input ? std::nullopt : std::optional<PadInput>(input));
-    if (m_listening)
+    // A key cap reached from the keyboard keeps the focus (and its ring); the page
+    // already has the focus then.
+    if (m_listening && !_hasFocusWithin())
         setFocus(Qt::OtherFocusReason);
+}
+
+bool KeyMappingPanel::_hasFocusWithin() const
+{
+    const QWidget *focused = QApplication::focusWidget();
+    return focused && (focused == this || isAncestorOf(focused));
 }
 
 bool KeyMappingPanel::_onKey(QKeyEvent *event)
@@ -308,7 +322,18 @@ bool KeyMappingPanel::event(QEvent *event)
 
 bool KeyMappingPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_listening && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin)) {
+    const QEvent::Type type = event->type();
+    if (m_listening && (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)) {
+        auto *target = qobject_cast<QWidget *>(watched);
+        if (target && target != this && isAncestorOf(target)) {
+            if (type == QEvent::ShortcutOverride)
+                event->accept();
+            else
+                _onKey(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+    }
+    if (m_listening && (type == QEvent::MouseButtonPress || type == QEvent::TouchBegin)) {
         auto *target = qobject_cast<QWidget *>(watched);
         bool onCap = false;
         for (auto *w = target; w && !onCap; w = w->parentWidget())
@@ -319,10 +344,6 @@ bool KeyMappingPanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void KeyMappingPanel::focusOutEvent(QFocusEvent *event)
-{
-    _setListening(std::nullopt);
-    QWidget::focusOutEvent(event);
-}
+
 
 } // namespace corvane

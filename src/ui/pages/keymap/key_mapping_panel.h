@@ -53,13 +53,13 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     static std::size_t index(PadInput input) { return static_cast<std::size_t>(input); }
 
     void _startListening(PadInput input);
+    bool _hasFocusWithin() const;
     void _setListening(std::optional<PadInput> input);
     bool _onKey(QKeyEvent *event);
     void _rebuild();

@@ -61,11 +61,10 @@ void paintWrapped(QPainter &p, const QString &text, const QFont &font, qreal lin
 
 // ---------------------------------------------------------------------------------------
 ModeTile::ModeTile(Icon symbol, const QString &title, const QString &description, QWidget *parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_title(title), m_description(description)
+    : FocusButton(parent), m_symbol(symbol), m_title(title), m_description(description)
 {
     setObjectName(title);
     setText(title);
-    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Fixed);
     sp.setHeightForWidth(true);
@@ -138,6 +137,7 @@ void ModeTile::paintEvent(QPaintEvent *)
                        metrics::modeTileRadio, metrics::modeTileRadio);
     icons::paint(p, m_marked ? Icon::radioChecked : Icon::radioUnchecked, radio,
                  m_marked ? accent : palette::textFaint);
+    paintFocusRing(p, QRectF(rect()), metrics::modeTileRadius);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 
 #include "icons.h"
 
-#include <QAbstractButton>
+#include "focus_button.h"
+
 #include <QWidget>
 
 #include <array>
@@ -10,7 +11,7 @@
 namespace corvane {
 
 // One output-mode tile: symbol, title over description, radio mark; marked or not.
-class ModeTile : public QAbstractButton {
+class ModeTile : public FocusButton {
     Q_OBJECT
 public:
     ModeTile(Icon symbol, const QString &title, const QString &description, QWidget *parent = nullptr);

@@ -56,6 +56,28 @@ private:
     std::function<void()> m_onClick;
 };
 
+// The panel's focus ring, drawn over its controls.
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette::accent, metrics::focusRingWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal half = metrics::focusRingWidth / 2;
+        p.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), metrics::bannerRadius,
+                          metrics::bannerRadius);
+    }
+};
+
 // The accent tag at the end of the focus banner.
 Pill *makeTag(const QString &text, QWidget *parent)
 {
@@ -75,9 +97,9 @@ Pill *makeTag(const QString &text, QWidget *parent)
 TestControllerPanel::TestControllerPanel(OnState onState, QWidget *parent)
     : QWidget(parent), m_onState(std::move(onState))
 {
-    // The panel is the focus handle: keys reach it while it (or a click on its
-    // background) holds the focus; its controls never take the focus.
-    setFocusPolicy(Qt::ClickFocus);
+    // The panel is the focus handle: keys reach it while it holds the focus (a click on
+    // its background, or Tab, gives it); its controls never take the focus.
+    setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(metrics::testSectionGap);
@@ -88,6 +110,7 @@ TestControllerPanel::TestControllerPanel(OnState onState, QWidget *parent)
     column->addWidget(_sticksRow());
     column->addWidget(_kbLegend());
     column->addStretch(1); // the sections keep their own heights in a taller box
+    m_focusRing = new FocusRing(this);
     _redraw();
 }
 
@@ -166,16 +189,45 @@ bool TestControllerPanel::event(QEvent *event)
         event->accept();
         return true;
     case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        _onKey(static_cast<QKeyEvent *>(event));
+    case QEvent::KeyRelease: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Tab is a key like any other here; Ctrl+Tab (Ctrl+Shift+Tab) is the way out to
+        // the rest of the window from the keyboard.
+        const bool leave = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                           && key->modifiers().testFlag(Qt::ControlModifier);
+        if (leave) {
+            if (event->type() == QEvent::KeyPress)
+                focusNextPrevChild(key->key() == Qt::Key_Tab && !key->modifiers().testFlag(Qt::ShiftModifier));
+            return true;
+        }
+        _onKey(key);
         return true;
+    }
     default:
         return QWidget::event(event);
     }
 }
 
+void TestControllerPanel::focusInEvent(QFocusEvent *event)
+{
+    // Opened with the page or clicked, the focus banner says where the keys go; reached
+    // with Tab, the panel shows the focus ring as every control does.
+    const bool fromKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_focusRing->setGeometry(rect());
+    m_focusRing->raise();
+    m_focusRing->setVisible(fromKeyboard);
+    QWidget::focusInEvent(event);
+}
+
+void TestControllerPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_focusRing->setGeometry(rect());
+}
+
 void TestControllerPanel::focusOutEvent(QFocusEvent *event)
 {
+    m_focusRing->hide();
     // The key-ups of keys held now will go elsewhere; let go of them here so nothing
     // stays held on the test controller or, through the bindings, on the keyboard.
     // A panel being hidden or discarded sends nothing: the page switch releases the

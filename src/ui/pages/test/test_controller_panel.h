@@ -44,10 +44,14 @@ public:
     QString liveText() const;
     bool liveActive() const;
     QWidget *focusBanner() const { return m_focusBanner; }
+    // Shown while the panel has the focus it was given with Tab.
+    QWidget *focusRing() const { return m_focusRing; }
 
 protected:
     bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -97,6 +101,7 @@ private:
     HeldKeys m_held;
     CorvaneState m_phone;
     bool m_focusRequested = false;
+    QWidget *m_focusRing = nullptr; // over the controls, shown while focused from the keyboard
 
     QHash<QString, TestControl *> m_controls;
     StickRing *m_rings[2] = {nullptr, nullptr};
