@@ -1,6 +1,7 @@
 #pragma once
 // One connected phone, as the pages see it and hand it back to disconnectPlayer.
 #include "corvane_state.h"
+#include "player_link.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -25,6 +26,8 @@ public:
     int number() const { return m_number; }
     bool hasPad() const { return m_pad != nullptr; }
     const CorvaneState &state() const { return m_state; }
+    // The round trip of the server's pings, and its band.
+    const PlayerLink &link() const { return m_link; }
 
 private:
     // Created and changed only by the server's parts.
@@ -48,6 +51,7 @@ private:
     // Liveness: since the last frame or pong, and since the last ping.
     QElapsedTimer m_heard;
     QElapsedTimer m_pinged;
+    PlayerLink m_link;
     // The newest state not yet applied, and the router's turn in which this phone last
     // had a state applied at once.
     std::optional<CorvaneState> m_pending;

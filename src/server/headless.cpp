@@ -74,6 +74,7 @@ QCoro::Task<bool> HeadlessRunner::begin()
     line(QStringLiteral("Scan the code or type the address in the phone app. Press Ctrl+C to stop."));
     m_watching = true;
     connect(&m_server, &WsServer::changed, this, &HeadlessRunner::report);
+    connect(&m_server, &WsServer::linkChanged, this, &HeadlessRunner::reportLink);
     report();
     co_return true;
 }
@@ -85,8 +86,9 @@ void HeadlessRunner::report()
     std::map<const ConnectedPlayer *, Seen> now;
     for (const PlayerPtr &player : m_server.players()) {
         const ConnectedPlayer *key = player.get();
-        now[key] = {player->number(), player->address()};
         const auto before = m_seen.find(key);
+        now[key] = {player->number(), player->address(),
+                    before == m_seen.end() ? LinkBand::unknown : before->second.band};
         if (before == m_seen.end())
             line(QStringLiteral("Player %1 joined from %2 (%3)")
                      .arg(player->number())
@@ -102,6 +104,21 @@ void HeadlessRunner::report()
         if (!now.count(key))
             line(QStringLiteral("Player %1 left (%2)").arg(seen.number).arg(seen.address));
     m_seen = std::move(now);
+}
+
+void HeadlessRunner::reportLink(const PlayerPtr &player)
+{
+    if (!m_watching)
+        return;
+    const auto seen = m_seen.find(player.get());
+    const PlayerLink &link = player->link();
+    if (seen == m_seen.end() || link.band == seen->second.band || link.band == LinkBand::unknown)
+        return;
+    seen->second.band = link.band;
+    if (link.band == LinkBand::noAnswer)
+        line(QStringLiteral("Player %1 link: no answer").arg(player->number()));
+    else
+        line(QStringLiteral("Player %1 link: %2 (%3)").arg(player->number()).arg(linkBandName(link.band), linkText(link)));
 }
 
 QCoro::Task<> HeadlessRunner::end()

@@ -11,8 +11,9 @@
 
 namespace corvane {
 
-// The connection server without a window: prints the pairing address, a QR code and a
-// line per player that joins or leaves, and stops cleanly on request.
+// The connection server without a window: prints the pairing address, a QR code, a line
+// per player that joins or leaves and one when a player's link changes band, and stops
+// cleanly on request.
 class HeadlessRunner : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ public:
 private:
     void line(const QString &text, FILE *to = nullptr);
     void report();
+    void reportLink(const PlayerPtr &player);
 
     WsServer &m_server;
     FILE *m_out;
@@ -35,6 +37,7 @@ private:
     struct Seen {
         int number;
         QString address;
+        LinkBand band = LinkBand::unknown; // the last one printed
     };
     std::map<const ConnectedPlayer *, Seen> m_seen;
 };

@@ -33,6 +33,12 @@ void PlayerRoster::checkLiveness()
             emit lost(player);
             continue;
         }
+        if (WsConnection *socket = player->m_socket; socket && socket->pingOutstanding()
+                                                     && socket->pingAge() >= m_timings.pingInterval / 2
+                                                     && player->m_link.band != LinkBand::noAnswer) {
+            player->m_link.band = LinkBand::noAnswer;
+            emit linkChanged(player);
+        }
         if (player->m_pinged.elapsed() >= m_timings.pingInterval.count() && player->m_socket) {
             player->m_socket->ping();
             player->m_pinged.restart();
@@ -79,11 +85,28 @@ PlayerPtr PlayerRoster::add(WsConnection *socket)
         if (contains(p.get()) && overQueued(*p))
             emit lost(p);
     }));
+    player->m_subscription.push_back(connect(socket, &WsConnection::roundTrip, this,
+                                             [this, weak](std::chrono::microseconds time) {
+                                                 if (auto p = weak.lock())
+                                                     onRoundTrip(p, time);
+                                             }));
     if (!m_liveness->isActive())
         m_liveness->start();
 
     _attachPad(player);
     return player;
+}
+
+void PlayerRoster::onRoundTrip(const PlayerPtr &player, std::chrono::microseconds time)
+{
+    if (!contains(player.get()))
+        return;
+    const int ms = linkMs(double(time.count()));
+    player->m_link = {ms, linkBand(ms, player->m_link.band)};
+    // The phone learns its own link; the app ignores messages it does not know.
+    if (player->m_socket)
+        player->m_socket->sendText(linkMessage(ms));
+    emit linkChanged(player);
 }
 
 bool PlayerRoster::remove(const PlayerPtr &player)

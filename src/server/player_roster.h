@@ -52,11 +52,14 @@ signals:
     // Nothing heard from this player for too long, or it let too much pile up unsent:
     // it is to be let go.
     void lost(const corvane::PlayerPtr &player);
+    // A player's link changed: a new round trip, or a ping left unanswered.
+    void linkChanged(const corvane::PlayerPtr &player);
 
 private:
     int _lowestFreeNumber() const;
     void checkLiveness();
     bool overQueued(const ConnectedPlayer &player) const;
+    void onRoundTrip(const PlayerPtr &player, std::chrono::microseconds time);
     static void _sendPlayerNumber(ConnectedPlayer &player);
     static void cancelSlotSearch(ConnectedPlayer &player);
 

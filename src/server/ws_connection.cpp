@@ -59,8 +59,17 @@ void WsConnection::sendText(std::string_view text)
 
 void WsConnection::ping()
 {
-    if (isOpen())
-        send(ws::Opcode::ping, {});
+    if (!isOpen())
+        return;
+    m_pingPayload = "corvane-" + std::to_string(++m_pingNumber);
+    m_pingOutstanding = true;
+    m_pingSent = std::chrono::steady_clock::now();
+    send(ws::Opcode::ping, m_pingPayload);
+}
+
+std::chrono::milliseconds WsConnection::pingAge() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_pingSent);
 }
 
 void WsConnection::sendClose(std::uint16_t code, std::string_view reason)
@@ -173,8 +182,14 @@ void WsConnection::handle(ws::FrameEvent &event)
             emit textMessage(event.payload);
         return;
     case Kind::binary:
-    case Kind::pong:
         return; // phones send no binary messages; dropped
+    case Kind::pong:
+        if (m_pingOutstanding && event.payload == m_pingPayload) {
+            m_pingOutstanding = false;
+            emit roundTrip(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now()
+                                                                                  - m_pingSent));
+        }
+        return;
     case Kind::ping:
         if (!m_closeSent)
             send(ws::Opcode::pong, event.payload);

@@ -39,7 +39,12 @@ public:
     qint64 bytesToWrite() const;
 
     void sendText(std::string_view text);
+    // A ping carrying a number of its own: its pong tells the round trip (roundTrip). A
+    // pong for an older ping, or one never asked for, tells nothing.
     void ping();
+    // Whether the last ping is still waiting for its pong, and for how long.
+    bool pingOutstanding() const { return m_pingOutstanding; }
+    std::chrono::milliseconds pingAge() const;
     // Sends a close frame; the connection is over when the phone answers with its own,
     // or after closeWait.
     void close(std::uint16_t code = ws::close_code::normal, std::string_view reason = {});
@@ -55,6 +60,8 @@ signals:
     void textMessage(std::string_view text);
     // At least one frame (a message of either kind, a ping, a pong) came in a read.
     void heard();
+    // The pong of the last ping came, this long after the ping went.
+    void roundTrip(std::chrono::microseconds time);
     // The connection is over, for whatever reason; emitted once.
     void disconnected();
 
@@ -80,6 +87,10 @@ private:
     bool m_closeSent = false;
     bool m_ended = false;
     bool m_disposed = false;
+    std::uint32_t m_pingNumber = 0;
+    std::string m_pingPayload;
+    bool m_pingOutstanding = false;
+    std::chrono::steady_clock::time_point m_pingSent;
 };
 
 } // namespace corvane

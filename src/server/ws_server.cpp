@@ -167,6 +167,7 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
 {
     connect(d->gate, &ServerGate::admitted, this, [this](WsConnection *socket) { d->accept(socket); });
     connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
+    connect(&d->roster, &PlayerRoster::linkChanged, this, &WsServer::linkChanged);
     connect(&d->roster, &PlayerRoster::lost, this,
             [this](const PlayerPtr &player) { d->letGo(player, ws::close_code::goingAway); });
     connect(&d->router, &InputRouter::lastStateChanged, this, &WsServer::lastStateChanged);

@@ -94,6 +94,9 @@ public:
 signals:
     void changed();
     void lastStateChanged(const corvane::CorvaneState &state);
+    // A player's link changed (ConnectedPlayer::link): after each pong, and when a ping
+    // waits too long for one. Not a change() of its own: pages update the link in place.
+    void linkChanged(const corvane::PlayerPtr &player);
 
 private:
     struct Impl;

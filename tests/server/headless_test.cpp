@@ -1,5 +1,6 @@
 // The corvane program in headless mode, run as a user would run it.
 #include "corvane_test_paths.h"
+#include "headless.h"
 #include "raw_client.h"
 #include "server_fixture.h"
 #include "sim_trace.h"
@@ -9,11 +10,13 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 
 #include <memory>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -135,4 +138,40 @@ TEST_F(HeadlessTest, RunningOutOfDescriptorsOnlyPausesAccepting)
 
     RawClient phone;
     EXPECT_TRUE(phone.handshake(port)) << phone.received.toStdString();
+}
+
+// The headless runner prints a player's link when its band changes: at the first
+// answer, and when a phone leaves a ping unanswered.
+using HeadlessRunnerTest = ServerFixture;
+
+TEST_F(HeadlessRunnerTest, PrintsAPlayersLinkWhenItChangesBand)
+{
+    auto o = options();
+    o.pingInterval = std::chrono::milliseconds(100);
+    o.silenceLimit = std::chrono::milliseconds(1000);
+    server = std::make_unique<WsServer>(keyMapping, o);
+    QTemporaryFile printed;
+    ASSERT_TRUE(printed.open());
+    FILE *out = fdopen(dup(printed.handle()), "w");
+    ASSERT_NE(out, nullptr);
+    HeadlessRunner runner(*server, out, out);
+    ASSERT_TRUE(QCoro::waitFor(runner.begin()));
+    const auto lines = [&] {
+        QFile f(printed.fileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    Phone phone;
+    ASSERT_TRUE(phone.open(server->port()));
+    const QRegularExpression good(QStringLiteral("Player 1 link: (good|fair|poor) \\(\\d+ ms\\)\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return good.match(lines()).hasMatch(); }, 5000)) << lines().toStdString();
+    RawClient silent;
+    ASSERT_TRUE(silent.handshake(server->port()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines().contains(QStringLiteral("Player 2 link: no answer\n")); }, 5000))
+        << lines().toStdString();
+    // Once per change of band, not once per unanswered ping: by the time it is let go,
+    // some ten pings went unanswered.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines().contains(QStringLiteral("Player 2 left")); }, 5000));
+    EXPECT_EQ(lines().count(QStringLiteral("Player 2 link:")), 1);
+    QCoro::waitFor(runner.end());
+    std::fclose(out);
 }

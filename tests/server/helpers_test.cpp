@@ -2,6 +2,7 @@
 // options and the firewall/installer steps with stand-in programs.
 #include "address_ranking.h"
 #include "discovery_broadcaster.h"
+#include "player_link.h"
 #include "http_head.h"
 #include "launch_options.h"
 #include "server_fixture.h"
@@ -256,4 +257,33 @@ TEST(InstallerCommand, QuotesThePathAsAPowerShellLiteral)
                                  "-ArgumentList '/exenoui /qn /norestart' -Verb RunAs -Wait")
                       .arg(c.quoted))
             << c.folder.toStdString();
+}
+
+// Bands by round trip: good under 30 ms, fair under 100, poor from 100. Worse at once,
+// better only a fifth under the limit.
+TEST(PlayerLinkBands, ByRoundTripWithAMarginBackToBetter)
+{
+    const struct {
+        int ms;
+        LinkBand before;
+        LinkBand band;
+    } cases[] = {
+        {1, LinkBand::unknown, LinkBand::good},      {29, LinkBand::unknown, LinkBand::good},
+        {30, LinkBand::unknown, LinkBand::fair},     {99, LinkBand::unknown, LinkBand::fair},
+        {100, LinkBand::unknown, LinkBand::poor},    {30, LinkBand::good, LinkBand::fair},
+        {100, LinkBand::fair, LinkBand::poor},       {29, LinkBand::fair, LinkBand::fair},
+        {24, LinkBand::fair, LinkBand::fair},        {23, LinkBand::fair, LinkBand::good},
+        {85, LinkBand::poor, LinkBand::poor},        {79, LinkBand::poor, LinkBand::fair},
+        {20, LinkBand::poor, LinkBand::good},        {29, LinkBand::noAnswer, LinkBand::good},
+        {500, LinkBand::noAnswer, LinkBand::poor},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(linkBand(c.ms, c.before), c.band) << c.ms << " ms after " << int(c.before);
+
+    EXPECT_EQ(linkMs(120.0), 1); // under a millisecond on loopback: 1, never 0
+    EXPECT_EQ(linkMs(12'400.0), 12);
+    EXPECT_EQ(linkText({12, LinkBand::good}), QStringLiteral("12 ms"));
+    EXPECT_EQ(linkText({12, LinkBand::noAnswer}), QStringLiteral("no answer"));
+    EXPECT_EQ(linkText({}), QString());
+    EXPECT_EQ(linkMessage(12), R"({"type":"link","ms":12})");
 }

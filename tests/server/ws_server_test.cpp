@@ -8,6 +8,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
 using namespace corvane;
 using namespace corvane::test;
 
@@ -253,4 +257,39 @@ TEST_F(WsServerTest, StartDuringAStopBeginsOnceTheStopHasFinished)
     // Every bus client that was opened was closed again: none leaked by the overlap.
     EXPECT_EQ(trace.calls("vigem_alloc").size(), trace.calls("vigem_free").size());
     EXPECT_EQ(trace.calls("vigem_alloc").size(), 2u);
+}
+
+// Each pong gives the player its link and tells the phone {"type":"link","ms":N}; a phone
+// that leaves a ping unanswered shows "no answer" until it is let go.
+TEST_F(WsServerTest, PongsGiveEachPlayerItsLinkAndTellThePhone)
+{
+    auto o = options();
+    o.pingInterval = std::chrono::milliseconds(100);
+    o.silenceLimit = std::chrono::milliseconds(2000);
+    startServer(o);
+    auto phone = connectPhone(); // answers pings by itself
+    std::optional<int> told;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const QString &m : phone->received) {
+            const auto message = nlohmann::json::parse(m.toStdString(), nullptr, false);
+            if (message.is_object() && message.value("type", "") == "link" && message.size() == 2)
+                told = message.at("ms").get<int>();
+        }
+        return told.has_value();
+    }, 3000));
+    EXPECT_GE(*told, 1);
+    const PlayerLink link = server->players()[0]->link();
+    ASSERT_TRUE(link.ms.has_value());
+    EXPECT_NE(link.band, LinkBand::unknown);
+    EXPECT_NE(link.band, LinkBand::noAnswer);
+    EXPECT_EQ(phone->numbers(), std::vector<int>{1}); // the player number is still told as before
+
+    RawClient silent; // never answers a ping
+    ASSERT_TRUE(silent.handshake(server->port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    const PlayerPtr quiet = server->players()[1];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet->link().band == LinkBand::noAnswer; }, 3000));
+    EXPECT_EQ(linkText(quiet->link()), QStringLiteral("no answer"));
+    EXPECT_EQ(server->players().size(), 2u); // not let go yet
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 5000));
 }

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -173,6 +174,11 @@ int main(int argc, char **argv)
     const int joining = std::min(o.phones, 4);
     if (!QTest::qWaitFor([&] { return int(app.server().players().size()) == joining; }, 5000))
         std::fprintf(stderr, "corvane-window-shots: not every phone joined; the pictures show fewer\n");
+    // Each phone's link shows after the first ping's answer (pings go every 2 s).
+    (void)QTest::qWaitFor([&] {
+        const auto players = app.server().players();
+        return std::all_of(players.begin(), players.end(), [](const PlayerPtr &p) { return p->link().ms.has_value(); });
+    }, 5000);
 
     for (QSize size : o.sizes) {
         window.resize(size);

@@ -7,6 +7,7 @@ target_sources(corvane_ui_pages PRIVATE
   ${_dir}/common/flow_layout.cpp ${_dir}/common/flow_layout.h
   ${_dir}/common/pair_panel.cpp ${_dir}/common/pair_panel.h
   ${_dir}/connect/player_row.cpp ${_dir}/connect/player_row.h
+  ${_dir}/connect/link_badge.cpp ${_dir}/connect/link_badge.h
   ${_dir}/connect/connect_model.cpp ${_dir}/connect/connect_model.h
   ${_dir}/connect/connect_page.cpp ${_dir}/connect/connect_page.h
   ${_dir}/connect/check_row.cpp ${_dir}/connect/check_row.h

@@ -12,6 +12,7 @@
 #include "loopback_server.h"
 #include "icon_widgets.h"
 #include "key_mapping_service.h"
+#include "link_badge.h"
 #include "page_shots.h"
 #include "other_addresses.h"
 #include "palette.h"
@@ -77,7 +78,8 @@ protected:
     }
 
     void makeServer(bool withInstaller = false, bool firewallRuleExists = true,
-                    OutputLibraries::Uinput uinput = OutputLibraries::Uinput::off)
+                    OutputLibraries::Uinput uinput = OutputLibraries::Uinput::off,
+                    std::chrono::milliseconds pingInterval = WsServerOptions{}.pingInterval)
     {
         if (withInstaller) {
             QFile installer(programDir.filePath(QStringLiteral("ViGEmBus_Setup.exe")));
@@ -89,6 +91,7 @@ protected:
             system.answer(QStringLiteral("netsh-add.exit"), "1"); // not an administrator
         auto options = test::loopbackOptions(beacon, system.path(), programDir.path());
         options.libraries.uinput = uinput;
+        options.pingInterval = pingInterval;
         server = std::make_unique<WsServer>(keys, options);
         host.messagesIn = &screen;
         page = std::make_unique<ConnectPage>(*server, keys, host, &screen);
@@ -244,6 +247,27 @@ TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallIsLinuxs)
     auto *detail = playerRows()[0]->findChild<DeskLabel *>(QStringLiteral("playerDetail"));
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->text(), "Phone 127.0.0.1 · no virtual controller");
+}
+
+// Each player row shows its link as the pongs come ("N ms" in the band's colour),
+// updated in place.
+TEST_F(ConnectPageTest, PlayerRowShowsItsLink)
+{
+    makeServer(false, true, OutputLibraries::Uinput::off, std::chrono::milliseconds(100));
+    start();
+    connectPhone();
+    QTRY_COMPARE(playerRows().size(), 1);
+    QWidget *row = playerRows()[0];
+    auto *link = row->findChild<LinkBadge *>(QStringLiteral("link"));
+    ASSERT_NE(link, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(link->isVisible(), 5000);
+    const PlayerLink now = server->players()[0]->link();
+    ASSERT_TRUE(now.ms.has_value());
+    EXPECT_TRUE(link->text().endsWith(QStringLiteral(" ms"))) << link->text().toStdString();
+    EXPECT_EQ(link->color(), linkColor(now.band));
+    QSignalSpy updates(server.get(), &WsServer::linkChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 2, 5000);
+    EXPECT_EQ(playerRows()[0], row); // the same row, not rebuilt
 }
 
 TEST_F(ConnectPageTest, PlayersCardFollowsThePhones)

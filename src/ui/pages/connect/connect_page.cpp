@@ -95,6 +95,7 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
     page->addStretch(1);
 
     connect(&m_server, &WsServer::changed, this, &ConnectPage::refresh);
+    connect(&m_server, &WsServer::linkChanged, this, &ConnectPage::_showLink);
     connect(&m_keyMapping, &KeyMappingService::changed, this, &ConnectPage::refresh);
     connect(&m_host, &PageHost::installingDriverChanged, this, &ConnectPage::refresh);
     refresh();
@@ -254,6 +255,7 @@ void ConnectPage::_refreshPlayers()
         return;
     m_playersShown = shown;
 
+    m_rowOf.clear();
     while (QLayoutItem *item = m_playerRows->takeAt(0)) {
         retireWidget(item->widget());
         delete item;
@@ -267,8 +269,17 @@ void ConnectPage::_refreshPlayers()
             if (PlayerPtr p = weak.lock())
                 m_server.disconnectPlayer(p);
         });
+        row->setLink(player->link());
+        m_rowOf[player.get()] = row;
         m_playerRows->addWidget(row);
     }
+}
+
+void ConnectPage::_showLink(const PlayerPtr &player)
+{
+    const auto row = m_rowOf.find(player.get());
+    if (row != m_rowOf.end() && row->second)
+        row->second->setLink(player->link());
 }
 
 void ConnectPage::_refreshChecks()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CheckRowWidget;
 class ConnectedPlayer;
 class DeskLabel;
 class OtherAddresses;
+class PlayerRow;
 class KeyMappingService;
 class PageHost;
 class PulseDot;
@@ -53,6 +55,8 @@ private:
     void _refreshPairing();
     void _refreshPlayers();
     void _refreshChecks();
+    // A player's link, in its row: no rebuild.
+    void _showLink(const std::shared_ptr<ConnectedPlayer> &player);
     void _installDriver();
 
     WsServer &m_server;
@@ -80,6 +84,7 @@ private:
         bool operator==(const ShownPlayer &) const = default;
     };
     std::vector<ShownPlayer> m_playersShown;
+    std::map<const ConnectedPlayer *, QPointer<PlayerRow>> m_rowOf;
 
     std::array<CheckRowWidget *, 4> m_checkRows{};
 };

@@ -3,6 +3,7 @@
 #include "connect_model.h"
 #include "desk_label.h"
 #include "icon_widgets.h"
+#include "link_badge.h"
 #include "palette.h"
 #include "player_badge.h"
 #include "type_scale.h"
@@ -17,6 +18,7 @@ constexpr int padV = 12;
 constexpr int badgeGap = 14;
 constexpr int linesGap = 2;
 constexpr int disconnectIcon = 18;
+constexpr int linkGap = 12;
 } // namespace
 
 PlayerRow::PlayerRow(int number, const QString &address, bool hasPad, OutputSystem system, std::function<void()> onDisconnect,
@@ -38,10 +40,15 @@ PlayerRow::PlayerRow(int number, const QString &address, bool hasPad, OutputSyst
     detail->setObjectName(QStringLiteral("playerDetail"));
     lines->addWidget(detail);
     layout->addLayout(lines, 1);
+    m_link = new LinkBadge;
+    layout->addWidget(m_link, 0, Qt::AlignVCenter);
+    layout->addSpacing(linkGap);
     m_disconnect = new IconButton(Icon::linkOff, disconnectIcon, palette::textMuted,
                                   QStringLiteral("Disconnect this phone"), std::move(onDisconnect));
     m_disconnect->setObjectName(QStringLiteral("disconnect"));
     layout->addWidget(m_disconnect, 0, Qt::AlignVCenter);
 }
+
+void PlayerRow::setLink(const PlayerLink &link) { m_link->setLink(link); }
 
 } // namespace corvane

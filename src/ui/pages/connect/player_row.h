@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output_backends.h"
+#include "player_link.h"
 
 #include <QWidget>
 
@@ -9,9 +10,10 @@
 namespace corvane {
 
 class IconButton;
+class LinkBadge;
 
 // One connected phone on the Connect page: its "P<n>" badge, "Player <n>", the phone's
-// address with its virtual controller (or why it has none), and a button that
+// address with its virtual controller (or why it has none), its link, and a button that
 // disconnects it.
 class PlayerRow : public QWidget {
     Q_OBJECT
@@ -20,8 +22,11 @@ public:
               QWidget *parent = nullptr);
 
     IconButton *disconnectButton() const { return m_disconnect; }
+    LinkBadge *linkBadge() const { return m_link; }
+    void setLink(const PlayerLink &link);
 
 private:
+    LinkBadge *m_link;
     IconButton *m_disconnect;
 };
 
