@@ -19,16 +19,17 @@ struct PageFile {
 
 // The whole of what is served. A request path is compared with these as it stands:
 // no decoding, no normalising, so no request can reach anything else.
-constexpr std::array<PageFile, 8> pageFiles{{
+constexpr auto pageFiles = std::to_array<PageFile>({
     {"/", ":/web/index.html", "text/html; charset=utf-8"},
     {"/style.css", ":/web/style.css", "text/css; charset=utf-8"},
     {"/main.js", ":/web/main.js", "text/javascript; charset=utf-8"},
     {"/connection.js", ":/web/connection.js", "text/javascript; charset=utf-8"},
+    {"/link.js", ":/web/link.js", "text/javascript; charset=utf-8"},
     {"/controls.js", ":/web/controls.js", "text/javascript; charset=utf-8"},
     {"/touchpad.js", ":/web/touchpad.js", "text/javascript; charset=utf-8"},
     {"/wire.js", ":/web/wire.js", "text/javascript; charset=utf-8"},
     {"/icon.png", ":/web/icon.png", "image/png"},
-}};
+});
 
 constexpr const char *statusPath = "/status";
 

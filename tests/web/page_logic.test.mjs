@@ -1,7 +1,9 @@
 // The page's own rules, without a browser: messages, stick/D-pad/trigger geometry, touchpad.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { dpadDirections, stickValue, triggerValue } from '../../src/web/page/controls.js';
+import { FAIR_BELOW_MS, GOOD_BELOW_MS, linkBand, parseLink } from '../../src/web/page/link.js';
 import { TouchPad } from '../../src/web/page/touchpad.js';
 import { encodeMouse, encodeState, neutralState, parsePlayerNumber } from '../../src/web/page/wire.js';
 
@@ -71,4 +73,21 @@ test('touchpad: the first finger moves, a second finger scrolls and the first th
   pad.move(4, { x: 51, y: 10 });
   pad.move(9, { x: 1, y: 1 }); // a finger it never saw go down
   assert.deepEqual(sent, [{ dx: 6, dy: -2 }, { dx: 0, dy: 0, sc: 1 }, { dx: 2, dy: 0 }]);
+});
+
+test('the link message is read, and banded as the window bands a player\'s link', () => {
+  const cases = [
+    ['{"type":"link","ms":12}', 12],
+    ['{"type":"link","ms":0}', 0],
+    ['{"type":"link","ms":-3}', null],
+    ['{"type":"link","ms":"12"}', null],
+    ['{"type":"player","number":1}', null],
+    ['not json', null],
+  ];
+  for (const [text, ms] of cases) assert.equal(parseLink(text), ms, text);
+  assert.deepEqual([1, 29, 30, 99, 100, 900].map(linkBand), ['good', 'good', 'fair', 'fair', 'poor', 'poor']);
+  // The same limits as the window's (src/server/player_link.h).
+  const header = readFileSync(new URL('../../src/server/player_link.h', import.meta.url), 'utf8');
+  assert.equal(Number(header.match(/goodBelowMs = (\d+)/)[1]), GOOD_BELOW_MS);
+  assert.equal(Number(header.match(/fairBelowMs = (\d+)/)[1]), FAIR_BELOW_MS);
 });

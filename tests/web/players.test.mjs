@@ -47,3 +47,20 @@ test('after the server restarts, the page comes back and is numbered again', asy
   assert.deepEqual(phone.errors, []);
   await phone.context.close();
 });
+
+test('the page shows its own link as the server measures it, in its band\'s colour', async () => {
+  const phone = await openPhone(browser, corvane.url);
+  await waitForPlayer(phone, 1);
+  const link = phone.page.locator('#link');
+  // The server pings every 2 s and tells the page the round trip after each answer.
+  await waitFor('the link shown', async () => /^\d+ ms$/.test((await link.textContent()) ?? ''), 10000);
+  const { band, colour } = await link.evaluate((element) => ({
+    band: element.dataset.band,
+    colour: getComputedStyle(element).color,
+  }));
+  const colours = { good: 'rgb(34, 197, 94)', fair: 'rgb(245, 158, 11)', poor: 'rgb(239, 68, 68)' };
+  assert.equal(colour, colours[band], band);
+  assert.equal(await phone.page.locator('#status-text').textContent(), 'Connected');
+  assert.deepEqual(phone.errors, []);
+  await phone.context.close();
+});

@@ -13,6 +13,7 @@ try {
     const page = await context.newPage();
     await page.goto(corvane.url);
     await waitForPlayer({ page }, 1);
+    await page.locator('#link').waitFor({ state: 'visible', timeout: 10000 }); // after the first ping
     await page.screenshot({ path: path.join(out, `${name}.png`) });
     // In play: A held, the left stick up-right, RT half pulled, the D-pad left.
     const fingers = new Fingers(await context.newCDPSession(page));

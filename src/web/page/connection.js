@@ -1,6 +1,7 @@
 // The page's connection to Corvane, with the phone app's rules: a handshake may take
 // 5 s at most, and every loss or failed attempt is followed by a new attempt 3 s later,
 // for as long as the page is open.
+import { parseLink } from './link.js';
 import { parsePlayerNumber } from './wire.js';
 
 export const HANDSHAKE_LIMIT_MS = 5000;
@@ -32,6 +33,7 @@ export class Connection {
     this.phase = 'connecting';
     this.maxPlayers = 4;
     this.number = null;
+    this.linkMs = null; // the round trip the server told, while online
     this.online = false;
     this._socket = null;
     this._timer = 0;
@@ -100,6 +102,12 @@ export class Connection {
     };
     socket.onmessage = (event) => {
       if (this._socket !== socket) return;
+      const ms = parseLink(event.data);
+      if (ms !== null) {
+        this.linkMs = ms;
+        this.onChange(this);
+        return;
+      }
       const number = parsePlayerNumber(event.data);
       if (number === null) return;
       this.number = number;
@@ -125,6 +133,7 @@ export class Connection {
     this._closeSocket();
     this.online = false;
     this.number = null;
+    this.linkMs = null;
     this._set('lost');
     this._schedule();
   }

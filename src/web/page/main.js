@@ -1,5 +1,6 @@
 // The browser controller: wires the pad, the touchpad and the connection together.
 import { Connection } from './connection.js';
+import { showLink } from './link.js';
 import { Pad } from './controls.js';
 import { DEFAULT_SENSITIVITY, TouchPad } from './touchpad.js';
 import { encodeMouse, encodeState } from './wire.js';
@@ -71,6 +72,7 @@ const connection = new Connection({
     const number = c.online && c.number !== null ? String(c.number) : '';
     $('player').dataset.number = number;
     $('player-number').textContent = number || '–';
+    showLink($('link'), c.online ? c.linkMs : null);
     keepAwake(c.online);
   },
   // A new connection starts from what this page holds now.
