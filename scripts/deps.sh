@@ -18,7 +18,7 @@ test_pkgs=(
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth libzbar-dev
   chromium nodejs python3-websockets
-  debootstrap
+  debootstrap systemd
 )
 
 pkgs=("${run_pkgs[@]}")

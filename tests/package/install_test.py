@@ -21,6 +21,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -295,6 +296,30 @@ def check_window(root, results):
         beacon.close()
 
 
+def check_user_unit(root, results):
+    """The user service: valid for systemd, runs the package's headless program, and is
+    left for the user to enable."""
+    unit_path = "/usr/lib/systemd/user/corvane-headless.service"
+    enabled = os.path.lexists(root.file("/etc/systemd/user/default.target.wants/corvane-headless.service"))
+    unit = open(root.file(unit_path)).read()
+    program = re.search(r"^ExecStart=(\S+)", unit, re.MULTILINE)
+    results.check(program and program.group(1) == "/usr/bin/corvane-headless" and not enabled,
+                  "the user service runs /usr/bin/corvane-headless and is not enabled", unit)
+    analyze = shutil.which("systemd-analyze")
+    if not analyze:
+        print("skipped - systemd-analyze verify of the user service (no systemd here)", flush=True)
+        return
+    with tempfile.TemporaryDirectory() as runtime:
+        # Checked with this root's programs where the unit names them.
+        copy = os.path.join(runtime, "corvane-headless.service")
+        with open(copy, "w") as out:
+            out.write(unit.replace("ExecStart=/", "ExecStart=%s/" % root.path))
+        done = subprocess.run([analyze, "--user", "verify", "--man=no", copy], capture_output=True, text=True,
+                              env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
+    results.check(done.returncode == 0 and not done.stderr.strip(), "systemd-analyze verify finds no fault in it",
+                  done.stdout + done.stderr)
+
+
 def check_setup_script(root, deb, results):
     """The set-up script as on an installed PC, with stand-ins of udevadm and modprobe
     (and of ischroot: the test's root is a chroot) that record their arguments."""
@@ -366,6 +391,7 @@ def main_in_namespace(deb):
                          check=False)
         results.check(shown.returncode == 0 and shown.stdout == "%s %s\n" % (program, version),
                       "%s --version says %s" % (program, version), shown.stdout + shown.stderr)
+    check_user_unit(root, results)
     check_headless(root, results)
     check_window(root, results)
 
