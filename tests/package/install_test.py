@@ -366,9 +366,11 @@ def main_in_namespace(deb):
                              text=True).stdout.strip()
     root = Root(os.path.join(CACHE, "run", "root"))
     prepare(root)
+    unpacked = time.monotonic()
     # What the package depends on, as apt would bring it; then the root as it is before.
     root.run("apt-get", "satisfy", "-y", "-qq", "--no-install-recommends", depends,
              env={"DEBIAN_FRONTEND": "noninteractive"}, stdout=subprocess.DEVNULL)
+    satisfied = time.monotonic()
     root.run("useradd", "--create-home", USER)
     settings = root.file("/home/%s/.config/Corvane/Corvane Server.conf" % USER)
     os.makedirs(os.path.dirname(settings))
@@ -377,7 +379,8 @@ def main_in_namespace(deb):
     root.run("chown", "-R", "%s:%s" % (USER, USER), "/home/%s/.config" % USER)
     shutil.copy(deb, root.file("/tmp/"))
     before = root.snapshot()
-    print("Root ready in %.0f s" % (time.monotonic() - started), flush=True)
+    print("Root ready in %.0f s (unpacked with apt's lists in %.0f s, dependencies installed in %.0f s)"
+          % (time.monotonic() - started, unpacked - started, satisfied - unpacked), flush=True)
 
     install(root, deb, results, "in a chroot: no udev, no module loading")
     listed = root.run("dpkg", "-L", "corvane", capture_output=True, text=True).stdout.splitlines()
