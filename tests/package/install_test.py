@@ -430,8 +430,15 @@ def main():
     # Mounts and processes of the test live in namespaces of their own: whatever happens,
     # they end with it.
     env = dict(os.environ, CORVANE_PACKAGE_TEST_INSIDE="1")
-    return subprocess.run(["unshare", "--mount", "--propagation", "private", "--pid", "--fork", "--kill-child",
+    code = subprocess.run(["unshare", "--mount", "--propagation", "private", "--pid", "--fork", "--kill-child",
                            sys.executable, os.path.abspath(__file__), deb], env=env).returncode
+    # A root that failed stays for a look; a good one goes (half a gigabyte).
+    run = os.path.join(CACHE, "run")
+    mounted = any(os.path.ismount(os.path.join(run, "root", inside))
+                  for inside in ("proc", "var/cache/apt/archives", "var/lib/apt/lists"))
+    if code == 0 and not mounted:
+        shutil.rmtree(run, ignore_errors=True)
+    return code
 
 
 if __name__ == "__main__":
