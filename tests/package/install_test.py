@@ -8,8 +8,9 @@ and checks that nothing of it is left and the user's own files are.
 Usage: tests/package/install_test.py build/package/corvane_<version>_<arch>.deb
 
 Needs root (chroot, mounts), debootstrap and Debian's archive. The root is made once with
-debootstrap (minbase) and kept as a tarball under build/package-test/, apt's downloads
-and lists beside it; every run unpacks a fresh copy in a mount and process namespace of
+debootstrap (minbase) and kept as a tarball in the user's cache folder
+($XDG_CACHE_HOME/corvane/package-test, or CORVANE_PACKAGE_TEST_CACHE), apt's downloads
+and lists beside it, so that a fresh clone reuses it as the compiler cache is reused; every run unpacks a fresh copy in a mount and process namespace of
 its own, so that nothing of it outlives the test.
 """
 import asyncio
@@ -29,7 +30,8 @@ import websockets
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CHECKOUT = os.path.dirname(os.path.dirname(HERE))
-CACHE = os.path.join(CHECKOUT, "build", "package-test")
+CACHE = os.environ.get("CORVANE_PACKAGE_TEST_CACHE") or os.path.join(
+    os.environ.get("XDG_CACHE_HOME") or os.path.expanduser("~/.cache"), "corvane", "package-test")
 TARBALL = os.path.join(CACHE, "bookworm-minbase.tar")
 MIRROR = os.environ.get("CORVANE_DEBIAN_MIRROR", "http://deb.debian.org/debian")
 SECURITY = os.environ.get("CORVANE_DEBIAN_SECURITY_MIRROR", "http://deb.debian.org/debian-security")
