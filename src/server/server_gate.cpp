@@ -182,6 +182,7 @@ void ServerGate::readHead(QTcpSocket *socket)
     }
     if (!m_hasRoom()) {
         refuse(socket, 503);
+        emit refusedForRoom();
         return;
     }
     forgetUnsettled(socket);

@@ -49,6 +49,8 @@ signals:
     // A phone completed its handshake and may play; the receiver takes the connection
     // and starts it.
     void admitted(corvane::WsConnection *connection);
+    // An upgrade was turned away because there was no room (503).
+    void refusedForRoom();
 
 private:
     void onIncoming();

@@ -79,6 +79,8 @@ struct WsServer::Impl {
           gate(new ServerGate({options.requestHeadTimeout, options.closeWait, options.acceptPause},
                               [this] { return phase == Phase::running && !roster.full(); },
                               [this](const QByteArray &head) {
+                                  if (roster.full() && isStatusRequest(head))
+                                      emit q->phoneRefused();
                                   return answerPageRequest(head, {int(roster.list().size()), PlayerRoster::maxPlayers});
                               },
                               owner))
@@ -168,6 +170,10 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
     connect(d->gate, &ServerGate::admitted, this, [this](WsConnection *socket) { d->accept(socket); });
     connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::linkChanged, this, &WsServer::linkChanged);
+    connect(d->gate, &ServerGate::refusedForRoom, this, [this] {
+        if (d->roster.full())
+            emit phoneRefused();
+    });
     connect(&d->roster, &PlayerRoster::lost, this,
             [this](const PlayerPtr &player) { d->letGo(player, ws::close_code::goingAway); });
     connect(&d->router, &InputRouter::lastStateChanged, this, &WsServer::lastStateChanged);

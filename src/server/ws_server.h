@@ -97,6 +97,9 @@ signals:
     // A player's link changed (ConnectedPlayer::link): after each pong, and when a ping
     // waits too long for one. Not a change() of its own: pages update the link in place.
     void linkChanged(const corvane::PlayerPtr &player);
+    // A phone wanted to join while all four slots were taken: its upgrade was refused, or
+    // the browser page was told the server is full.
+    void phoneRefused();
 
 private:
     struct Impl;

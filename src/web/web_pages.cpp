@@ -131,6 +131,15 @@ QByteArray response(const char *status, const QList<QByteArray> &headers, const 
 
 } // namespace
 
+bool isStatusRequest(const QByteArray &requestHead)
+{
+    const std::optional<Request> request = parseHead(requestHead);
+    if (!request || request->upgrade || (request->method != "GET" && request->method != "HEAD"))
+        return false;
+    const qsizetype query = request->target.indexOf('?');
+    return (query < 0 ? request->target : request->target.left(query)) == statusPath;
+}
+
 std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageContext &context)
 {
     const std::optional<Request> request = parseHead(requestHead);

@@ -17,4 +17,8 @@ struct PageContext {
 // the controller page's files; std::nullopt for every other request (the gate answers 400).
 std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageContext &context);
 
+// Whether the request asks for the status resource: the page does so before each try to
+// join, and waits while the status says every slot is taken.
+bool isStatusRequest(const QByteArray &requestHead);
+
 } // namespace corvane

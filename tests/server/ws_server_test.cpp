@@ -293,3 +293,21 @@ TEST_F(WsServerTest, PongsGiveEachPlayerItsLinkAndTellThePhone)
     EXPECT_EQ(server->players().size(), 2u); // not let go yet
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 5000));
 }
+
+// Turned away for want of a slot: the upgrade (503), and the page's status question
+// while full (the page then waits instead of trying), each say so once.
+TEST_F(WsServerTest, PhonesTurnedAwayForWantOfASlotAreSaid)
+{
+    startServer();
+    QSignalSpy refused(server.get(), &WsServer::phoneRefused);
+    const QByteArray status = "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    EXPECT_TRUE(rawExchange(server->port(), status).startsWith("HTTP/1.1 200"));
+    std::vector<std::unique_ptr<Phone>> phones;
+    for (int i = 0; i < 4; ++i)
+        phones.push_back(connectPhone());
+    EXPECT_EQ(refused.count(), 0); // room until now
+    EXPECT_TRUE(rawExchange(server->port(), status).contains("\"players\":4"));
+    EXPECT_EQ(refused.count(), 1);
+    EXPECT_TRUE(rawExchange(server->port(), upgradeRequest).startsWith("HTTP/1.1 503"));
+    EXPECT_EQ(refused.count(), 2);
+}

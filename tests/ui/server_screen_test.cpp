@@ -9,6 +9,7 @@
 #include "transient_message.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpServer>
 
 using namespace corvane;
@@ -200,6 +201,28 @@ TEST_F(ScreenFixture, PortInUseIsSaidInATransientMessage)
     QTRY_VERIFY(TransientMessage::visibleIn(screen.get()) != nullptr);
     EXPECT_TRUE(TransientMessage::visibleIn(screen.get())->text().contains(server->startError()));
     EXPECT_EQ(screen->serverCard()->statusLabel()->text(), QStringLiteral("Server stopped"));
+}
+
+// A fifth phone turned away leaves a trace in the window: a message, said once while it
+// keeps trying.
+TEST_F(ScreenFixture, AFifthPhoneTurnedAwayIsSaid)
+{
+    showScreen(1200);
+    ASSERT_TRUE(waitRunning());
+    connectPhones(4);
+    EXPECT_EQ(TransientMessage::visibleIn(screen.get()), nullptr);
+    QSignalSpy refused(server.get(), &WsServer::phoneRefused);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QWebSocket fifth;
+        QSignalSpy gone(&fifth, &QWebSocket::disconnected);
+        fifth.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+        ASSERT_TRUE(gone.wait(5000));
+    }
+    EXPECT_EQ(refused.count(), 2);
+    QTRY_VERIFY(TransientMessage::visibleIn(screen.get()) != nullptr);
+    EXPECT_EQ(TransientMessage::visibleIn(screen.get())->text(),
+              QStringLiteral("A phone couldn’t join: all 4 player slots are taken."));
+    EXPECT_EQ(screen->findChildren<TransientMessage *>().size(), 1);
 }
 
 TEST_F(ScreenFixture, OutsideProgramsGoThroughTheSeams)

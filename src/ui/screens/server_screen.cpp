@@ -35,6 +35,8 @@ constexpr int contentPadV = 28;
 constexpr int titleGap = 6;
 constexpr int subtitleGap = 28;
 constexpr int startErrorMessageMs = 4000;
+constexpr int refusalMessageMs = 4000;
+constexpr qint64 refusalQuietMs = 30'000;
 
 // What the content area scrolls: exactly as tall as its content needs at its width.
 // Without this the scroll area keeps it at least at the layout's minimum height, which
@@ -240,6 +242,7 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
     m_fade = new CrossFade(m_scroll);
 
     connect(&m_server, &WsServer::changed, this, &ServerScreen::_refresh);
+    connect(&m_server, &WsServer::phoneRefused, this, &ServerScreen::_onPhoneRefused);
 
     _applyWidth(width());
     _showPage(false);
@@ -331,6 +334,16 @@ void ServerScreen::_checkStartError()
         return;
     m_shownStartError = error;
     showMessage(QStringLiteral("Couldn’t start the server: %1.").arg(error), startErrorMessageMs);
+}
+
+void ServerScreen::_onPhoneRefused()
+{
+    // A turned-away phone tries again every few seconds: said once, then again only
+    // after a while.
+    if (m_refusalShown.isValid() && m_refusalShown.elapsed() < refusalQuietMs)
+        return;
+    m_refusalShown.start();
+    showMessage(QStringLiteral("A phone couldn’t join: all 4 player slots are taken."), refusalMessageMs);
 }
 
 void ServerScreen::_startServer()

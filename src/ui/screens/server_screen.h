@@ -5,6 +5,7 @@
 #include "page_host.h"
 #include "server_status.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSettings>
 #include <QUrl>
@@ -102,6 +103,7 @@ private:
     void _startServer();
     void _stopServer();
     void _checkStartError();
+    void _onPhoneRefused();
     void _onFirstFrame();
 
     WsServer &m_server;
@@ -115,6 +117,7 @@ private:
     bool m_compact = false;
     bool m_firstFrameDone = false;
     QString m_shownStartError;
+    QElapsedTimer m_refusalShown;
 
     QWidget *m_sidebar;
     QVBoxLayout *m_sidebarLayout;
