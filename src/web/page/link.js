@@ -3,18 +3,15 @@
 // player's: "12 ms", good under 30 ms, fair under 100 ms, poor beyond. The colours are
 // CSS variables (--link-good, --link-fair, --link-poor).
 
+import { serverMessage } from './wire.js';
+
 export const GOOD_BELOW_MS = 30;
 export const FAIR_BELOW_MS = 100;
 
 // The round trip the server tells, or null for anything that is not a link message.
 export function parseLink(text) {
-  if (typeof text !== 'string') return null;
-  let message;
-  try { message = JSON.parse(text); } catch { return null; }
-  if (!message || typeof message !== 'object' || Array.isArray(message)) return null;
-  if (message.type !== 'link' || typeof message.ms !== 'number' || !Number.isFinite(message.ms) || message.ms < 0) {
-    return null;
-  }
+  const message = serverMessage(text, 'link');
+  if (!message || typeof message.ms !== 'number' || !Number.isFinite(message.ms) || message.ms < 0) return null;
   return Math.round(message.ms);
 }
 
