@@ -44,6 +44,8 @@ set(_flags -std=c++20 -fsyntax-only -Wall -Wextra -Wpedantic -Wno-unused-paramet
   -DUNICODE -D_UNICODE -DQT_CORE_LIB -DQT_GUI_LIB -DQT_WIDGETS_LIB -DQT_NETWORK_LIB -DQT_WEBSOCKETS_LIB -DQT_NO_DEBUG
   -isystem ${_qt} -isystem ${_qt}/QtCore -isystem ${_qt}/QtGui -isystem ${_qt}/QtWidgets
   -isystem ${_qt}/QtNetwork -isystem ${_qt}/QtWebSockets -isystem ${_stage}
+  # QCoro's headers find each other in its own folder, as its CMake package says.
+  -isystem ${_stage}/qcoro
   ${_includes})
 
 set(_stamps "")
