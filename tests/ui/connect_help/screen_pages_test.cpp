@@ -7,6 +7,8 @@
 #include "desk_button.h"
 #include "desk_theme.h"
 #include "help_page.h"
+#include "pairing_cards.h"
+#include "qr_tile.h"
 #include "palette.h"
 #include "sidebar.h"
 #include "sim_trace.h"
@@ -19,6 +21,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -267,4 +271,31 @@ TEST_F(ScreenPages, TextsUseTheTypographicApostrophe)
             EXPECT_FALSE(text.contains(QLatin1Char('\''))) << pageInfo(page).label.toStdString() << ": "
                                                            << text.toStdString();
     }
+}
+
+// At the window's default size both ways to pair (the app's code and the browser's) and
+// the first players show without scrolling: the two cards stand side by side.
+TEST_F(ScreenPages, BothCodesAndThePlayersFitTheDefaultWindow)
+{
+    openWindow(CorvaneApp::windowSize);
+    ASSERT_EQ(app->window().size(), QSize(1200, 800));
+    connectPhone();
+    connectPhone();
+    ASSERT_NE(connectPage(), nullptr);
+    QTRY_COMPARE(connectPage()->findChildren<QWidget *>(QStringLiteral("playerRow")).size(), 2);
+    QApplication::processEvents();
+    QWidget *view = screen().scrollArea()->viewport();
+    const auto inView = [&](QWidget *w) {
+        return w->isVisible() && view->rect().contains(QRect(w->mapTo(view, QPoint(0, 0)), w->size()));
+    };
+    const QList<QrTile *> codes = connectPage()->findChildren<QrTile *>();
+    ASSERT_EQ(codes.size(), 2);
+    for (QrTile *code : codes)
+        EXPECT_TRUE(inView(code)) << code->text().toStdString();
+    EXPECT_TRUE(connectPage()->pairingCards()->sideBySide());
+    EXPECT_EQ(codes[0]->mapTo(view, QPoint(0, 0)).y(), codes[1]->mapTo(view, QPoint(0, 0)).y());
+    for (QWidget *row : connectPage()->findChildren<QWidget *>(QStringLiteral("playerRow")))
+        EXPECT_TRUE(inView(row));
+    EXPECT_EQ(screen().scrollArea()->verticalScrollBar()->value(), 0);
+    saveShot(QStringLiteral("window-connect-1200x800"));
 }

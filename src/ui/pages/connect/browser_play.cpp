@@ -14,7 +14,6 @@
 namespace corvane {
 
 namespace {
-constexpr int sectionGap = 28;
 constexpr int headlineGap = 6;
 constexpr int addressCaptionGap = 22;
 constexpr int addressGap = 8;
@@ -38,7 +37,6 @@ BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
 {
     setObjectName(QStringLiteral("browserPlay"));
     auto *section = column(this);
-    section->addSpacing(sectionGap);
 
     m_qrTile = new QrTile;
     auto *details = new QWidget;

@@ -17,6 +17,7 @@
 #include "retire_widget.h"
 #include "page_host.h"
 #include "pair_panel.h"
+#include "pairing_cards.h"
 #include "player_row.h"
 #include "server_status.h"
 #include "spinner.h"
@@ -86,8 +87,9 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
     detailsColumn->addWidget(m_runningDetails);
     detailsColumn->addWidget(m_stoppedDetails);
     m_pairPanel = new PairPanel(m_qrTile, details);
-    page->addWidget(new DeskCard(m_pairPanel, metrics::cardInset));
-    page->addWidget(new BrowserPlaySection(m_server)); // no app: the phone's browser
+    m_pairingCards = new PairingCards(new DeskCard(m_pairPanel, metrics::cardInset),
+                                      new BrowserPlaySection(m_server)); // no app: the phone's browser
+    page->addWidget(m_pairingCards);
 
     m_playersSection = _buildPlayersSection();
     page->addWidget(m_playersSection);

@@ -21,6 +21,7 @@ class CheckRowWidget;
 class ConnectedPlayer;
 class DeskLabel;
 class OtherAddresses;
+class PairingCards;
 class PlayerRow;
 class KeyMappingService;
 class PageHost;
@@ -41,6 +42,7 @@ public:
     // The parts tests and the screen look at.
     QrTile *qrTile() const { return m_qrTile; }
     PairPanel *pairPanel() const { return m_pairPanel; }
+    PairingCards *pairingCards() const { return m_pairingCards; }
     AddressBox *addressBox() const { return m_address; }
     OtherAddresses *otherAddresses() const { return m_others; }
     QWidget *playersSection() const { return m_playersSection; }
@@ -64,6 +66,7 @@ private:
     PageHost &m_host;
 
     PairPanel *m_pairPanel = nullptr;
+    PairingCards *m_pairingCards = nullptr;
     QrTile *m_qrTile = nullptr;
     QWidget *m_runningDetails = nullptr;
     QWidget *m_stoppedDetails = nullptr;
