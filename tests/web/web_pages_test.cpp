@@ -119,7 +119,7 @@ TEST(WebPages, HeadGivesTheHeadOnlyAndAKnownTagGives304)
 // server that cannot answer them.
 TEST(WebPages, AnswersOneByteRangeAndServesTheWholeFileForAnyOtherRange)
 {
-    const Answer whole = get("/awake.mp4");
+    Answer whole = get("/awake.mp4");
     const QByteArray body = whole.body;
     const QByteArray size = QByteArray::number(body.size());
     ASSERT_GT(body.size(), 100);
@@ -143,7 +143,7 @@ TEST(WebPages, AnswersOneByteRangeAndServesTheWholeFileForAnyOtherRange)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.range);
-        const Answer a = get("/awake.mp4", QByteArray("Range: ") + c.range + "\r\n");
+        Answer a = get("/awake.mp4", QByteArray("Range: ") + c.range + "\r\n");
         EXPECT_EQ(a.status, c.status);
         if (c.first < 0) {
             EXPECT_EQ(a.headers["content-range"], "bytes */" + size);
