@@ -5,6 +5,7 @@ import { after, before, test } from 'node:test';
 import WebSocket from 'ws';
 import { BUTTON, Corvane, MOUSE, waitFor } from './harness.mjs';
 import { boxOf, errorsOf, launchEngine, setHidden, tap, text, waitForNumber } from './engines.mjs';
+import { layoutProblems } from './layout.mjs';
 
 const engineName = process.env.CORVANE_ENGINE || 'chromium';
 let corvane;
@@ -15,6 +16,7 @@ before(async () => {
   corvane = await new Corvane().start();
   engine = await launchEngine(engineName);
   phone = await engine.open(corvane.url, { width: 915, height: 412 });
+  await phone.eval(`window.corvaneLayoutProblems = ${layoutProblems}`);
 });
 
 after(async () => {
@@ -42,6 +44,38 @@ test('loads with no error and connects as player 1', async () => {
   await waitForNumber(phone, 1);
   assert.equal(await shown('#veil'), false);
   assert.deepEqual(await errorsOf(phone), []);
+});
+
+test('at every phone size nothing overlaps, targets are 44 px, clear of the edges and the safe areas, text legible', async () => {
+  const sizes = [[640, 320], [740, 360], [844, 330], [844, 390], [915, 412], [932, 430]];
+  // No insets (most Android phones), and an iPhone's notch and home indicator.
+  const insets = [{}, { left: 47, right: 47, bottom: 21 }];
+  const problems = [];
+  for (const mode of ['pad', 'touchpad']) {
+    await phone.eval((m) => {
+      document.body.dataset.mode = m;
+      document.getElementById('pad').hidden = m !== 'pad';
+      document.getElementById('touchpad').hidden = m !== 'touchpad';
+    }, mode);
+    for (const [width, height] of sizes) {
+      await phone.resize(width, height);
+      for (const inset of insets) {
+        const found = await phone.eval((i, limits) => {
+          for (const side of ['left', 'right', 'bottom']) document.documentElement.style.setProperty(`--safe-${side}`, `${i[side] || 0}px`);
+          return window.corvaneLayoutProblems(limits);
+        }, inset, { minTarget: 44, edgeGuard: 20, minContrast: 4.5, minFont: 13 });
+        problems.push(...found.map((p) => `${mode} ${width}×${height}${inset.left ? ' with insets' : ''}: ${p}`));
+      }
+    }
+  }
+  await phone.eval(() => {
+    for (const side of ['left', 'right', 'bottom']) document.documentElement.style.removeProperty(`--safe-${side}`);
+    document.body.dataset.mode = 'pad';
+    document.getElementById('pad').hidden = false;
+    document.getElementById('touchpad').hidden = true;
+  });
+  await phone.resize(915, 412);
+  assert.deepEqual(problems, []);
 });
 
 test('a mouse plays too', async () => {

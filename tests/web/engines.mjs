@@ -37,7 +37,7 @@ function phoneSetup(options) {
   if (!options.fullscreen) Element.prototype.requestFullscreen = undefined;
 }
 
-const script = (fn, ...args) => `(${fn})(...${JSON.stringify(args)})`;
+const script = (fn, ...args) => (typeof fn === "string" ? fn : `(${fn})(...${JSON.stringify(args)})`);
 
 // --- Chromium --------------------------------------------------------------------------
 
