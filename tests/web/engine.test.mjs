@@ -203,6 +203,9 @@ test('after a restart the page says it lost Corvane, then comes back by itself',
   const added = corvane.calls('vigem_target_add').length;
   assert.equal(await corvane.stop(), 0);
   await waitFor('the loss shown', async () => (await text(phone, '#veil-title')) === 'Lost connection' && (await shown('#veil')));
+  await phone.resize(412, 915); // held upright, the phone still says what is wrong
+  await waitFor('the loss shown upright', async () => (await shown('.turn')) && (await text(phone, '#turn-status')) === 'Lost connection');
+  await phone.resize(915, 412);
   await corvane.start(); // the same port
   await waitForNumber(phone, 1, 15000);
   assert.ok(corvane.calls('vigem_target_add').length > added);

@@ -137,11 +137,11 @@ export async function launchBrowser() {
 }
 
 // A phone-sized page with touch, in a context of its own (its own storage).
-export async function openPhone(browser, url, { width = 915, height = 412, context } = {}) {
+export async function openPhone(browser, url, { width = 915, height = 412, context, fullscreen = false } = {}) {
   const ctx = context || await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile: true });
   const page = await ctx.newPage();
-  // Full screen would resize the page under the test's fingers.
-  await page.addInitScript(() => { Element.prototype.requestFullscreen = undefined; });
+  // Full screen would resize the page under the test's fingers (unless that is the test).
+  if (!fullscreen) await page.addInitScript(() => { Element.prototype.requestFullscreen = undefined; });
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url);
