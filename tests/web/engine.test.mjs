@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import WebSocket from 'ws';
-import { BUTTON, Corvane, MOUSE, waitFor } from './harness.mjs';
+import { BUTTON, Corvane, MOUSE, sleep, waitFor } from './harness.mjs';
 import { boxOf, errorsOf, launchEngine, setHidden, tap, text, waitForNumber } from './engines.mjs';
 import { layoutProblems } from './layout.mjs';
 
@@ -78,7 +78,11 @@ test('at every phone size nothing overlaps, targets are 44 px, clear of the edge
   assert.deepEqual(problems, []);
 });
 
-test('a mouse plays too', async () => {
+test('a mouse plays too; a long press on the mode switch does nothing', async () => {
+  const tab = await boxOf(phone, '#mode-touchpad');
+  await phone.mouse.down(tab.x, tab.y);
+  await sleep(800);
+  await phone.mouse.up();
   const a = await boxOf(phone, '.face .a');
   await phone.mouse.down(a.x, a.y);
   await report('A by the mouse', (r) => r.buttons === BUTTON.a);

@@ -140,7 +140,10 @@ test('the mode switch needs a deliberate tap: a long press does nothing', async 
   await waitFor('the pad again', () => phone.page.locator('#pad').isVisible());
 });
 
-test('in full screen, where touches cannot be cancelled, each tap is one press (the mouse echo never counts)', async () => {
+// In full screen a touchstart may not be cancelable, and then the browser follows each tap
+// with its mouse echo (mousedown, mouseup, click at the same spot): sent here as the
+// browser sends it, right after the touch.
+test('in full screen each tap is one press: the mouse echo of a touch never counts', async () => {
   const full = await openPhone(suite.browser, corvane.url, { fullscreen: true });
   try {
     await waitForPlayer(full, 2);
@@ -148,10 +151,14 @@ test('in full screen, where touches cannot be cancelled, each tap is one press (
     const a = await centreOf(full.page.getByRole('button', { name: 'A', exact: true }));
     const presses = () => corvane.reports().filter((r) => r.target === target)
       .reduce((n, r, i, all) => n + (r.buttons & BUTTON.a && !(i > 0 && all[i - 1].buttons & BUTTON.a) ? 1 : 0), 0);
-    for (let i = 0; i < 3; i += 1) {
-      await full.fingers.down(1, a.x, a.y);
-      await full.fingers.up(1);
-    }
+    const tapWithEcho = async (fingers, id, x, y) => {
+      await fingers.down(id, x, y);
+      await fingers.up(id);
+      for (const type of ['mousePressed', 'mouseReleased']) {
+        await full.cdp.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount: 1 });
+      }
+    };
+    for (let i = 0; i < 3; i += 1) await tapWithEcho(full.fingers, 1, a.x, a.y);
     await waitFor('full screen', () => full.page.evaluate(() => document.fullscreenElement !== null));
     // The marker: B, pressed after the taps and their echoes.
     const b = await centreOf(full.page.getByRole('button', { name: 'B', exact: true }));
@@ -166,10 +173,7 @@ test('in full screen, where touches cannot be cancelled, each tap is one press (
     await waitFor('the touchpad', () => full.page.locator('#surface').isVisible());
     const left = await centreOf(full.page.getByRole('button', { name: 'Left mouse button' }));
     const seen = corvane.mouseRecords().length;
-    for (let i = 0; i < 2; i += 1) {
-      await full.fingers.down(3, left.x, left.y);
-      await full.fingers.up(3);
-    }
+    for (let i = 0; i < 2; i += 1) await tapWithEcho(full.fingers, 3, left.x, left.y);
     const right = await centreOf(full.page.getByRole('button', { name: 'Right mouse button' }));
     await full.fingers.down(4, right.x, right.y);
     await full.fingers.up(4);
