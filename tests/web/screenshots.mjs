@@ -2,10 +2,11 @@
 //   CORVANE_PROGRAM=build/dev/bin/corvane node tests/web/screenshots.mjs OUT_DIR [engine…]
 // (WebKitGTK needs a display: run it under xvfb-run.) For each size: the page at rest,
 // in play (A held, the left stick pushed up-right from where the thumb landed, RT pulled,
-// the D-pad left) and the touchpad.
+// the D-pad left) and the touchpad; then, at the last size, the page that lost Corvane,
+// sideways and upright.
 import path from 'node:path';
-import { Corvane } from './harness.mjs';
-import { boxOf, ENGINES, launchEngine, waitForNumber } from './engines.mjs';
+import { Corvane, sleep, waitFor } from './harness.mjs';
+import { boxOf, ENGINES, launchEngine, text, waitForNumber } from './engines.mjs';
 
 const out = process.argv[2] || '.';
 const engines = process.argv.length > 3 ? process.argv.slice(3) : ENGINES;
@@ -41,7 +42,15 @@ try {
         await phone.fingers.down(6, back.x, back.y);
         await phone.fingers.up(6);
       }
+      await corvane.stop();
+      await waitFor('the loss shown', async () => (await text(phone, '#veil-title')) === 'Lost connection');
+      const [width, height] = sizes.at(-1);
+      await sleep(400); // its fade-in
+      await phone.screenshot(path.join(out, `${name}-${width}x${height}-lost.png`));
+      await phone.resize(height, width);
+      await phone.screenshot(path.join(out, `${name}-${height}x${width}-lost-upright.png`));
       await phone.close();
+      await corvane.start();
     } finally {
       await engine.close();
     }
