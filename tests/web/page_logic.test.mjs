@@ -210,7 +210,7 @@ test('a deliberate tap counts; a long press, a slide or a cancelled touch does n
 
 // --- sending --------------------------------------------------------------------------
 
-test('stick motion: the first change in a frame goes at once, the rest of the frame as one message with the next', () => {
+test('stick motion: the first change in a frame goes at once, the rest of that frame as one message when the next starts', () => {
   const frames = [];
   const sent = [];
   let value = 0;
@@ -223,19 +223,19 @@ test('stick motion: the first change in a frame goes at once, the rest of the fr
   value = 2; coalescer.change();
   value = 3; coalescer.change();
   assert.deepEqual(sent, [1]);
-  frame(); // the frame sends the latest of the rest
+  frame(); // the next frame starts: the latest of the rest goes
   assert.deepEqual(sent, [1, 3]);
-  value = 4; coalescer.change(); // the frame that just sent is still open: this waits
-  assert.deepEqual(sent, [1, 3]);
-  frame();
-  frame(); // a quiet frame closes the window
+  value = 4; coalescer.change(); // the first change of this frame: at once
+  value = 5; coalescer.change();
   assert.deepEqual(sent, [1, 3, 4]);
-  value = 5; coalescer.change(); // a lone move after a pause goes at once
+  frame();
+  frame(); // a quiet frame sends nothing
   assert.deepEqual(sent, [1, 3, 4, 5]);
   value = 6; coalescer.change();
+  value = 7; coalescer.change();
   coalescer.sent(); // a button sent the whole state meanwhile
   frame();
-  assert.deepEqual(sent, [1, 3, 4, 5]);
+  assert.deepEqual(sent, [1, 3, 4, 5, 6]);
 });
 
 // --- keeping the screen on ------------------------------------------------------------

@@ -1,7 +1,7 @@
-// Stick and trigger motion goes out at once when it is the first change since the last
-// frame; changes that follow within the same frame are folded into one message sent with
-// the next frame (a finger reports faster than anything needs it), and that frame opens
-// the next window. So a lone move never waits, and a busy stick sends at most once a frame.
+// Stick and trigger motion goes out at once when it is the first change in a frame;
+// changes that follow within the same frame are folded into one message, sent when the
+// next frame starts. So the first move of every frame never waits, later ones wait at
+// most to the end of their frame, and a busy stick sends at most twice a frame.
 export class FrameCoalescer {
   // send(): sends the current state; requestFrame/cancelFrame: the animation frame calls.
   constructor(send, {
@@ -39,8 +39,7 @@ export class FrameCoalescer {
       this.frame = 0;
       if (!this.pending) return;
       this.pending = false;
-      this.send();
-      this._open();
+      this.send(); // what the last frame held back; this frame's first change goes at once
     });
   }
 }
