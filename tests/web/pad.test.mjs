@@ -204,6 +204,22 @@ test('the page hidden while a button is held sends the neutral state and stays c
   assert.deepEqual(phone.errors, []);
 });
 
+test('a stray back-swipe does not leave the page: it lets go and stays connected', async () => {
+  const a = await centreOf(button('A'));
+  await phone.fingers.down(1, a.x, a.y); // a touch (its end) arms the guard
+  await phone.fingers.up(1);
+  await phone.fingers.down(1, a.x, a.y);
+  await reportWith('A', (r) => r.buttons === BUTTON.a);
+  await phone.page.evaluate(() => history.back());
+  await reportWith('let go', (r) => r.buttons === 0);
+  await phone.fingers.cancel();
+  const b = await centreOf(button('B')); // still here, still playing
+  await phone.fingers.down(2, b.x, b.y);
+  await reportWith('B', (r) => r.buttons === BUTTON.b);
+  await phone.fingers.up(2);
+  assert.equal(await phone.page.evaluate(() => document.body.dataset.phase), 'connected');
+});
+
 test('every control has its accessible name', async () => {
   for (const name of ['A', 'B', 'X', 'Y', 'LB', 'RB', 'Back', 'Start', 'Guide', 'D-pad up', 'D-pad down',
     'D-pad left', 'D-pad right', 'Left stick click', 'Right stick click']) {

@@ -77,7 +77,15 @@ function showConnection(c) {
   }
 }
 
+// Messages from the server beyond the player number, by their "type" (the page's other
+// parts add theirs here).
+const serverMessages = {};
+
 const connection = new Connection({
+  onMessage(message) {
+    const handle = serverMessages[message.type];
+    if (handle) handle(message);
+  },
   onChange(c) {
     // Whatever was held goes when the controls are covered; the server already let go.
     if (!c.online && fingers.size) letGo();
