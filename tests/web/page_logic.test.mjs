@@ -301,6 +301,9 @@ test('trouble covers the pad with what is wrong and what happens next, and a hin
   assert.match(full.next, /join by yourself/);
   assert.notEqual(full.hint, '');
   assert.match(describe({ phase: 'connecting' }, HINT_AFTER_MS).hint, /same Wi-Fi/);
+  const waiting = describe({ phase: 'waiting' }, 0);
+  assert.deepEqual([waiting.covers, waiting.title, waiting.hint], [true, 'Waiting for the PC to allow this phone…', '']);
+  assert.match(describe({ phase: 'waiting' }, HINT_AFTER_MS).hint, /QR code/);
   const playing = describe({ phase: 'connected' }, HINT_AFTER_MS * 5);
   assert.deepEqual([playing.covers, playing.status, playing.hint], [false, 'Connected', '']);
 });

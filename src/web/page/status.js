@@ -20,6 +20,13 @@ const PHASES = {
     next: 'Trying again every 3 seconds — you’ll be back by yourself as soon as Corvane answers.',
     hint: `Still nothing? Check that Corvane is still running on the PC, that the PC is awake and that ${SAME_WIFI}.`,
   }),
+  // The PC asks its owner before a new phone may play.
+  waiting: () => ({
+    status: 'Waiting for the PC to allow this phone…',
+    title: 'Waiting for the PC to allow this phone…',
+    next: 'Someone at the PC allows it in Corvane — you’ll play as soon as they do.',
+    hint: 'Nobody there? Scanning the QR code on the PC’s Connect page lets this phone in by itself.',
+  }),
   full: (c) => ({
     status: `Corvane is full — ${c.maxPlayers} players`,
     title: `Corvane is full — ${c.maxPlayers} players`,
