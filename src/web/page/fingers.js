@@ -15,9 +15,8 @@ export const MOUSE_ID = 'mouse';
 function pointOf(source) { return { x: source.clientX, y: source.clientY }; }
 
 export class FingerRouter {
-  // claim(id, point, target): the holder for a finger landing there ({ move(point),
-  //   up({ cancelled }) }),
-  //   or null when nothing there takes fingers;
+  // claim(id, point, target): the holder for a finger landing there
+  //   ({ move(point), up({ cancelled }) }), or null when nothing there takes fingers;
   // takes(target): whether the page handles touches on target itself (false leaves the
   //   browser's own handling, e.g. a range input);
   // blocked(): whether no finger may land now (an overlay covers the controls);
