@@ -244,9 +244,9 @@ document.addEventListener('contextmenu', (event) => event.preventDefault());
 // fingers, so everything is let go and the fingers down are forgotten.
 let size = `${window.innerWidth}x${window.innerHeight}`;
 function geometryChanged() {
-  const now = `${window.innerWidth}x${window.innerHeight}`;
-  if (now === size && !portrait.matches) return;
-  size = now;
+  const current = `${window.innerWidth}x${window.innerHeight}`;
+  if (current === size && !portrait.matches) return;
+  size = current;
   letGo();
 }
 window.addEventListener('resize', geometryChanged);
