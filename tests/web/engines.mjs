@@ -93,8 +93,18 @@ async function firefox() {
     extraPrefsFirefox: {
       // Touch events on a desktop build, as on a phone.
       'dom.w3c_touch_events.enabled': 1,
-      // Loopback only: nothing that reaches out on its own.
+      // Loopback only: nothing that reaches out on its own, and anything that tries goes to
+      // a closed loopback port (a proxy resolves names itself, so no name is looked up).
       'network.captive-portal-service.enabled': false,
+      'network.connectivity-service.enabled': false,
+      'network.dns.disablePrefetch': true,
+      'network.trr.mode': 5,
+      'network.proxy.type': 1,
+      'network.proxy.http': '127.0.0.1',
+      'network.proxy.http_port': 9,
+      'network.proxy.ssl': '127.0.0.1',
+      'network.proxy.ssl_port': 9,
+      'network.proxy.share_proxy_settings': true,
       'app.normandy.enabled': false,
       'messaging-system.rsexperimentloader.enabled': false,
       'browser.region.network.url': '',
@@ -204,7 +214,12 @@ async function webkit() {
   }
   if (!process.env.DISPLAY) throw new Error('WebKitGTK needs a display: run under xvfb-run');
   const port = await freePort();
-  const driverProcess = spawn(webkitDriverPath, [`--port=${port}`, '--host=127.0.0.1'], { stdio: 'ignore' });
+  // Anything but loopback goes to a closed loopback port.
+  const offline = { http_proxy: 'http://127.0.0.1:9', https_proxy: 'http://127.0.0.1:9', no_proxy: '127.0.0.1,localhost' };
+  const driverProcess = spawn(webkitDriverPath, [`--port=${port}`, '--host=127.0.0.1'], {
+    stdio: 'ignore',
+    env: { ...process.env, ...offline },
+  });
   const driverExited = new Promise((resolve) => driverProcess.on('exit', resolve));
   await waitFor('WebKitWebDriver', () => new Promise((resolve) => {
     const socket = net.connect(port, '127.0.0.1', () => { socket.destroy(); resolve(true); });
@@ -231,15 +246,20 @@ async function webkit() {
         await run(watchErrors);
       };
       const resize = async (w, h) => {
-        // The window's frame is not the page: grow the window by the difference.
+        // The window's frame is not the page: grow the window by the difference (as near
+        // as the window allows).
         await d.manage().window().setRect({ width: w, height: h });
-        for (let i = 0; i < 3; i += 1) {
+        for (let i = 0; i < 5; i += 1) {
           const [iw, ih] = await run(() => [window.innerWidth, window.innerHeight]);
-          if (iw === w && ih === h) break;
+          if (iw === w && ih === h) return;
           const rect = await d.manage().window().getRect();
-          await d.manage().window().setRect({ width: rect.width + (w - iw), height: rect.height + (h - ih) });
+          await d.manage().window().setRect({
+            width: Math.max(100, Math.round(rect.width + (w - iw))),
+            height: Math.max(100, Math.round(rect.height + (h - ih))),
+          });
           await sleep(50);
         }
+        // MiniBrowser's toolbar keeps its window at least 447 px wide: upright is then 447 wide.
       };
       await resize(width, height);
       // The page's own script runs at load: set up first, then load it once more.

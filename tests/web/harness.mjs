@@ -132,7 +132,9 @@ export async function launchBrowser() {
     executablePath: chromiumPath,
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+      '--disable-component-update', '--disable-sync',
+      // Loopback only: no name is looked up, and anything not on loopback goes to a closed port.
+      '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1 , EXCLUDE localhost', '--proxy-server=http://127.0.0.1:9'],
   });
 }
 
