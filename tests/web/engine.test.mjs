@@ -188,7 +188,7 @@ async function appPlayer() {
   return { ws, number: await numbered };
 }
 
-test('a full Corvane covers the pad, says so, and the page joins by itself when a player leaves', async () => {
+test('a full Corvane covers the pad, says so (upright too), and the page joins by itself when a player leaves', async () => {
   await phone.goto('about:blank');
   await waitFor('the page gone', () => corvane.calls('vigem_target_remove').length >= 1);
   const apps = [];
@@ -197,6 +197,9 @@ test('a full Corvane covers the pad, says so, and the page joins by itself when 
   await waitFor('the full server said', async () => (await text(phone, '#veil-title')) === 'Corvane is full — 4 players'
     && (await shown('#veil')));
   assert.match(await text(phone, '#veil-next'), /join by yourself/);
+  await phone.resize(412, 915); // held upright, the phone still says what is wrong
+  await waitFor('full, upright', async () => (await shown('.turn')) && (await text(phone, '#turn-status')) === 'Corvane is full — 4 players');
+  await phone.resize(915, 412);
   apps[1].ws.close();
   await waitForNumber(phone, apps[1].number, 15000);
   assert.equal(await shown('#veil'), false);
@@ -207,9 +210,6 @@ test('after a restart the page says it lost Corvane, then comes back by itself',
   const added = corvane.calls('vigem_target_add').length;
   assert.equal(await corvane.stop(), 0);
   await waitFor('the loss shown', async () => (await text(phone, '#veil-title')) === 'Lost connection' && (await shown('#veil')));
-  await phone.resize(412, 915); // held upright, the phone still says what is wrong
-  await waitFor('the loss shown upright', async () => (await shown('.turn')) && (await text(phone, '#turn-status')) === 'Lost connection');
-  await phone.resize(915, 412);
   await corvane.start(); // the same port
   await waitForNumber(phone, 1, 15000);
   assert.ok(corvane.calls('vigem_target_add').length > added);

@@ -58,7 +58,12 @@ export class Corvane {
     child.stdout.on('data', (chunk) => { this.out += chunk; });
     child.stderr.on('data', (chunk) => { this.out += chunk; });
     this.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-    const match = await waitFor('the browser address', () => /Browser address: http:\/\/\S+:(\d+)\//.exec(this.out), 20000);
+    let match;
+    try {
+      match = await waitFor('the browser address', () => /Browser address: http:\/\/\S+:(\d+)\//.exec(this.out), 20000);
+    } catch (error) {
+      throw new Error(`${error.message}; the program said: ${this.out.slice(-800)}`);
+    }
     this.port = Number(match[1]);
     await waitFor('the server to run', () => this.out.includes('Press Ctrl+C to stop.'), 10000);
     return this;
