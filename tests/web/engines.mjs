@@ -39,6 +39,34 @@ function phoneSetup(options) {
 
 const script = (fn, ...args) => (typeof fn === "string" ? fn : `(${fn})(...${JSON.stringify(args)})`);
 
+// --- Chromium and Firefox: the same page API (playwright-core's and puppeteer-core's) ---
+
+// The page's errors as the browser reports them; listened to before the page loads.
+function browserErrorsOf(page) {
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  return errors;
+}
+
+function pagePhone(page, { fingers, resize, errors, close }) {
+  return {
+    page,
+    eval: (fn, ...args) => page.evaluate(script(fn, ...args)),
+    fingers,
+    mouse: {
+      down: async (x, y) => { await page.mouse.move(x, y); await page.mouse.down(); },
+      move: (x, y) => page.mouse.move(x, y),
+      up: () => page.mouse.up(),
+    },
+    resize,
+    goto: (to) => page.goto(to),
+    screenshot: (file) => page.screenshot({ path: file }),
+    browserErrors: () => errors,
+    close,
+  };
+}
+
 // --- Chromium --------------------------------------------------------------------------
 
 async function chromium() {
@@ -50,27 +78,14 @@ async function chromium() {
       const page = await context.newPage();
       await page.addInitScript(phoneSetup, { fullscreen, wakeLock });
       await page.addInitScript(watchErrors);
-      const pageErrors = [];
-      page.on('pageerror', (error) => pageErrors.push(String(error)));
-      page.on('console', (message) => { if (message.type() === 'error') pageErrors.push(message.text()); });
+      const errors = browserErrorsOf(page);
       await page.goto(url);
-      const cdp = await context.newCDPSession(page);
-      const fingers = new Fingers(cdp);
-      return {
-        page,
-        eval: (fn, ...args) => page.evaluate(script(fn, ...args)),
-        fingers,
-        mouse: {
-          down: async (x, y) => { await page.mouse.move(x, y); await page.mouse.down(); },
-          move: (x, y) => page.mouse.move(x, y),
-          up: () => page.mouse.up(),
-        },
+      return pagePhone(page, {
+        fingers: new Fingers(await context.newCDPSession(page)),
         resize: (w, h) => page.setViewportSize({ width: w, height: h }),
-        goto: (to) => page.goto(to),
-        screenshot: (file) => page.screenshot({ path: file }),
-        browserErrors: () => pageErrors,
+        errors,
         close: () => context.close(),
-      };
+      });
     },
     close: () => browser.close(),
   };
@@ -118,9 +133,7 @@ async function firefox() {
       await page.setViewport({ width, height, hasTouch: true });
       await page.evaluateOnNewDocument(phoneSetup, { fullscreen, wakeLock });
       await page.evaluateOnNewDocument(watchErrors);
-      const pageErrors = [];
-      page.on('pageerror', (error) => pageErrors.push(String(error)));
-      page.on('console', (message) => { if (message.type() === 'error') pageErrors.push(message.text()); });
+      const errors = browserErrorsOf(page);
       await page.goto(url);
       const handles = new Map();
       const fingers = {
@@ -145,21 +158,12 @@ async function firefox() {
         // WebDriver has no touchcancel: every finger lifts.
         async cancel() { for (const id of [...handles.keys()]) await fingers.up(id); },
       };
-      return {
-        page,
-        eval: (fn, ...args) => page.evaluate(script(fn, ...args)),
+      return pagePhone(page, {
         fingers,
-        mouse: {
-          down: async (x, y) => { await page.mouse.move(x, y); await page.mouse.down(); },
-          move: (x, y) => page.mouse.move(x, y),
-          up: () => page.mouse.up(),
-        },
         resize: (w, h) => page.setViewport({ width: w, height: h, hasTouch: true }),
-        goto: (to) => page.goto(to),
-        screenshot: (file) => page.screenshot({ path: file }),
-        browserErrors: () => pageErrors,
+        errors,
         close: () => context.close(),
-      };
+      });
     },
     close: () => browser.close(),
   };
