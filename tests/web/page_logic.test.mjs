@@ -304,6 +304,7 @@ test('trouble covers the pad with what is wrong and what happens next, and a hin
   const waiting = describe({ phase: 'waiting' }, 0);
   assert.deepEqual([waiting.covers, waiting.title, waiting.hint], [true, 'Waiting for the PC to allow this phone…', '']);
   assert.match(describe({ phase: 'waiting' }, HINT_AFTER_MS).hint, /QR code/);
+  assert.deepEqual([describe({ phase: 'denied' }, 0).covers, describe({ phase: 'denied' }, 0).next], [true, 'Tap anywhere to ask again.']);
   const playing = describe({ phase: 'connected' }, HINT_AFTER_MS * 5);
   assert.deepEqual([playing.covers, playing.status, playing.hint], [false, 'Connected', '']);
 });

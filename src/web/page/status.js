@@ -27,6 +27,13 @@ const PHASES = {
     next: 'Someone at the PC allows it in Corvane — you’ll play as soon as they do.',
     hint: 'Nobody there? Scanning the QR code on the PC’s Connect page lets this phone in by itself.',
   }),
+  // The PC's owner said no; a tap asks again.
+  denied: () => ({
+    status: 'The PC didn’t allow this phone — tap to ask again',
+    title: 'The PC didn’t allow this phone',
+    next: 'Tap anywhere to ask again.',
+    hint: 'Ask whoever is at the PC to allow it in Corvane, then tap.',
+  }),
   full: (c) => ({
     status: `Corvane is full — ${c.maxPlayers} players`,
     title: `Corvane is full — ${c.maxPlayers} players`,
