@@ -1,7 +1,7 @@
 // The page's connection to Corvane, with the phone app's rules: a handshake may take
 // 5 s at most, and every loss or failed attempt is followed by a new attempt 3 s later,
 // for as long as the page is open.
-import { parsePlayerNumber } from './wire.js';
+import { parseMessage, parsePlayerNumber } from './wire.js';
 
 export const HANDSHAKE_LIMIT_MS = 5000;
 export const RECONNECT_DELAY_MS = 3000;
@@ -25,10 +25,12 @@ async function fetchStatus() {
 }
 
 export class Connection {
-  // phase: 'connecting' (no connection yet), 'connected', 'full', 'lost'
-  constructor({ onChange = () => {}, onOnline = () => {} } = {}) {
+  // phase: 'connecting' (no connection yet), 'connected', 'full', 'lost'.
+  // onMessage(message): every other message object from the server, by its "type".
+  constructor({ onChange = () => {}, onOnline = () => {}, onMessage = () => {} } = {}) {
     this.onChange = onChange;
     this.onOnline = onOnline;
+    this.onMessage = onMessage;
     this.phase = 'connecting';
     this.maxPlayers = 4;
     this.number = null;
@@ -101,7 +103,11 @@ export class Connection {
     socket.onmessage = (event) => {
       if (this._socket !== socket) return;
       const number = parsePlayerNumber(event.data);
-      if (number === null) return;
+      if (number === null) {
+        const message = parseMessage(event.data);
+        if (message) this.onMessage(message);
+        return;
+      }
       this.number = number;
       this.onChange(this);
     };

@@ -44,6 +44,15 @@ export function parsePlayerNumber(text) {
   return Math.trunc(message.number);
 }
 
+// Any other message from the server: an object with a string "type", or null.
+export function parseMessage(text) {
+  if (typeof text !== 'string') return null;
+  let message;
+  try { message = JSON.parse(text); } catch { return null; }
+  if (!message || typeof message !== 'object' || Array.isArray(message) || typeof message.type !== 'string') return null;
+  return message;
+}
+
 export function sameState(a, b) {
   for (const key of AXES) if (a[key] !== b[key]) return false;
   for (const key of BUTTONS) if (a[key] !== b[key]) return false;
