@@ -1,8 +1,7 @@
 // The page's connection to Corvane, with the phone app's rules: a handshake may take
 // 5 s at most, and every loss or failed attempt is followed by a new attempt 3 s later,
 // for as long as the page is open.
-import { parseLink } from './link.js';
-import { parsePlayerNumber } from './wire.js';
+import { parseMessage, parsePlayerNumber } from './wire.js';
 
 export const HANDSHAKE_LIMIT_MS = 5000;
 export const RECONNECT_DELAY_MS = 3000;
@@ -26,14 +25,15 @@ async function fetchStatus() {
 }
 
 export class Connection {
-  // phase: 'connecting' (no connection yet), 'connected', 'full', 'lost'
-  constructor({ onChange = () => {}, onOnline = () => {} } = {}) {
+  // phase: 'connecting' (no connection yet), 'connected', 'full', 'lost'.
+  // onMessage(message): every other message object from the server, by its "type".
+  constructor({ onChange = () => {}, onOnline = () => {}, onMessage = () => {} } = {}) {
     this.onChange = onChange;
     this.onOnline = onOnline;
+    this.onMessage = onMessage;
     this.phase = 'connecting';
     this.maxPlayers = 4;
     this.number = null;
-    this.linkMs = null; // the round trip the server told, while online
     this.online = false;
     this._socket = null;
     this._timer = 0;
@@ -102,14 +102,12 @@ export class Connection {
     };
     socket.onmessage = (event) => {
       if (this._socket !== socket) return;
-      const ms = parseLink(event.data);
-      if (ms !== null) {
-        this.linkMs = ms;
-        this.onChange(this);
+      const number = parsePlayerNumber(event.data);
+      if (number === null) {
+        const message = parseMessage(event.data);
+        if (message) this.onMessage(message);
         return;
       }
-      const number = parsePlayerNumber(event.data);
-      if (number === null) return;
       this.number = number;
       this.onChange(this);
     };
@@ -133,7 +131,6 @@ export class Connection {
     this._closeSocket();
     this.online = false;
     this.number = null;
-    this.linkMs = null;
     this._set('lost');
     this._schedule();
   }

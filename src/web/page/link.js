@@ -3,16 +3,15 @@
 // player's: "12 ms", good under 30 ms, fair under 100 ms, poor beyond. The colours are
 // CSS variables (--link-good, --link-fair, --link-poor).
 
-import { serverMessage } from './wire.js';
-
 export const GOOD_BELOW_MS = 30;
 export const FAIR_BELOW_MS = 100;
 
-// The round trip the server tells, or null for anything that is not a link message.
-export function parseLink(text) {
-  const message = serverMessage(text, 'link');
-  if (!message || typeof message.ms !== 'number' || !Number.isFinite(message.ms) || message.ms < 0) return null;
-  return Math.round(message.ms);
+// The round trip a message from the server tells, or null for anything that is not a
+// link message with one.
+export function linkOf(message) {
+  if (!message || message.type !== 'link') return null;
+  const { ms } = message;
+  return typeof ms === 'number' && Number.isFinite(ms) && ms >= 0 ? Math.round(ms) : null;
 }
 
 export function linkBand(ms) {

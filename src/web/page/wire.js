@@ -34,19 +34,21 @@ export function encodeMouse({ dx = 0, dy = 0, ld, rd, sc }) {
   return JSON.stringify(message);
 }
 
-// A message from the server as an object, when it is one of this type; else null.
-export function serverMessage(text, type) {
+// A message from the server: an object with a string "type", or null.
+export function parseMessage(text) {
   if (typeof text !== 'string') return null;
   let message;
   try { message = JSON.parse(text); } catch { return null; }
-  if (!message || typeof message !== 'object' || Array.isArray(message)) return null;
-  return message.type === type ? message : null;
+  if (!message || typeof message !== 'object' || Array.isArray(message) || typeof message.type !== 'string') return null;
+  return message;
 }
 
 // The number the server tells us, or null for anything that is not a player message.
 export function parsePlayerNumber(text) {
-  const message = serverMessage(text, 'player');
-  if (!message || typeof message.number !== 'number' || !Number.isFinite(message.number)) return null;
+  const message = parseMessage(text);
+  if (!message || message.type !== 'player' || typeof message.number !== 'number' || !Number.isFinite(message.number)) {
+    return null;
+  }
   return Math.trunc(message.number);
 }
 
