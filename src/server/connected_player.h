@@ -1,6 +1,7 @@
 #pragma once
 // One connected phone, as the pages see it and hand it back to disconnectPlayer.
 #include "corvane_state.h"
+#include "phone_trust.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -25,6 +26,8 @@ public:
     int number() const { return m_number; }
     bool hasPad() const { return m_pad != nullptr; }
     const CorvaneState &state() const { return m_state; }
+    // A phone's browser, or the app.
+    PhoneKind kind() const { return m_identity.kind; }
 
 private:
     // Created and changed only by the server's parts.
@@ -34,6 +37,7 @@ private:
     ConnectedPlayer() = default;
 
     QString m_address;
+    PhoneIdentity m_identity; // what it is remembered by, and forgotten by when sent away
     QPointer<WsConnection> m_socket;
     std::shared_ptr<VigemPad> m_pad;
     CorvaneState m_state;

@@ -44,6 +44,10 @@ public:
     void _onOutputSettingsChanged(bool running);
     void _syncKeys();
 
+    // Lets go of everything at once (the server stops): the test pad is unplugged, the
+    // mouse buttons come up and every key is released.
+    void releaseAll();
+
     // Back to the start: no sources, neutral states. notify: tell lastState's listeners.
     void reset(bool notify);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line, shared by the window and the headless server:
-//   corvane [--headless] [--port N] [--beacon-to HOST:PORT]
+//   corvane [--headless [--ask]] [--port N] [--beacon-to HOST:PORT]
 #include "ws_server.h"
 
 #include <QHostAddress>
@@ -11,12 +11,14 @@ namespace corvane {
 
 struct LaunchOptions {
     bool headless = false;
+    bool ask = false; // headless: a new phone waits for y or n on standard input
     bool help = false;
     quint16 port = phonePort;
     QHostAddress beaconHost = QHostAddress::Broadcast;
     quint16 beaconPort = 7778;
 
-    // Copies port and beacon destination into the server's options.
+    // Copies port and beacon destination into the server's options; without a window,
+    // also whether new phones wait (the window keeps that in its settings).
     void applyTo(WsServer::Options &options) const;
 };
 

@@ -3,20 +3,33 @@
 #include "http_head.h"
 #include "ws_connection.h"
 
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <map>
+
 namespace corvane {
 
 namespace {
-const QString headTimeoutName = QStringLiteral("requestHeadTimeout");
 // Room for the largest frame a phone may send (64 KiB) and its header, and no more.
 constexpr qint64 phoneReadBuffer = 128 * 1024;
 // A phone's message is one small frame; a message in more fragments than this is a
 // flood, and so is one larger than 64 KiB.
 constexpr ws::FrameLimits phoneFrames{64 * 1024, 8};
+// Connections the system may hold for us before we accept them: a burst of connections
+// that send nothing must not leave a phone's connection waiting outside.
+constexpr int listenBacklog = 1024;
 } // namespace
+
+struct ServerGate::Unsettled {
+    QTcpSocket *socket = nullptr;
+    QHostAddress peer;
+    HeadScanner scanner;
+    QTimer *timeout = nullptr;
+};
 
 ServerGate::ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest, QObject *parent)
     : QObject(parent),
@@ -34,6 +47,7 @@ ServerGate::~ServerGate()
 bool ServerGate::listen(quint16 port, QString *error)
 {
     auto *listener = new QTcpServer(this);
+    listener->setListenBacklogSize(listenBacklog);
     if (!listener->listen(QHostAddress::AnyIPv4, port)) {
         const QString number = QString::number(port);
         if (error)
@@ -61,12 +75,39 @@ void ServerGate::close()
         delete m_listener;
         m_listener = nullptr;
     }
-    for (const QPointer<QTcpSocket> &socket : std::exchange(m_unsettled, {}))
-        if (socket) {
-            socket->disconnect(this);
-            socket->abort();
-            socket->deleteLater();
-        }
+    for (const auto &entry : std::exchange(m_unsettled, {})) {
+        entry->socket->disconnect(this);
+        entry->socket->abort();
+        entry->socket->deleteLater();
+    }
+}
+
+ServerGate::Unsettled *ServerGate::find(const QTcpSocket *socket) const
+{
+    const auto found = std::find_if(m_unsettled.begin(), m_unsettled.end(),
+                                    [socket](const auto &entry) { return entry->socket == socket; });
+    return found == m_unsettled.end() ? nullptr : found->get();
+}
+
+void ServerGate::makeRoomFor(const QHostAddress &peer)
+{
+    std::map<QString, int> perAddress;
+    for (const auto &entry : m_unsettled)
+        ++perAddress[entry->peer.toString()];
+    QString from;
+    if (perAddress[peer.toString()] >= m_timings.maxUnsettledPerAddress)
+        from = peer.toString();
+    else if (int(m_unsettled.size()) >= m_timings.maxUnsettled)
+        from = std::max_element(perAddress.begin(), perAddress.end(),
+                                [](const auto &a, const auto &b) { return a.second < b.second; })
+                   ->first;
+    else
+        return;
+    // The list is oldest first.
+    const auto oldest = std::find_if(m_unsettled.begin(), m_unsettled.end(),
+                                     [&](const auto &entry) { return entry->peer.toString() == from; });
+    if (oldest != m_unsettled.end())
+        dropUnsettled((*oldest)->socket);
 }
 
 void ServerGate::onIncoming()
@@ -79,16 +120,23 @@ void ServerGate::onIncoming()
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         // The head must fit in this; a longer one is refused without buffering more.
         socket->setReadBufferSize(maxRequestHead + 1);
-        m_unsettled.emplace_back(socket);
-        auto *timeout = new QTimer(socket);
-        timeout->setObjectName(headTimeoutName);
-        timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, socket, [this, socket] { dropUnsettled(socket); });
-        timeout->start(m_timings.requestHead);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
+        const QHostAddress peer = socket->peerAddress();
+        makeRoomFor(peer);
+        auto entry = std::make_unique<Unsettled>();
+        entry->socket = socket;
+        entry->peer = peer;
+        entry->timeout = new QTimer(socket);
+        entry->timeout->setSingleShot(true);
+        connect(entry->timeout, &QTimer::timeout, socket, [this, socket] { dropUnsettled(socket); });
+        entry->timeout->start(m_timings.requestHead);
+        m_unsettled.push_back(std::move(entry));
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (Unsettled *e = find(socket))
+                readHead(*e);
+        });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropUnsettled(socket); });
         if (socket->bytesAvailable() > 0)
-            readHead(socket);
+            readHead(*m_unsettled.back());
     }
 }
 
@@ -102,15 +150,20 @@ void ServerGate::onAcceptError()
     QTimer::singleShot(m_timings.acceptPause, m_listener, [listener = m_listener] { listener->resumeAccepting(); });
 }
 
-void ServerGate::forgetUnsettled(QTcpSocket *socket)
+void ServerGate::release(QTcpSocket *socket)
 {
-    std::erase_if(m_unsettled, [socket](const QPointer<QTcpSocket> &s) { return !s || s == socket; });
+    const auto found = std::find_if(m_unsettled.begin(), m_unsettled.end(),
+                                    [socket](const auto &entry) { return entry->socket == socket; });
+    if (found == m_unsettled.end())
+        return;
+    delete (*found)->timeout;
+    m_unsettled.erase(found);
+    socket->disconnect(this);
 }
 
 void ServerGate::dropUnsettled(QTcpSocket *socket)
 {
-    forgetUnsettled(socket);
-    socket->disconnect(this);
+    release(socket);
     socket->abort();
     socket->deleteLater();
 }
@@ -119,9 +172,7 @@ void ServerGate::refuse(QTcpSocket *socket, int status) { answer(socket, emptyRe
 
 void ServerGate::answer(QTcpSocket *socket, const QByteArray &response)
 {
-    forgetUnsettled(socket);
-    socket->disconnect(this);
-    delete socket->findChild<QTimer *>(headTimeoutName);
+    release(socket);
     // Read what was sent, so closing does not reset the connection before the
     // client has read the answer.
     socket->readAll();
@@ -135,51 +186,56 @@ void ServerGate::answer(QTcpSocket *socket, const QByteArray &response)
     socket->disconnectFromHost();
 }
 
-void ServerGate::answerOtherRequest(QTcpSocket *socket, const QByteArray &received)
+bool ServerGate::isOwnAddress(const QTcpSocket &socket, const QHostAddress &address) const
 {
-    // Only the head is looked at; a body (none is expected) is read and dropped.
-    const QByteArray head = received.left(received.indexOf("\r\n\r\n") + 4);
-    if (m_otherRequest) {
-        if (std::optional<QByteArray> response = m_otherRequest(head)) {
-            answer(socket, *response);
-            return;
-        }
-    }
-    refuse(socket, 400);
+    return address.isEqual(socket.localAddress(), QHostAddress::TolerantConversion)
+           || QNetworkInterface::allAddresses().contains(address);
 }
 
-// _handleRequest: the 400 and 503 answers come before any handshake.
-void ServerGate::readHead(QTcpSocket *socket)
+// _handleRequest: every refusal comes before any handshake.
+void ServerGate::readHead(Unsettled &entry)
 {
-    const QByteArray received = socket->peek(maxRequestHead + 1);
-    switch (classifyRequestHead(received)) {
-    case RequestHead::incomplete:
+    QTcpSocket *socket = entry.socket;
+    switch (entry.scanner.feed(socket->read(entry.scanner.room()))) {
+    case HeadScanner::State::incomplete:
         return;
-    case RequestHead::tooLarge:
-    case RequestHead::malformed:
-    case RequestHead::badUpgrade:
+    case HeadScanner::State::malformed:
+    case HeadScanner::State::tooLarge:
         refuse(socket, 400);
         return;
-    case RequestHead::notUpgrade:
-        answerOtherRequest(socket, received);
-        return;
-    case RequestHead::upgrade:
+    case HeadScanner::State::complete:
         break;
     }
-    if (!m_hasRoom()) {
-        refuse(socket, 503);
+    const QByteArray head = entry.scanner.head();
+    const HeadVerdict verdict =
+        vetRequestHead(head, [this, socket](const QHostAddress &address) { return isOwnAddress(*socket, address); });
+    switch (verdict.kind) {
+    case HeadVerdict::Kind::refuse:
+        refuse(socket, verdict.status);
+        return;
+    case HeadVerdict::Kind::request:
+        if (m_otherRequest)
+            if (std::optional<QByteArray> response = m_otherRequest(head, verdict.authority)) {
+                answer(socket, *response);
+                return;
+            }
+        refuse(socket, 400);
+        return;
+    case HeadVerdict::Kind::upgrade:
+        break;
+    }
+    if (const int status = m_hasRoom({entry.peer, verdict.origin})) {
+        refuse(socket, status);
         return;
     }
-    forgetUnsettled(socket);
-    socket->disconnect(this);
-    delete socket->findChild<QTimer *>(headTimeoutName);
-    // The head is answered here and now; what the phone sent after it is its first frames.
-    const QByteArray head = socket->read(received.indexOf("\r\n\r\n") + 4);
+    // What the phone sent after its head are its first frames.
+    const QByteArray rest = entry.scanner.rest();
+    release(socket); // entry is gone from here on
     socket->write(handshakeAnswer(head));
     // A bounded read buffer: one phone's flood is taken in slices, turn by turn with the
     // others, and pushes back on the sender instead of piling up here.
     socket->setReadBufferSize(phoneReadBuffer);
-    emit admitted(new WsConnection(socket, phoneFrames, m_timings.closeWait, this));
+    emit admitted(new WsConnection(socket, phoneFrames, m_timings.closeWait, this, rest), verdict.origin);
 }
 
 } // namespace corvane

@@ -2,12 +2,14 @@
 // The gate: the listener, the first look at each request head, the answers to requests
 // that are not let in, and the WebSocket handshake. It hands each phone on as a connection.
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,12 +27,23 @@ public:
         std::chrono::milliseconds requestHead{5000}; // a head must be complete by then
         std::chrono::milliseconds closeWait{2000};   // a refused or closing client gets this long
         std::chrono::milliseconds acceptPause{250};  // no accepting for this long after accept failed
+        // Connections still sending their head, in all and from one address. Beyond
+        // either, the oldest such connection (from the address holding most) makes room:
+        // connections that send nothing cannot keep a phone out.
+        int maxUnsettled = 256;
+        int maxUnsettledPerAddress = 16;
     };
-    // Asked at each upgrade: whether one more phone may come in now.
-    using RoomCheck = std::function<bool()>;
-    // Asked for a complete request head that is not an upgrade: the whole response to
-    // send (the browser controller's pages), or nothing for a 400.
-    using OtherRequest = std::function<std::optional<QByteArray>(const QByteArray &head)>;
+    // Asked at each upgrade whose head passed: 0 to let the phone in now, or the status
+    // to refuse it with (503: no room; 429: too many attempts from there).
+    struct Upgrade {
+        QHostAddress peer;
+        bool origin = false; // a page in a browser (apps send no Origin)
+    };
+    using RoomCheck = std::function<int(const Upgrade &)>;
+    // Asked for a complete, checked head that is not an upgrade: the whole response to
+    // send (the browser controller's pages), or nothing for a 400. authority: the
+    // request's Host as checked.
+    using OtherRequest = std::function<std::optional<QByteArray>(const QByteArray &head, const QByteArray &authority)>;
 
     ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest = {}, QObject *parent = nullptr);
     ~ServerGate() override;
@@ -41,29 +54,34 @@ public:
     void close();
     bool listening() const { return m_listener != nullptr; }
     quint16 port() const;
+    // Connections still sending their request head.
+    int unsettled() const { return int(m_unsettled.size()); }
 
 signals:
-    // A phone completed its handshake and may play; the receiver takes the connection
-    // and starts it.
-    void admitted(corvane::WsConnection *connection);
+    // A phone completed its handshake; the receiver takes the connection. origin: it
+    // came from a page in a browser.
+    void admitted(corvane::WsConnection *connection, bool origin);
 
 private:
+    struct Unsettled;
     void onIncoming();
     void onAcceptError();
-    void readHead(QTcpSocket *socket);
-    // Every complete head that is not a WebSocket upgrade ends here.
-    void answerOtherRequest(QTcpSocket *socket, const QByteArray &head);
+    void readHead(Unsettled &entry);
+    void makeRoomFor(const QHostAddress &peer);
+    Unsettled *find(const QTcpSocket *socket) const;
     void refuse(QTcpSocket *socket, int status);
     // Writes a whole response and closes once the client has read it.
     void answer(QTcpSocket *socket, const QByteArray &response);
-    void forgetUnsettled(QTcpSocket *socket);
+    // Takes the socket out of the gate's list, without touching it otherwise.
+    void release(QTcpSocket *socket);
     void dropUnsettled(QTcpSocket *socket);
+    bool isOwnAddress(const QTcpSocket &socket, const QHostAddress &address) const;
 
     Timings m_timings;
     RoomCheck m_hasRoom;
     OtherRequest m_otherRequest;
     QTcpServer *m_listener = nullptr;
-    std::vector<QPointer<QTcpSocket>> m_unsettled; // connections still sending their request head
+    std::vector<std::unique_ptr<Unsettled>> m_unsettled; // oldest first
 };
 
 } // namespace corvane
