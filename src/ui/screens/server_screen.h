@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -102,6 +103,7 @@ private:
     void _startServer();
     void _stopServer();
     void _checkStartError();
+    void _tellOfWaitingPhones();
     void _onFirstFrame();
 
     WsServer &m_server;
@@ -115,6 +117,7 @@ private:
     bool m_compact = false;
     bool m_firstFrameDone = false;
     QString m_shownStartError;
+    std::set<quint64> m_waitingSeen;
 
     QWidget *m_sidebar;
     QVBoxLayout *m_sidebarLayout;

@@ -1,6 +1,7 @@
 #include "connect_page.h"
 
 #include "address_box.h"
+#include "approval_settings.h"
 #include "browser_play.h"
 #include "check_row.h"
 #include "desk_button.h"
@@ -21,6 +22,7 @@
 #include "server_status.h"
 #include "spinner.h"
 #include "type_scale.h"
+#include "waiting_phones.h"
 #include "ws_server.h"
 
 #include <QBoxLayout>
@@ -76,6 +78,8 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
     : QWidget(parent), m_server(server), m_keyMapping(keyMapping), m_host(host)
 {
     auto *page = column(this);
+    // Phones waiting for the owner come first: they are what needs an answer now.
+    page->addWidget(new WaitingPhonesPanel(m_server));
 
     m_qrTile = new QrTile;
     m_qrTile->setPlaceholder(Icon::qrCode, palette::textFaint);
@@ -91,6 +95,7 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
 
     m_playersSection = _buildPlayersSection();
     page->addWidget(m_playersSection);
+    page->addWidget(new ApprovalSettings(m_server));
     page->addWidget(_buildChecksSection());
     page->addStretch(1);
 
