@@ -34,9 +34,11 @@ export async function waitFor(what, check, timeoutMs = 8000) {
 // --- the program -----------------------------------------------------------------------
 
 export class Corvane {
-  constructor() {
+  // args: more options for the program (e.g. ['--ask']; then answer() types on its input).
+  constructor({ args = [] } = {}) {
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-'));
     this.trace = path.join(this.dir, 'trace.jsonl');
+    this.args = args;
     this.port = 0;
     this.out = '';
     this.process = null;
@@ -50,21 +52,26 @@ export class Corvane {
     }
     this.out = '';
     const child = spawn(program, ['--headless', '--port', String(this.port),
-      '--beacon-to', `127.0.0.1:${this.beacon.address().port}`], {
+      '--beacon-to', `127.0.0.1:${this.beacon.address().port}`, ...this.args], {
       env: { ...process.env, CORVANE_SIMULATE: '1', CORVANE_SIM_TRACE: this.trace, XDG_CONFIG_HOME: this.dir },
-      stdio: ['ignore', 'pipe', 'pipe'],
+      stdio: [this.args.includes('--ask') ? 'pipe' : 'ignore', 'pipe', 'pipe'],
     });
     this.process = child;
     child.stdout.on('data', (chunk) => { this.out += chunk; });
     child.stderr.on('data', (chunk) => { this.out += chunk; });
     this.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-    const match = await waitFor('the browser address', () => /Browser address: http:\/\/\S+:(\d+)\//.exec(this.out), 20000);
-    this.port = Number(match[1]);
+    const match = await waitFor('the browser address', () => /Browser address: (http:\/\/\S+:(\d+)\/\S*)\n/.exec(this.out), 20000);
+    this.port = Number(match[2]);
+    // As printed: with --ask it carries the pairing key (#pair=…).
+    this.browserAddress = match[1].replace(/^http:\/\/[^/]+\//, `http://127.0.0.1:${this.port}/`);
     await waitFor('the server to run', () => this.out.includes('Press Ctrl+C to stop.'), 10000);
     return this;
   }
 
   get url() { return `http://127.0.0.1:${this.port}/`; }
+
+  // Types a line on the program's standard input (with --ask: y or n).
+  answer(text) { this.process.stdin.write(`${text}\n`); }
 
   async stop() {
     if (!this.process) return;
@@ -127,12 +134,12 @@ function decodeInput(hex) {
 
 // --- the browser -----------------------------------------------------------------------
 
-export async function launchBrowser() {
+export async function launchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: chromiumPath,
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+      '--disable-component-update', '--disable-sync', ...extraArgs],
   });
 }
 

@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { dpadDirections, stickValue, triggerValue } from '../../src/web/page/controls.js';
 import { TouchPad } from '../../src/web/page/touchpad.js';
-import { encodeMouse, encodeState, neutralState, parsePlayerNumber } from '../../src/web/page/wire.js';
+import { Pairing, newKey, pairingKeyOf } from '../../src/web/page/pairing.js';
+import { encodeMouse, encodeState, isWaitingMessage, neutralState, parsePlayerNumber } from '../../src/web/page/wire.js';
 
 test('a controller message is the whole state, 21 keys in order, no type', () => {
   const state = { ...neutralState(), ly: -1, a: true, lx: -0.00001, rt: 0.123456 };
@@ -32,6 +33,35 @@ test('the player number is read as the app reads it', () => {
     [null, null],
   ];
   for (const [text, number] of cases) assert.equal(parsePlayerNumber(text), number, String(text));
+  assert.equal(isWaitingMessage('{"type":"waiting"}'), true);
+  for (const text of ['{"type":"player","number":1}', '"waiting"', 'null', 'x', null]) assert.equal(isWaitingMessage(text), false);
+});
+
+test('pairing: the key comes from the fragment only in its form, the device key is made once and kept', () => {
+  const key = 'AbCdEfGhIjKlMnOpQrStU_';
+  const cases = [[`#pair=${key}`, key], [`#x=1&pair=${key}`, key], [`#pair=${key}x`, null], ['#pair=short', null],
+    [`#pair=${key.replace('_', '/')}`, null], ['', null], [undefined, null]];
+  for (const [hash, expected] of cases) assert.equal(pairingKeyOf(hash), expected, String(hash));
+  assert.match(newKey(), /^[A-Za-z0-9_-]{22}$/);
+  assert.equal(newKey(() => new Uint8Array(16).fill(255)), '_____________________w');
+
+  const items = new Map();
+  const storage = { get: (name) => items.get(name) ?? null, set: (name, value) => items.set(name, value) };
+  const replaced = [];
+  const location = { hash: `#pair=${key}`, pathname: '/', search: '' };
+  const history = { replaceState: (state, title, url) => replaced.push(url) };
+  const first = new Pairing({ storage, location, history });
+  const device = items.get('device');
+  assert.match(device, /^[A-Za-z0-9_-]{22}$/);
+  assert.deepEqual(JSON.parse(first.hello()), { type: 'hello', device, pair: key });
+  first.settle(); // played or waited: the key is not sent again and leaves the address bar
+  assert.deepEqual(JSON.parse(first.hello()), { type: 'hello', device });
+  assert.deepEqual(replaced, ['/']);
+
+  const again = new Pairing({ storage, location: { hash: '', pathname: '/', search: '' }, history });
+  assert.equal(again.deviceKey, device);
+  items.set('device', 'not a key');
+  assert.notEqual(new Pairing({ storage, location, history }).deviceKey, 'not a key');
 });
 
 test('a stick is the finger within its circle, clamped to the unit circle, y down', () => {

@@ -1,6 +1,7 @@
 // The browser controller: wires the pad, the touchpad and the connection together.
 import { Connection } from './connection.js';
 import { Pad } from './controls.js';
+import { Pairing } from './pairing.js';
 import { DEFAULT_SENSITIVITY, TouchPad } from './touchpad.js';
 import { encodeMouse, encodeState } from './wire.js';
 
@@ -45,9 +46,13 @@ slider.addEventListener('input', () => {
 const STATUS = {
   connecting: () => 'Connecting…',
   connected: () => 'Connected',
+  waiting: () => 'Waiting for the PC to allow this phone…',
+  denied: () => 'The PC didn’t allow this phone — tap to ask again',
   full: (c) => `Corvane is full — ${c.maxPlayers} players`,
   lost: () => 'Lost connection — retrying…',
 };
+
+const pairing = new Pairing({ storage: store });
 
 let wakeLock = null;
 async function keepAwake(wanted) {
@@ -65,7 +70,10 @@ async function keepAwake(wanted) {
 }
 
 const connection = new Connection({
+  hello: () => pairing.hello(),
   onChange(c) {
+    // Playing or waiting, the pairing key has been read: it is not kept.
+    if (c.phase === 'waiting' || c.number !== null) pairing.settle();
     document.body.dataset.phase = c.phase;
     $('status-text').textContent = STATUS[c.phase](c);
     const number = c.online && c.number !== null ? String(c.number) : '';
@@ -241,6 +249,8 @@ document.addEventListener('mousedown', (event) => {
 document.addEventListener('mousemove', (event) => { if (fingerRoles.has('mouse')) fingerMove('mouse', pointOf(event)); });
 document.addEventListener('mouseup', () => fingerUp('mouse'));
 document.addEventListener('click', firstTouch);
+// Denied: a tap asks the PC again.
+for (const type of ['click', 'touchend']) document.addEventListener(type, () => connection.retry());
 
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') {

@@ -44,6 +44,17 @@ export function parsePlayerNumber(text) {
   return Math.trunc(message.number);
 }
 
+// Whether the server says this phone waits for the PC's owner to allow it.
+export function isWaitingMessage(text) {
+  if (typeof text !== 'string') return false;
+  try {
+    const message = JSON.parse(text);
+    return Boolean(message) && typeof message === 'object' && message.type === 'waiting';
+  } catch {
+    return false;
+  }
+}
+
 export function sameState(a, b) {
   for (const key of AXES) if (a[key] !== b[key]) return false;
   for (const key of BUTTONS) if (a[key] !== b[key]) return false;
