@@ -22,6 +22,9 @@ bool configureBeaconSocket(qintptr descriptor);
 // (Ctrl+C, SIGTERM, closing the console). Installed once per process.
 void installStopRequestHandler(std::function<void()> onStop);
 
+// How many descriptors (sockets, files) this process may have open at once.
+int descriptorLimit();
+
 // Hands each line of the program's standard input (a terminal or a pipe) to onLine, on
 // the event loop, without its line end; onEnd runs once when the input ends. The loop
 // never blocks on it. Installed once per process.

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <algorithm>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +60,14 @@ void installStopRequestHandler(std::function<void()> onStop)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+int descriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 20;
+    return int(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
 }
 
 void watchStandardInput(std::function<void(const QByteArray &line)> onLine, std::function<void()> onEnd)

@@ -105,6 +105,12 @@ bool readStandardInput(HANDLE in, DWORD type, QByteArray &into)
 }
 } // namespace
 
+// Sockets are handles here, with no small per-process table.
+int descriptorLimit()
+{
+    return 1 << 16;
+}
+
 // Polled on the event loop: a console and an anonymous pipe cannot both be waited on
 // without a thread, and a tenth of a second is quick for a typed answer.
 void watchStandardInput(std::function<void(const QByteArray &line)> onLine, std::function<void()> onEnd)

@@ -1,6 +1,7 @@
 #include "server_gate.h"
 
 #include "http_head.h"
+#include "platform.h"
 #include "ws_connection.h"
 
 #include <QNetworkInterface>
@@ -9,7 +10,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <map>
 
 namespace corvane {
 
@@ -26,6 +26,7 @@ constexpr int listenBacklog = 1024;
 
 struct ServerGate::Unsettled {
     QTcpSocket *socket = nullptr;
+    QString address;
     QHostAddress peer;
     HeadScanner scanner;
     QTimer *timeout = nullptr;
@@ -37,6 +38,13 @@ ServerGate::ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherReq
       m_hasRoom(std::move(hasRoom)),
       m_otherRequest(std::move(otherRequest))
 {
+    // The rest of the descriptors stay for phones, pages and the program itself. Bounds
+    // near what an attacker holds keep reopened connections churning through accept,
+    // which delays a phone behind them; so they are as large as the descriptors allow.
+    if (m_timings.maxUnsettled <= 0)
+        m_timings.maxUnsettled = std::clamp(descriptorLimit() / 4, 64, 8192);
+    if (m_timings.maxUnsettledPerAddress <= 0)
+        m_timings.maxUnsettledPerAddress = std::max(16, m_timings.maxUnsettled / 4);
 }
 
 ServerGate::~ServerGate()
@@ -75,68 +83,65 @@ void ServerGate::close()
         delete m_listener;
         m_listener = nullptr;
     }
-    for (const auto &entry : std::exchange(m_unsettled, {})) {
-        entry->socket->disconnect(this);
-        entry->socket->abort();
-        entry->socket->deleteLater();
+    for (const Unsettled &entry : std::exchange(m_unsettled, {})) {
+        entry.socket->disconnect(this);
+        entry.socket->abort();
+        entry.socket->deleteLater();
     }
+    m_bySocket.clear();
+    m_perAddress.clear();
 }
 
-ServerGate::Unsettled *ServerGate::find(const QTcpSocket *socket) const
+bool ServerGate::makeRoomFor(const QString &address)
 {
-    const auto found = std::find_if(m_unsettled.begin(), m_unsettled.end(),
-                                    [socket](const auto &entry) { return entry->socket == socket; });
-    return found == m_unsettled.end() ? nullptr : found->get();
-}
-
-void ServerGate::makeRoomFor(const QHostAddress &peer)
-{
-    std::map<QString, int> perAddress;
-    for (const auto &entry : m_unsettled)
-        ++perAddress[entry->peer.toString()];
-    QString from;
-    if (perAddress[peer.toString()] >= m_timings.maxUnsettledPerAddress)
-        from = peer.toString();
-    else if (int(m_unsettled.size()) >= m_timings.maxUnsettled)
-        from = std::max_element(perAddress.begin(), perAddress.end(),
-                                [](const auto &a, const auto &b) { return a.second < b.second; })
-                   ->first;
-    else
-        return;
-    // The list is oldest first.
+    const auto held = m_perAddress.find(address);
+    if (held != m_perAddress.end() && held->second >= m_timings.maxUnsettledPerAddress)
+        return false;
+    if (int(m_unsettled.size()) < m_timings.maxUnsettled)
+        return true;
+    // Full: the oldest connection of the address that holds most goes, so a phone from
+    // anywhere else always finds room.
+    const auto most = std::max_element(m_perAddress.begin(), m_perAddress.end(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; });
     const auto oldest = std::find_if(m_unsettled.begin(), m_unsettled.end(),
-                                     [&](const auto &entry) { return entry->peer.toString() == from; });
+                                     [&](const Unsettled &entry) { return entry.address == most->first; });
     if (oldest != m_unsettled.end())
-        dropUnsettled((*oldest)->socket);
+        dropUnsettled(oldest->socket);
+    return true;
 }
 
 void ServerGate::onIncoming()
 {
     while (m_listener && m_listener->hasPendingConnections()) {
         QTcpSocket *socket = m_listener->nextPendingConnection();
+        const QHostAddress peer = socket->peerAddress();
+        const QString address = peer.toString();
+        if (!makeRoomFor(address)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // A second net under the pings for phones that vanish from the network.
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         // The head must fit in this; a longer one is refused without buffering more.
         socket->setReadBufferSize(maxRequestHead + 1);
-        const QHostAddress peer = socket->peerAddress();
-        makeRoomFor(peer);
-        auto entry = std::make_unique<Unsettled>();
-        entry->socket = socket;
-        entry->peer = peer;
-        entry->timeout = new QTimer(socket);
-        entry->timeout->setSingleShot(true);
-        connect(entry->timeout, &QTimer::timeout, socket, [this, socket] { dropUnsettled(socket); });
-        entry->timeout->start(m_timings.requestHead);
-        m_unsettled.push_back(std::move(entry));
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (Unsettled *e = find(socket))
-                readHead(*e);
-        });
+        Unsettled &entry = m_unsettled.emplace_back();
+        entry.socket = socket;
+        entry.address = address;
+        entry.peer = peer;
+        entry.timeout = new QTimer(socket);
+        entry.timeout->setSingleShot(true);
+        m_bySocket.emplace(socket, std::prev(m_unsettled.end()));
+        ++m_perAddress[address];
+        connect(entry.timeout, &QTimer::timeout, socket, [this, socket] { dropUnsettled(socket); });
+        entry.timeout->start(m_timings.requestHead);
+        // The entry stays where it is until release(), which cuts these connections.
+        connect(socket, &QTcpSocket::readyRead, this, [this, e = &entry] { readHead(*e); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropUnsettled(socket); });
         if (socket->bytesAvailable() > 0)
-            readHead(*m_unsettled.back());
+            readHead(entry);
     }
 }
 
@@ -152,12 +157,17 @@ void ServerGate::onAcceptError()
 
 void ServerGate::release(QTcpSocket *socket)
 {
-    const auto found = std::find_if(m_unsettled.begin(), m_unsettled.end(),
-                                    [socket](const auto &entry) { return entry->socket == socket; });
-    if (found == m_unsettled.end())
+    const auto found = m_bySocket.find(socket);
+    if (found == m_bySocket.end())
         return;
-    delete (*found)->timeout;
-    m_unsettled.erase(found);
+    const auto entry = found->second;
+    m_bySocket.erase(found);
+    if (const auto held = m_perAddress.find(entry->address); held != m_perAddress.end() && --held->second <= 0)
+        m_perAddress.erase(held);
+    // Possibly from inside its own timeout.
+    entry->timeout->stop();
+    entry->timeout->deleteLater();
+    m_unsettled.erase(entry);
     socket->disconnect(this);
 }
 
@@ -224,7 +234,8 @@ void ServerGate::readHead(Unsettled &entry)
     case HeadVerdict::Kind::upgrade:
         break;
     }
-    if (const int status = m_hasRoom({entry.peer, verdict.origin})) {
+    const QHostAddress peer = entry.peer;
+    if (const int status = m_hasRoom({peer, verdict.origin})) {
         refuse(socket, status);
         return;
     }

@@ -9,9 +9,9 @@
 
 #include <chrono>
 #include <functional>
-#include <memory>
+#include <list>
 #include <optional>
-#include <vector>
+#include <unordered_map>
 
 class QTcpServer;
 class QTcpSocket;
@@ -29,9 +29,10 @@ public:
         std::chrono::milliseconds acceptPause{250};  // no accepting for this long after accept failed
         // Connections still sending their head, in all and from one address. Beyond
         // either, the oldest such connection (from the address holding most) makes room:
-        // connections that send nothing cannot keep a phone out.
-        int maxUnsettled = 256;
-        int maxUnsettledPerAddress = 16;
+        // connections that send nothing cannot keep a phone out. 0: a quarter of the
+        // descriptors the process may open (at most 8192), and a quarter of that.
+        int maxUnsettled = 0;
+        int maxUnsettledPerAddress = 0;
     };
     // Asked at each upgrade whose head passed: 0 to let the phone in now, or the status
     // to refuse it with (503: no room; 429: too many attempts from there).
@@ -67,8 +68,8 @@ private:
     void onIncoming();
     void onAcceptError();
     void readHead(Unsettled &entry);
-    void makeRoomFor(const QHostAddress &peer);
-    Unsettled *find(const QTcpSocket *socket) const;
+    // False when the address holds its share already: the new connection is closed.
+    bool makeRoomFor(const QString &address);
     void refuse(QTcpSocket *socket, int status);
     // Writes a whole response and closes once the client has read it.
     void answer(QTcpSocket *socket, const QByteArray &response);
@@ -81,7 +82,11 @@ private:
     RoomCheck m_hasRoom;
     OtherRequest m_otherRequest;
     QTcpServer *m_listener = nullptr;
-    std::vector<std::unique_ptr<Unsettled>> m_unsettled; // oldest first
+    // Connections still sending their head, oldest first; found by socket, counted by
+    // address, each in constant time (thousands may be held at once).
+    std::list<Unsettled> m_unsettled;
+    std::unordered_map<const QTcpSocket *, std::list<Unsettled>::iterator> m_bySocket;
+    std::unordered_map<QString, int> m_perAddress;
 };
 
 } // namespace corvane

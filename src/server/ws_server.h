@@ -75,9 +75,10 @@ struct WsServerOptions {
     int attemptBurst = 30;
     std::chrono::milliseconds attemptRefill{1000};
     int wrongKeyCost = 12;
-    // Connections still sending their request head: in all, and from one address.
-    int maxUnsettled = 256;
-    int maxUnsettledPerAddress = 16;
+    // Connections still sending their request head: in all, and from one address (0: from
+    // the descriptors the process may open).
+    int maxUnsettled = 0;
+    int maxUnsettledPerAddress = 0;
 };
 
 // The connection server: accepts phones on a WebSocket endpoint, numbers them 1–4 and
