@@ -1,6 +1,6 @@
 // corvane-window-shots: pictures of the window, one per page and size, for looking at.
 //
-//   corvane-window-shots OUT_DIR [--port N] [--phones N]
+//   corvane-window-shots OUT_DIR [--port N] [--phones N] [--waiting N]
 //
 // Opens the real window (all four pages, the connection server on loopback with the
 // simulated devices, beacon to 127.0.0.1:9, settings in a temporary folder), and saves
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
-        std::fputs("usage: corvane-window-shots OUT_DIR [--port N] [--phones N]\n", stderr);
+        std::fputs("usage: corvane-window-shots OUT_DIR [--port N] [--phones N] [--waiting N]\n", stderr);
         return 2;
     }
     const QString out = args[1];
@@ -49,6 +49,9 @@ int main(int argc, char **argv)
     const qsizetype phonesAt = args.indexOf(QStringLiteral("--phones"));
     const quint16 port = portAt > 0 && portAt + 1 < args.size() ? quint16(args[portAt + 1].toUInt()) : 0;
     const int phoneCount = phonesAt > 0 && phonesAt + 1 < args.size() ? args[phonesAt + 1].toInt() : 0;
+    // Phones left waiting for the owner's answer (new phones are asked about).
+    const qsizetype waitingAt = args.indexOf(QStringLiteral("--waiting"));
+    const int waitingCount = waitingAt > 0 && waitingAt + 1 < args.size() ? args[waitingAt + 1].toInt() : 0;
     QDir().mkpath(out);
 
     applyDeskTheme(qapp);
@@ -76,12 +79,32 @@ int main(int argc, char **argv)
         return 1;
     }
     std::vector<std::unique_ptr<QWebSocket>> phones;
-    for (int i = 0; i < phoneCount; ++i) {
+    const QString url = QStringLiteral("ws://127.0.0.1:%1/").arg(app.server().port());
+    const auto open = [&] {
         phones.push_back(std::make_unique<QWebSocket>());
-        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(app.server().port())));
+        phones.back()->open(QUrl(url));
+    };
+    // One at a time, each allowed as the owner would.
+    for (int i = 0; i < phoneCount; ++i) {
+        open();
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const WaitingPhone &phone : app.server().waitingPhones())
+                    app.server().allowPhone(phone.id);
+                return int(app.server().players().size()) == i + 1;
+            },
+            5000);
     }
-    if (!QTest::qWaitFor([&] { return int(app.server().players().size()) == phoneCount; }, 5000))
+    if (int(app.server().players().size()) != phoneCount)
         std::fprintf(stderr, "corvane-window-shots: not every phone joined; the pictures show fewer\n");
+    // Pages in a browser that give no device key: never remembered, so they wait (once
+    // their time to say who they are has passed).
+    for (int i = 0; i < waitingCount; ++i) {
+        phones.push_back(std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(app.server().port())));
+        phones.back()->open(QUrl(url));
+    }
+    if (!QTest::qWaitFor([&] { return int(app.server().waitingPhones().size()) == waitingCount; }, 5000))
+        std::fprintf(stderr, "corvane-window-shots: not every phone waits; the pictures show fewer\n");
 
     for (QSize size : {QSize(1200, 800), QSize(860, 600), QSize(1600, 1000)}) {
         window.resize(size);

@@ -41,6 +41,7 @@ protected:
         auto options = loopback.options();
         options.approval = Approval::fromSettings; // as the window: asks unless turned off
         options.settingsStore = settings.factory();
+        options.helloWait = std::chrono::milliseconds(200);
         server = std::make_unique<WsServer>(keys, options);
         page = std::make_unique<ConnectPage>(*server, keys, host, &screen);
         auto *layout = new QVBoxLayout(&screen);
@@ -97,6 +98,17 @@ TEST_F(ApprovalPageTest, AWaitingPhoneIsShownAtOnceAllowedRememberedForgottenAnd
     const QString detail =
         approval()->rememberedRows()[0]->findChild<DeskLabel *>(QStringLiteral("rememberedDetail"))->text();
     EXPECT_TRUE(detail.startsWith("127.0.0.1 · allowed ")) << detail.toStdString();
+
+    // A page in a browser that gives no device key waits too (a picture of both lists).
+    phones.push_back(std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(server->port())));
+    phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+    QTRY_COMPARE(waiting()->rows().size(), 1u);
+    EXPECT_EQ(waiting()->rows()[0]->findChild<DeskLabel *>(QStringLiteral("waitingDetail"))->text(),
+              "Phone in a browser · 127.0.0.1");
+    test::showAtWidth(screen, 960);
+    EXPECT_TRUE(test::saveShot(screen, QStringLiteral("connect_approval_960.png")));
+    QTest::mouseClick(waiting()->rows()[0]->denyButton(), Qt::LeftButton);
+    QTRY_VERIFY(!waiting()->isVisible());
 
     // Forgotten: the next phone from there is asked about again, and this time denied.
     QTest::mouseClick(approval()->rememberedRows()[0]->forgetButton(), Qt::LeftButton);

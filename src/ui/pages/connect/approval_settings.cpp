@@ -26,6 +26,8 @@ constexpr int rowPadV = 16;
 constexpr int tileGap = 14;
 constexpr int linesGap = 2;
 constexpr int endGap = 12;
+constexpr int tileSize = 38;
+constexpr int symbolSize = 19;
 
 QVBoxLayout *lines(const QString &title, DeskLabel *detail)
 {
@@ -52,10 +54,12 @@ RememberedPhoneRow::RememberedPhoneRow(const RememberedPhone &phone, std::functi
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(rowPadH, rowPadV / 2 + 4, rowPadH, rowPadV / 2 + 4);
     row->setSpacing(0);
-    row->addWidget(new IconView(phone.kind == PhoneKind::browser ? Icon::touchApp : Icon::videogameAsset, 19,
+    // The symbol sits where the tiles above have theirs, so the texts line up.
+    row->addSpacing((tileSize - symbolSize) / 2);
+    row->addWidget(new IconView(phone.kind == PhoneKind::browser ? Icon::touchApp : Icon::videogameAsset, symbolSize,
                                 palette::textMuted),
                    0, Qt::AlignVCenter);
-    row->addSpacing(tileGap);
+    row->addSpacing((tileSize - symbolSize + 1) / 2 + tileGap);
     QString detailText = phone.address;
     if (phone.allowed.isValid())
         detailText += QStringLiteral(" · allowed ")
