@@ -268,7 +268,7 @@ TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
 TEST_F(HostilePeers, StopReleasesEverythingBeforeClosingThePhones)
 {
     auto o = options();
-    o.closeWait = std::chrono::seconds(5);
+    o.closeWait = std::chrono::seconds(1); // what the phone that never answers keeps stop waiting
     startServer(o);
     keyMapping.bind(PadInput::b, keysById("c"));
     auto phone = connectPhone();
