@@ -25,6 +25,18 @@ void installStopRequestHandler(std::function<void()> onStop);
 // How many descriptors (sockets, files) this process may have open at once.
 int descriptorLimit();
 
+// Hands onLine each whole line in pending (without its CR LF or LF) and keeps the rest.
+inline void takeLines(QByteArray &pending, const std::function<void(const QByteArray &line)> &onLine)
+{
+    for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+        QByteArray line = pending.left(end);
+        pending.remove(0, end + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        onLine(line);
+    }
+}
+
 // Hands each line of the program's standard input (a terminal or a pipe) to onLine, on
 // the event loop, without its line end; onEnd runs once when the input ends. The loop
 // never blocks on it. Installed once per process.

@@ -86,13 +86,7 @@ void watchStandardInput(std::function<void(const QByteArray &line)> onLine, std:
                              return;
                          if (got > 0)
                              pending->append(buffer, got);
-                         for (qsizetype end; (end = pending->indexOf('\n')) >= 0;) {
-                             QByteArray line = pending->left(end);
-                             pending->remove(0, end + 1);
-                             if (line.endsWith('\r'))
-                                 line.chop(1);
-                             onLine(line);
-                         }
+                         takeLines(*pending, onLine);
                          if (got <= 0) {
                              // Ended (or broken): a last line without its end still counts.
                              notifier->setEnabled(false);

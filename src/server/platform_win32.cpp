@@ -131,13 +131,7 @@ void watchStandardInput(std::function<void(const QByteArray &line)> onLine, std:
     QObject::connect(poll, &QTimer::timeout, poll,
                      [poll, in, type, pending, onLine = std::move(onLine), onEnd = std::move(onEnd)] {
                          const bool open = readStandardInput(in, type, *pending);
-                         for (qsizetype end; (end = pending->indexOf('\n')) >= 0;) {
-                             QByteArray line = pending->left(end);
-                             pending->remove(0, end + 1);
-                             if (line.endsWith('\r'))
-                                 line.chop(1);
-                             onLine(line);
-                         }
+                         takeLines(*pending, onLine);
                          if (open)
                              return;
                          poll->stop();

@@ -32,15 +32,7 @@ QByteArray hello(const QByteArray &device, const QByteArray &pair = {})
 
 QByteArray state(const char *json) { return clientFrame(opcode::text, json); }
 
-struct ApprovalTest : ServerFixture {
-    SimTrace trace;
-
-    void SetUp() override
-    {
-        keyMapping.clearAll();
-        keyMapping.bind(PadInput::a, keysById("space"));
-        keyMapping.setMode(OutputMode::both);
-    }
+struct ApprovalTest : MappedServerFixture {
     WsServer::Options asking()
     {
         WsServer::Options o = options();
@@ -116,12 +108,7 @@ TEST_F(ApprovalTest, TheGateLetsInAppsAndItsOwnPageOnlyAndNamesTheStatus)
         all.push_back({"page on the PC's network address", upgradeWith(lan, "http://" + lan), "101"});
     }
     for (const auto &c : all) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, server->port());
-        ASSERT_TRUE(socket.waitForConnected(3000));
-        socket.write(c.request);
-        QByteArray answer;
-        (void)QTest::qWaitFor([&] { return (answer += socket.readAll()).contains("\r\n\r\n"); }, 3000);
+        const QByteArray answer = answerHead(server->port(), c.request);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + c.status + ' ')) << c.what << ": " << answer.left(40).toStdString();
         if (c.status == "426") {
             EXPECT_TRUE(answer.contains("\r\nSec-WebSocket-Version: 13\r\n")) << c.what;
@@ -129,7 +116,6 @@ TEST_F(ApprovalTest, TheGateLetsInAppsAndItsOwnPageOnlyAndNamesTheStatus)
         if (c.status == "200") {
             EXPECT_TRUE(answer.contains("connect-src 'self' ws://" + own + ";")) << c.what;
         }
-        socket.abort();
     }
     // Only the four upgrades that were let in became players, one after the other.
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));

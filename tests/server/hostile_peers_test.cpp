@@ -22,15 +22,7 @@ using namespace corvane::test;
 
 namespace {
 
-struct HostilePeers : ServerFixture {
-    SimTrace trace;
-
-    void SetUp() override
-    {
-        keyMapping.clearAll();
-        keyMapping.bind(PadInput::a, keysById("space"));
-        keyMapping.setMode(OutputMode::both);
-    }
+struct HostilePeers : MappedServerFixture {
     bool keyboardHoldsAnything() const
     {
         std::set<int> held;
@@ -210,14 +202,9 @@ TEST_F(HostilePeers, BadHandshakesGet400AtOnce)
         {"bare line feeds", "GET / HTTP/1.1\nHost: 127.0.0.1\nUpgrade: websocket\nConnection: Upgrade\n\n"},
     };
     for (const auto &c : cases) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, server->port());
-        ASSERT_TRUE(socket.waitForConnected(3000));
-        socket.write(c.request);
-        QByteArray answer;
         // A head that times out is dropped without an answer, so a 400 means it was
         // answered as soon as it was seen.
-        (void)QTest::qWaitFor([&] { return (answer += socket.readAll()).contains("\r\n\r\n"); }, 3000);
+        const QByteArray answer = answerHead(server->port(), c.request);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << c.what << ": " << answer.left(30).toStdString();
     }
     EXPECT_TRUE(server->players().empty());

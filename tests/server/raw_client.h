@@ -31,6 +31,21 @@ inline QByteArray rawExchange(quint16 port, const QByteArray &request, int waitM
     return answer;
 }
 
+// Sends a request and returns what the server answered up to the end of its head (a
+// head that times out is dropped without an answer: then nothing).
+inline QByteArray answerHead(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return "not connected";
+    socket.write(request);
+    QByteArray answer;
+    (void)QTest::qWaitFor([&] { return (answer += socket.readAll()).contains("\r\n\r\n"); }, 3000);
+    socket.abort();
+    return answer;
+}
+
 inline const QByteArray upgradeRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                                          "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                          "Sec-WebSocket-Version: 13\r\n\r\n";

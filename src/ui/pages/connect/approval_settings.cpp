@@ -135,10 +135,7 @@ void ApprovalSettings::refresh()
         return;
     m_built = true;
     m_shown = phones;
-    while (QLayoutItem *item = m_remembered->takeAt(0)) {
-        retireWidget(item->widget());
-        delete item;
-    }
+    retireAll(m_remembered);
     if (phones.empty()) {
         m_remembered->addWidget(new Divider);
         auto *none = new DeskLabel(QStringLiteral("No phones remembered yet: the ones you allow are listed here."),
@@ -159,11 +156,7 @@ void ApprovalSettings::refresh()
 
 std::vector<RememberedPhoneRow *> ApprovalSettings::rememberedRows() const
 {
-    std::vector<RememberedPhoneRow *> list;
-    for (int i = 0; i < m_remembered->count(); ++i)
-        if (auto *row = qobject_cast<RememberedPhoneRow *>(m_remembered->itemAt(i)->widget()))
-            list.push_back(row);
-    return list;
+    return widgetsIn<RememberedPhoneRow>(m_remembered);
 }
 
 } // namespace corvane

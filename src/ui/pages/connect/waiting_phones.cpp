@@ -83,10 +83,7 @@ void WaitingPhonesPanel::refresh()
     if (waiting == m_shown)
         return;
     m_shown = waiting;
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        retireWidget(item->widget());
-        delete item;
-    }
+    retireAll(m_rows);
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         if (i > 0)
             m_rows->addWidget(new Divider);
@@ -96,13 +93,6 @@ void WaitingPhonesPanel::refresh()
     }
 }
 
-std::vector<WaitingPhoneRow *> WaitingPhonesPanel::rows() const
-{
-    std::vector<WaitingPhoneRow *> list;
-    for (int i = 0; i < m_rows->count(); ++i)
-        if (auto *row = qobject_cast<WaitingPhoneRow *>(m_rows->itemAt(i)->widget()))
-            list.push_back(row);
-    return list;
-}
+std::vector<WaitingPhoneRow *> WaitingPhonesPanel::rows() const { return widgetsIn<WaitingPhoneRow>(m_rows); }
 
 } // namespace corvane
