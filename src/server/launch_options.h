@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line, shared by the window and the headless server:
-//   corvane [--headless [--ask]] [--port N] [--beacon-to HOST:PORT]
+//   corvane [--headless [--ask]] [--port N] [--beacon-to HOST:PORT] | --help | --version
 #include "ws_server.h"
 
 #include <QHostAddress>
@@ -13,6 +13,7 @@ struct LaunchOptions {
     bool headless = false;
     bool ask = false; // headless: a new phone waits for y or n on standard input
     bool help = false;
+    bool version = false;
     quint16 port = phonePort;
     QHostAddress beaconHost = QHostAddress::Broadcast;
     quint16 beaconPort = 7778;
