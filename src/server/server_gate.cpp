@@ -92,22 +92,26 @@ void ServerGate::close()
     m_perAddress.clear();
 }
 
-bool ServerGate::makeRoomFor(const QString &address)
+void ServerGate::makeRoomFor(const QString &address)
 {
+    // An address over its share gives up its oldest connection: the newest is the one
+    // that may be a phone (behind the same router as the one that floods, or the same
+    // phone trying again). When all are taken, the oldest of the address that holds most
+    // goes, so a phone from anywhere else always finds room.
+    QString from;
     const auto held = m_perAddress.find(address);
     if (held != m_perAddress.end() && held->second >= m_timings.maxUnsettledPerAddress)
-        return false;
-    if (int(m_unsettled.size()) < m_timings.maxUnsettled)
-        return true;
-    // Full: the oldest connection of the address that holds most goes, so a phone from
-    // anywhere else always finds room.
-    const auto most = std::max_element(m_perAddress.begin(), m_perAddress.end(),
-                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+        from = address;
+    else if (int(m_unsettled.size()) >= m_timings.maxUnsettled)
+        from = std::max_element(m_perAddress.begin(), m_perAddress.end(),
+                                [](const auto &a, const auto &b) { return a.second < b.second; })
+                   ->first;
+    else
+        return;
     const auto oldest = std::find_if(m_unsettled.begin(), m_unsettled.end(),
-                                     [&](const Unsettled &entry) { return entry.address == most->first; });
+                                     [&](const Unsettled &entry) { return entry.address == from; });
     if (oldest != m_unsettled.end())
         dropUnsettled(oldest->socket);
-    return true;
 }
 
 void ServerGate::onIncoming()
@@ -116,11 +120,7 @@ void ServerGate::onIncoming()
         QTcpSocket *socket = m_listener->nextPendingConnection();
         const QHostAddress peer = socket->peerAddress();
         const QString address = peer.toString();
-        if (!makeRoomFor(address)) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        makeRoomFor(address);
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // A second net under the pings for phones that vanish from the network.

@@ -68,8 +68,7 @@ private:
     void onIncoming();
     void onAcceptError();
     void readHead(Unsettled &entry);
-    // False when the address holds its share already: the new connection is closed.
-    bool makeRoomFor(const QString &address);
+    void makeRoomFor(const QString &address);
     void refuse(QTcpSocket *socket, int status);
     // Writes a whole response and closes once the client has read it.
     void answer(QTcpSocket *socket, const QByteArray &response);
