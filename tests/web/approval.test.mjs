@@ -8,8 +8,9 @@ import { BUTTON, Corvane, centreOf, launchBrowser, openPhone, statusText, waitFo
 
 let browser;
 before(async () => {
-  // evil.example resolves to this machine, as a rebinding attacker's name would.
-  browser = await launchBrowser(['--host-resolver-rules=MAP evil.example 127.0.0.1']);
+  // evil.example resolves to this machine, as a rebinding attacker's name would; the
+  // other site is served from 127.0.0.2.
+  browser = await launchBrowser({ loopbackNames: { 'evil.example': '127.0.0.1', '127.0.0.2': '127.0.0.2' } });
 });
 after(async () => { await browser?.close(); });
 

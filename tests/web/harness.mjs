@@ -60,7 +60,12 @@ export class Corvane {
     child.stdout.on('data', (chunk) => { this.out += chunk; });
     child.stderr.on('data', (chunk) => { this.out += chunk; });
     this.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-    const match = await waitFor('the browser address', () => /Browser address: (http:\/\/\S+:(\d+)\/\S*)\n/.exec(this.out), 20000);
+    let match;
+    try {
+      match = await waitFor('the browser address', () => /Browser address: (http:\/\/\S+:(\d+)\/\S*)\n/.exec(this.out), 20000);
+    } catch (error) {
+      throw new Error(`${error.message}; the program said: ${this.out.slice(-800)}`);
+    }
     this.port = Number(match[2]);
     // As printed: with --ask it carries the pairing key (#pair=…).
     this.browserAddress = match[1].replace(/^http:\/\/[^/]+\//, `http://127.0.0.1:${this.port}/`);
@@ -134,21 +139,29 @@ function decodeInput(hex) {
 
 // --- the browser -----------------------------------------------------------------------
 
-export async function launchBrowser(extraArgs = []) {
+// loopbackNames: host names to resolve to a loopback address, e.g. { 'evil.example': '127.0.0.1' }
+// (a rebinding attacker's name).
+export async function launchBrowser({ loopbackNames = {} } = {}) {
   return chromium.launch({
     executablePath: chromiumPath,
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', ...extraArgs],
+      '--disable-component-update', '--disable-sync',
+      // Loopback only: no name is looked up (but those mapped to loopback), and anything not
+      // on loopback goes to a closed port.
+      `--host-resolver-rules=${[...Object.entries(loopbackNames).map(([name, address]) => `MAP ${name} ${address}`),
+        'MAP * ~NOTFOUND', 'EXCLUDE 127.0.0.1', 'EXCLUDE localhost'].join(' , ')}`,
+      '--proxy-server=http://127.0.0.1:9',
+      ...(Object.keys(loopbackNames).length ? [`--proxy-bypass-list=${Object.keys(loopbackNames).join(';')}`] : [])],
   });
 }
 
 // A phone-sized page with touch, in a context of its own (its own storage).
-export async function openPhone(browser, url, { width = 915, height = 412, context } = {}) {
+export async function openPhone(browser, url, { width = 915, height = 412, context, fullscreen = false } = {}) {
   const ctx = context || await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile: true });
   const page = await ctx.newPage();
-  // Full screen would resize the page under the test's fingers.
-  await page.addInitScript(() => { Element.prototype.requestFullscreen = undefined; });
+  // Full screen would resize the page under the test's fingers (unless that is the test).
+  if (!fullscreen) await page.addInitScript(() => { Element.prototype.requestFullscreen = undefined; });
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url);

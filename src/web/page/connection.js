@@ -4,7 +4,7 @@
 // a phone the PC's owner has not allowed yet is told to wait, and plays once the
 // player number comes; a phone the owner denied is closed with a policy close and asks
 // again only when the user taps.
-import { isWaitingMessage, parsePlayerNumber } from './wire.js';
+import { parseMessage, parsePlayerNumber } from './wire.js';
 
 export const HANDSHAKE_LIMIT_MS = 5000;
 export const RECONNECT_DELAY_MS = 3000;
@@ -30,10 +30,13 @@ async function fetchStatus() {
 
 export class Connection {
   // phase: 'connecting' (no connection yet), 'connected', 'waiting' (for the owner to
-  // allow this phone), 'denied', 'full', 'lost'
-  constructor({ onChange = () => {}, onOnline = () => {}, hello = () => null } = {}) {
+  // allow this phone), 'denied', 'full', 'lost'.
+  // onMessage(message): every other message object from the server, by its "type".
+  // hello(): the page's first message on each connection (who it is), or null.
+  constructor({ onChange = () => {}, onOnline = () => {}, onMessage = () => {}, hello = () => null } = {}) {
     this.onChange = onChange;
     this.onOnline = onOnline;
+    this.onMessage = onMessage;
     this.hello = hello;
     this.phase = 'connecting';
     this.maxPlayers = 4;
@@ -115,14 +118,18 @@ export class Connection {
     };
     socket.onmessage = (event) => {
       if (this._socket !== socket) return;
-      if (isWaitingMessage(event.data)) {
-        this.online = false; // nothing it sends would count
-        this.number = null;
-        this._set('waiting');
+      const number = parsePlayerNumber(event.data);
+      if (number === null) {
+        const message = parseMessage(event.data);
+        if (message?.type === 'waiting') {
+          this.online = false; // nothing it sends would count
+          this.number = null;
+          this._set('waiting');
+        } else if (message) {
+          this.onMessage(message);
+        }
         return;
       }
-      const number = parsePlayerNumber(event.data);
-      if (number === null) return;
       this.number = number;
       if (this.phase === 'waiting') {
         // Allowed: from here on it plays, starting from what the page holds now.

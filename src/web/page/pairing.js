@@ -50,7 +50,7 @@ export class Pairing {
     if (!this.pairingKey) return;
     this.pairingKey = null;
     try {
-      this._history.replaceState(null, '', `${this._location.pathname}${this._location.search}`);
+      this._history.replaceState(this._history.state, '', `${this._location.pathname}${this._location.search}`);
     } catch { /* no history here: the key is dropped all the same */ }
   }
 }

@@ -44,15 +44,13 @@ export function parsePlayerNumber(text) {
   return Math.trunc(message.number);
 }
 
-// Whether the server says this phone waits for the PC's owner to allow it.
-export function isWaitingMessage(text) {
-  if (typeof text !== 'string') return false;
-  try {
-    const message = JSON.parse(text);
-    return Boolean(message) && typeof message === 'object' && message.type === 'waiting';
-  } catch {
-    return false;
-  }
+// Any other message from the server: an object with a string "type", or null.
+export function parseMessage(text) {
+  if (typeof text !== 'string') return null;
+  let message;
+  try { message = JSON.parse(text); } catch { return null; }
+  if (!message || typeof message !== 'object' || Array.isArray(message) || typeof message.type !== 'string') return null;
+  return message;
 }
 
 export function sameState(a, b) {
