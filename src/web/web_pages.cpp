@@ -19,12 +19,13 @@ struct PageFile {
 
 // The whole of what is served. A request path is compared with these as it stands:
 // no decoding, no normalising, so no request can reach anything else.
-constexpr std::array<PageFile, 8> pageFiles{{
+constexpr std::array<PageFile, 9> pageFiles{{
     {"/", ":/web/index.html", "text/html; charset=utf-8"},
     {"/style.css", ":/web/style.css", "text/css; charset=utf-8"},
     {"/main.js", ":/web/main.js", "text/javascript; charset=utf-8"},
     {"/connection.js", ":/web/connection.js", "text/javascript; charset=utf-8"},
     {"/controls.js", ":/web/controls.js", "text/javascript; charset=utf-8"},
+    {"/rumble.js", ":/web/rumble.js", "text/javascript; charset=utf-8"},
     {"/touchpad.js", ":/web/touchpad.js", "text/javascript; charset=utf-8"},
     {"/wire.js", ":/web/wire.js", "text/javascript; charset=utf-8"},
     {"/icon.png", ":/web/icon.png", "image/png"},

@@ -59,6 +59,7 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
         {"/main.js", "text/javascript; charset=utf-8", "//"},
         {"/connection.js", "text/javascript; charset=utf-8", "//"},
         {"/controls.js", "text/javascript; charset=utf-8", "//"},
+        {"/rumble.js", "text/javascript; charset=utf-8", "//"},
         {"/touchpad.js", "text/javascript; charset=utf-8", "//"},
         {"/wire.js", "text/javascript; charset=utf-8", "//"},
         {"/icon.png", "image/png", "\x89PNG"},

@@ -1,7 +1,7 @@
 // The page's connection to Corvane, with the phone app's rules: a handshake may take
 // 5 s at most, and every loss or failed attempt is followed by a new attempt 3 s later,
 // for as long as the page is open.
-import { parsePlayerNumber } from './wire.js';
+import { parsePlayerNumber, parseRumble } from './wire.js';
 
 export const HANDSHAKE_LIMIT_MS = 5000;
 export const RECONNECT_DELAY_MS = 3000;
@@ -26,9 +26,11 @@ async function fetchStatus() {
 
 export class Connection {
   // phase: 'connecting' (no connection yet), 'connected', 'full', 'lost'
-  constructor({ onChange = () => {}, onOnline = () => {} } = {}) {
+  // onRumble: a game's rumble ({large, small}); a stop too when the connection is lost.
+  constructor({ onChange = () => {}, onOnline = () => {}, onRumble = () => {} } = {}) {
     this.onChange = onChange;
     this.onOnline = onOnline;
+    this.onRumble = onRumble;
     this.phase = 'connecting';
     this.maxPlayers = 4;
     this.number = null;
@@ -100,6 +102,11 @@ export class Connection {
     };
     socket.onmessage = (event) => {
       if (this._socket !== socket) return;
+      const rumble = parseRumble(event.data);
+      if (rumble) {
+        this.onRumble(rumble);
+        return;
+      }
       const number = parsePlayerNumber(event.data);
       if (number === null) return;
       this.number = number;
@@ -125,6 +132,7 @@ export class Connection {
     this._closeSocket();
     this.online = false;
     this.number = null;
+    this.onRumble({ large: 0, small: 0 }); // nobody would tell us to stop
     this._set('lost');
     this._schedule();
   }

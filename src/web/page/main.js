@@ -1,6 +1,7 @@
 // The browser controller: wires the pad, the touchpad and the connection together.
 import { Connection } from './connection.js';
 import { Pad } from './controls.js';
+import { RumbleFeedback } from './rumble.js';
 import { DEFAULT_SENSITIVITY, TouchPad } from './touchpad.js';
 import { encodeMouse, encodeState } from './wire.js';
 
@@ -21,7 +22,9 @@ vibrationToggle.addEventListener('click', () => {
   vibration = !vibration;
   store.set('vibration', vibration ? 'on' : 'off');
   vibrationToggle.setAttribute('aria-pressed', String(vibration));
+  rumble.refresh();
 });
+const rumble = new RumbleFeedback({ root: document.body, vibrationOn: () => vibration });
 function buzz() {
   if (vibration && canVibrate) navigator.vibrate(12);
 }
@@ -74,6 +77,7 @@ const connection = new Connection({
     keepAwake(c.online);
   },
   // A new connection starts from what this page holds now.
+  onRumble: (r) => rumble.set(r),
   onOnline() {
     lastSent = null;
     sendState();

@@ -44,6 +44,19 @@ export function parsePlayerNumber(text) {
   return Math.trunc(message.number);
 }
 
+// A game's rumble the server tells us ({large, small}, each clamped to 0–1), or null for
+// anything else.
+export function parseRumble(text) {
+  if (typeof text !== 'string') return null;
+  let message;
+  try { message = JSON.parse(text); } catch { return null; }
+  if (!message || typeof message !== 'object' || message.type !== 'rumble') return null;
+  const share = (v) => (typeof v === 'number' && Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : null);
+  const large = share(message.large);
+  const small = share(message.small);
+  return large === null || small === null ? null : { large, small };
+}
+
 export function sameState(a, b) {
   for (const key of AXES) if (a[key] !== b[key]) return false;
   for (const key of BUTTONS) if (a[key] !== b[key]) return false;
