@@ -16,6 +16,7 @@ test_pkgs=(
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth libzbar-dev
   chromium nodejs python3-websockets
+  qemu-system-x86 busybox-static python3-evdev libsdl2-dev
 )
 
 pkgs=("${run_pkgs[@]}")
