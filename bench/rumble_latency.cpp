@@ -14,10 +14,12 @@
 #include "ws_server.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLibrary>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QWebSocket>
 #include <QCoro/QCoroTask>
@@ -74,10 +76,12 @@ std::vector<double> measure(OutputLibraries libraries, int samples,
     QWebSocket phone;
     Clock::time_point heardAt;
     int heard = 0;
+    QEventLoop waiting; // runs until the phone hears: no polling in between
     QObject::connect(&phone, &QWebSocket::textMessageReceived, [&](const QString &text) {
         if (text.startsWith(QLatin1String(R"({"type":"rumble")"))) {
             heardAt = Clock::now();
             ++heard;
+            waiting.quit();
         }
     });
     phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())));
@@ -87,13 +91,21 @@ std::vector<double> measure(OutputLibraries libraries, int samples,
     }
     const std::function<void(int)> play = game(server);
 
+    QTimer limit; // a message that never comes
+    limit.setSingleShot(true);
+    limit.setInterval(2000);
+    QObject::connect(&limit, &QTimer::timeout, &waiting, &QEventLoop::quit);
     std::vector<double> micros;
     for (int i = 0; i < samples; ++i) {
         QTest::qWait(12); // past the phone's 10 ms interval
         const int before = heard;
         const Clock::time_point playedAt = Clock::now();
         play(i);
-        if (!QTest::qWaitFor([&] { return heard > before; }, 2000)) {
+        limit.start();
+        if (heard == before)
+            waiting.exec();
+        limit.stop();
+        if (heard == before) {
             std::fprintf(stderr, "sample %d: no message\n", i);
             continue;
         }
