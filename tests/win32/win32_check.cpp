@@ -3,6 +3,7 @@
 // value, then checks the raw bytes the stand-ins recorded. Prints PASS or FAIL.
 #include "corvane_sim_paths.h"
 #include "input_records.h"
+#include "sim_vigem_hooks.h"
 #include "vigem_client_api.h"
 
 #include <windows.h>
@@ -125,6 +126,64 @@ void checkVirtualController()
     CHECK(traceLines("vigem_free").size() == 1);
 }
 
+// The X360 notification through our declarations: registered with user data, called on a
+// thread of the bus with the motors, and no more once unregistered.
+struct Heard {
+    int calls = 0;
+    std::uint8_t large = 0;
+    std::uint8_t small = 0;
+    void *userData = nullptr;
+    VigemTarget *target = nullptr;
+    DWORD thread = 0;
+};
+
+void CORVANE_WINAPI onNotification(VigemClient *, VigemTarget *target, std::uint8_t large, std::uint8_t small,
+                                   std::uint8_t, void *userData)
+{
+    auto *heard = static_cast<Heard *>(userData);
+    ++heard->calls;
+    heard->large = large;
+    heard->small = small;
+    heard->userData = userData;
+    heard->target = target;
+    heard->thread = GetCurrentThreadId();
+}
+
+void checkNotification()
+{
+    HMODULE module = LoadLibraryA(corvane::sim::vigemLibraryName);
+    CHECK(module != nullptr);
+    if (!module)
+        return;
+    const auto alloc = bind<vx::Alloc>(module);
+    const auto connect = bind<vx::Connect>(module);
+    const auto targetAlloc = bind<vx::TargetX360Alloc>(module);
+    const auto targetAdd = bind<vx::TargetAdd>(module);
+    const auto registerNotification = bind<vx::TargetX360RegisterNotification>(module);
+    const auto unregisterNotification = bind<vx::TargetX360UnregisterNotification>(module);
+    const auto fire = bind<corvane::sim::FireX360Notification>(module);
+    CHECK(alloc && connect && targetAlloc && targetAdd && registerNotification && unregisterNotification && fire);
+    if (!(alloc && connect && targetAlloc && targetAdd && registerNotification && unregisterNotification && fire))
+        return;
+
+    VigemClient *client = alloc();
+    CHECK(connect(client) == kVigemSuccess);
+    VigemTarget *target = targetAlloc();
+    CHECK(targetAdd(client, target) == kVigemSuccess);
+    Heard heard;
+    CHECK(registerNotification(client, target, &onNotification, &heard) == kVigemSuccess);
+    const auto adds = traceLines("vigem_target_add");
+    CHECK(!adds.empty());
+    const std::uint64_t id = adds.empty() ? 0 : std::strtoull(adds.back().substr(adds.back().find("\"target\":") + 9).c_str(), nullptr, 10);
+    CHECK(fire(id, 200, 7, 1) == 1);
+    CHECK(heard.calls == 1 && heard.large == 200 && heard.small == 7);
+    CHECK(heard.userData == &heard && heard.target == target);
+    CHECK(heard.thread != 0 && heard.thread != GetCurrentThreadId()); // the bus's own thread
+    unregisterNotification(target);
+    CHECK(fire(id, 1, 1, 1) == 0);
+    CHECK(heard.calls == 1);
+}
+
 void checkWithoutUserIndex()
 {
     HMODULE module = LoadLibraryA(corvane::sim::vigemNoIndexLibraryName);
@@ -180,6 +239,7 @@ int main()
     _putenv("CORVANE_SIM_SLOT_ORDER=2");
 
     checkVirtualController();
+    checkNotification();
     checkWithoutUserIndex();
     checkSendInput();
 
