@@ -152,7 +152,25 @@ class Phone:
 
 # --- the program ---------------------------------------------------------------------
 
-class Corvane:
+class Process:
+    """A program whose output is collected as it comes."""
+
+    def __init__(self, args, env, stdin=None):
+        self.process = subprocess.Popen(args, env=env, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.out = ""
+
+    def read(self):
+        try:
+            chunk = self.process.stdout.read()
+            if chunk:
+                self.out += chunk.decode(errors="replace")
+        except BlockingIOError:
+            pass
+        return self.out
+
+
+class Corvane(Process):
     def __init__(self, program, mode=None, simulate=None):
         self.config = tempfile.mkdtemp()
         if mode:
@@ -165,23 +183,11 @@ class Corvane:
             env["CORVANE_SIMULATE"] = simulate
         self.beacon = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.beacon.bind(("127.0.0.1", 0))
-        self.process = subprocess.Popen(
-            [program, "--headless", "--port", "0", "--beacon-to", f"127.0.0.1:{self.beacon.getsockname()[1]}"],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        os.set_blocking(self.process.stdout.fileno(), False)
-        self.out = ""
+        super().__init__([program, "--headless", "--port", "0", "--beacon-to",
+                          f"127.0.0.1:{self.beacon.getsockname()[1]}"], env)
         match = wait_until("the pairing address", lambda: re.search(r"Pairing address: \S+:(\d+)\n", self.read()))
         self.port = int(match.group(1))
         wait_until("the server to run", lambda: "Press Ctrl+C to stop." in self.read())
-
-    def read(self):
-        try:
-            chunk = self.process.stdout.read()
-            if chunk:
-                self.out += chunk.decode(errors="replace")
-        except BlockingIOError:
-            pass
-        return self.out
 
     def stop(self):
         self.process.send_signal(signal.SIGTERM)
@@ -312,22 +318,10 @@ def check_controls(phone, pad):
         expect_events(pad, [(e.EV_ABS, code, 0)], f"{name} back")
 
 
-class SdlGame:
+class SdlGame(Process):
     def __init__(self, sdl, path):
-        env = dict(os.environ, SDL_JOYSTICK_DISABLE_UDEV="1")
-        self.process = subprocess.Popen([sdl, path], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT)
-        os.set_blocking(self.process.stdout.fileno(), False)
-        self.out = ""
-
-    def read(self):
-        try:
-            chunk = self.process.stdout.read()
-            if chunk:
-                self.out += chunk.decode(errors="replace")
-        except BlockingIOError:
-            pass
-        return self.out
+        # No udev in the machine: SDL looks for the event nodes itself.
+        super().__init__([sdl, path], dict(os.environ, SDL_JOYSTICK_DISABLE_UDEV="1"), stdin=subprocess.PIPE)
 
     def command(self, line):
         self.process.stdin.write((line + "\n").encode())

@@ -65,6 +65,28 @@ std::string textField(const std::string &line, const char *key)
     return line.substr(from, line.find('"', from) - from);
 }
 
+// What the bus told our notification, and on which thread.
+struct Heard {
+    int calls = 0;
+    std::uint8_t largeMotor = 0; // (windows.h may define "small")
+    std::uint8_t smallMotor = 0;
+    void *userData = nullptr;
+    VigemTarget *target = nullptr;
+    DWORD thread = 0;
+};
+
+void CORVANE_WINAPI onNotification(VigemClient *, VigemTarget *target, std::uint8_t largeMotor,
+                                   std::uint8_t smallMotor, std::uint8_t, void *userData)
+{
+    auto *heard = static_cast<Heard *>(userData);
+    ++heard->calls;
+    heard->largeMotor = largeMotor;
+    heard->smallMotor = smallMotor;
+    heard->userData = userData;
+    heard->target = target;
+    heard->thread = GetCurrentThreadId();
+}
+
 void checkVirtualController()
 {
     HMODULE module = LoadLibraryA(corvane::sim::vigemLibraryName); // bare name: the program's folder first
@@ -81,10 +103,13 @@ void checkVirtualController()
     const auto disconnect = bind<vx::Disconnect>(module);
     const auto freeClient = bind<vx::Free>(module);
     const auto userIndex = bind<vx::TargetX360GetUserIndex>(module);
-    CHECK(alloc && connect && targetAlloc && targetAdd && update && targetRemove && targetFree && disconnect &&
-          freeClient && userIndex);
-    if (!(alloc && connect && targetAlloc && targetAdd && update && targetRemove && targetFree && disconnect &&
-          freeClient && userIndex))
+    const auto registerNotification = bind<vx::TargetX360RegisterNotification>(module);
+    const auto unregisterNotification = bind<vx::TargetX360UnregisterNotification>(module);
+    const auto fire = bind<corvane::sim::FireX360Notification>(module);
+    const bool bound = alloc && connect && targetAlloc && targetAdd && update && targetRemove && targetFree &&
+                       disconnect && freeClient && userIndex && registerNotification && unregisterNotification && fire;
+    CHECK(bound);
+    if (!bound)
         return;
 
     VigemClient *client = alloc();
@@ -114,6 +139,21 @@ void checkVirtualController()
     CHECK(gamepad.sThumbLX == -32767 && gamepad.sThumbLY == 32767 && gamepad.sThumbRX == 1 &&
           gamepad.sThumbRY == -2);
 
+    // The X360 notification: registered with user data, called on a thread of the bus
+    // with the motors, and no more once unregistered.
+    Heard heard;
+    CHECK(registerNotification(client, target, &onNotification, &heard) == kVigemSuccess);
+    const auto adds = traceLines("vigem_target_add");
+    CHECK(adds.size() == 1);
+    const std::uint64_t id = adds.empty() ? 0 : std::strtoull(adds[0].substr(adds[0].find("\"target\":") + 9).c_str(), nullptr, 10);
+    CHECK(fire(id, 200, 7, 1) == 1);
+    CHECK(heard.calls == 1 && heard.largeMotor == 200 && heard.smallMotor == 7);
+    CHECK(heard.userData == &heard && heard.target == target);
+    CHECK(heard.thread != 0 && heard.thread != GetCurrentThreadId()); // the bus's own thread
+    unregisterNotification(target);
+    CHECK(fire(id, 1, 1, 1) == 0);
+    CHECK(heard.calls == 1);
+
     targetRemove(client, target);
     targetFree(target);
     disconnect(client);
@@ -124,64 +164,6 @@ void checkVirtualController()
     if (!updates.empty())
         CHECK(textField(updates[0], "report") == "fff380ff0180ff7f0100feff");
     CHECK(traceLines("vigem_free").size() == 1);
-}
-
-// The X360 notification through our declarations: registered with user data, called on a
-// thread of the bus with the motors, and no more once unregistered.
-struct Heard {
-    int calls = 0;
-    std::uint8_t large = 0;
-    std::uint8_t small = 0;
-    void *userData = nullptr;
-    VigemTarget *target = nullptr;
-    DWORD thread = 0;
-};
-
-void CORVANE_WINAPI onNotification(VigemClient *, VigemTarget *target, std::uint8_t large, std::uint8_t small,
-                                   std::uint8_t, void *userData)
-{
-    auto *heard = static_cast<Heard *>(userData);
-    ++heard->calls;
-    heard->large = large;
-    heard->small = small;
-    heard->userData = userData;
-    heard->target = target;
-    heard->thread = GetCurrentThreadId();
-}
-
-void checkNotification()
-{
-    HMODULE module = LoadLibraryA(corvane::sim::vigemLibraryName);
-    CHECK(module != nullptr);
-    if (!module)
-        return;
-    const auto alloc = bind<vx::Alloc>(module);
-    const auto connect = bind<vx::Connect>(module);
-    const auto targetAlloc = bind<vx::TargetX360Alloc>(module);
-    const auto targetAdd = bind<vx::TargetAdd>(module);
-    const auto registerNotification = bind<vx::TargetX360RegisterNotification>(module);
-    const auto unregisterNotification = bind<vx::TargetX360UnregisterNotification>(module);
-    const auto fire = bind<corvane::sim::FireX360Notification>(module);
-    CHECK(alloc && connect && targetAlloc && targetAdd && registerNotification && unregisterNotification && fire);
-    if (!(alloc && connect && targetAlloc && targetAdd && registerNotification && unregisterNotification && fire))
-        return;
-
-    VigemClient *client = alloc();
-    CHECK(connect(client) == kVigemSuccess);
-    VigemTarget *target = targetAlloc();
-    CHECK(targetAdd(client, target) == kVigemSuccess);
-    Heard heard;
-    CHECK(registerNotification(client, target, &onNotification, &heard) == kVigemSuccess);
-    const auto adds = traceLines("vigem_target_add");
-    CHECK(!adds.empty());
-    const std::uint64_t id = adds.empty() ? 0 : std::strtoull(adds.back().substr(adds.back().find("\"target\":") + 9).c_str(), nullptr, 10);
-    CHECK(fire(id, 200, 7, 1) == 1);
-    CHECK(heard.calls == 1 && heard.large == 200 && heard.small == 7);
-    CHECK(heard.userData == &heard && heard.target == target);
-    CHECK(heard.thread != 0 && heard.thread != GetCurrentThreadId()); // the bus's own thread
-    unregisterNotification(target);
-    CHECK(fire(id, 1, 1, 1) == 0);
-    CHECK(heard.calls == 1);
 }
 
 void checkWithoutUserIndex()
@@ -239,7 +221,6 @@ int main()
     _putenv("CORVANE_SIM_SLOT_ORDER=2");
 
     checkVirtualController();
-    checkNotification();
     checkWithoutUserIndex();
     checkSendInput();
 
