@@ -61,6 +61,7 @@ VigemService::VigemService(std::unique_ptr<PadOutput> output, LogSink log) : d(s
 
 VigemService::~VigemService()
 {
+    d->rumbleHandler = {}; // whoever listened may be gone already
     dispose();
 }
 
