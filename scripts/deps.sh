@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Corvane needs to build, run and test, skipping those
-# already present. Usage: scripts/deps.sh [run|test]   (default: test, the full set)
+# already present. Usage: scripts/deps.sh [run|package|test]   (default: test, the full set)
 set -euo pipefail
 what=${1:-test}
 
@@ -11,16 +11,22 @@ run_pkgs=(
   qt6-qpa-plugins fonts-jetbrains-mono
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+# scripts/package.sh: the Debian package's tools, its manual page, its check.
+package_pkgs=(dpkg-dev scdoc lintian)
 test_pkgs=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth libzbar-dev
   chromium nodejs python3-websockets
+  debootstrap systemd
   qemu-system-x86 busybox-static python3-evdev libsdl2-dev
 )
 
 pkgs=("${run_pkgs[@]}")
-if [ "$what" = test ]; then pkgs+=("${test_pkgs[@]}"); fi
+case $what in
+  package) pkgs+=("${package_pkgs[@]}") ;;
+  test) pkgs+=("${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${pkgs[@]}"; do

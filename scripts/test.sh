@@ -4,7 +4,9 @@
 #      + ASan/UBSan),
 #   2. the Win32 layer cross-compiled with MinGW-w64, its tests under Wine,
 #   3. the full suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-#   4. the full suite in the normal build (its CTest summary is the last line).
+#   4. the Debian package, checked with lintian; with CORVANE_PACKAGE_TEST=1 (CI sets it)
+#      also installed into a fresh Debian 12 root, run there, removed and purged,
+#   5. the full suite in the normal build (its CTest summary is the last line).
 # Set CORVANE_FUZZ_SECONDS to change the fuzzing time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +42,13 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan -j2
+
+step "Debian package (lintian)"
+scripts/package.sh --lint
+if [ "${CORVANE_PACKAGE_TEST:-0}" = 1 ]; then
+  step "Debian package installed into a fresh Debian 12 root"
+  tests/package/install_test.py build/package/corvane_*.deb
+fi
 
 step "normal build"
 cmake --preset dev >/dev/null

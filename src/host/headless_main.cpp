@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     if (!arguments.contains(QStringLiteral("--headless")))
         arguments.insert(1, QStringLiteral("--headless"));
     const corvane::LaunchParse parsed = corvane::parseLaunchOptions(arguments);
-    if (const auto code = corvane::host::answerWithoutRunning(parsed))
+    if (const auto code = corvane::host::answerWithoutRunning(parsed, "corvane-headless"))
         return *code;
     QCoreApplication app(argc, argv);
     corvane::host::nameApplication();

@@ -1,6 +1,7 @@
 #pragma once
 // What both programs (corvane and corvane-headless) do the same way around their run.
 #include "launch_options.h"
+#include "program_version.h"
 
 #include <QCoreApplication>
 #include <QNetworkProxy>
@@ -10,9 +11,9 @@
 
 namespace corvane::host {
 
-// A bad option (usage on standard error, exit code 2) or --help (usage, 0) is answered
-// here; otherwise nothing, and the program runs.
-inline std::optional<int> answerWithoutRunning(const LaunchParse &parsed)
+// A bad option (usage on standard error, exit code 2), --help (usage, 0) or --version
+// ("<program> <version>", 0) is answered here; otherwise nothing, and the program runs.
+inline std::optional<int> answerWithoutRunning(const LaunchParse &parsed, const char *program)
 {
     if (!parsed.error.isEmpty()) {
         std::fprintf(stderr, "corvane: %s\n%s", qPrintable(parsed.error), qPrintable(launchUsage()));
@@ -20,6 +21,10 @@ inline std::optional<int> answerWithoutRunning(const LaunchParse &parsed)
     }
     if (parsed.options.help) {
         std::fputs(qPrintable(launchUsage()), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("%s %s\n", program, programVersion());
         return 0;
     }
     return std::nullopt;

@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     corvane::host::ProcessSetup process;
 
     const corvane::LaunchParse parsed = corvane::parseLaunchOptions(corvane::host::programArguments(argc, argv));
-    if (const auto code = corvane::host::answerWithoutRunning(parsed))
+    if (const auto code = corvane::host::answerWithoutRunning(parsed, "corvane"))
         return *code;
 
     if (parsed.options.headless)

@@ -72,6 +72,9 @@ int runWindow(const LaunchOptions &options)
     if (!app)
         return 1;
     applyDeskTheme(*app);
+    // The desktop entry the Linux package installs (corvane.desktop): Wayland desktops
+    // match the window to its name and icon by this.
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
 
     CorvaneApp::Options appOptions;
     options.applyTo(appOptions.server);

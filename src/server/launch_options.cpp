@@ -30,7 +30,9 @@ QString launchUsage()
         "  --headless            run the connection server without a window\n"
         "  --port N              listen for phones on TCP port N (default 7777; 0: any free port)\n"
         "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
-        "                        instead of the broadcast 255.255.255.255:7778\n");
+        "                        instead of the broadcast 255.255.255.255:7778\n"
+        "  --help                show this text\n"
+        "  --version             show the program's version\n");
 }
 
 LaunchParse parseLaunchOptions(const QStringList &arguments)
@@ -40,15 +42,17 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption headless(QStringLiteral("headless"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption beacon(QStringLiteral("beacon-to"), QString(), QStringLiteral("HOST:PORT"));
-    parser.addOptions({headless, help, port, beacon});
+    parser.addOptions({headless, help, version, port, beacon});
     // The parser goes on past what it does not know, so the known options are read
     // either way.
     const bool understood = parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("corvane")} : arguments);
     LaunchOptions &options = result.options;
     options.headless = parser.isSet(headless);
     options.help = parser.isSet(help);
+    options.version = parser.isSet(version);
     // Only the terminal server refuses what it does not understand. The window ignores
     // it: Qt's own options, a file handed over by the desktop, and a usage text on
     // standard error that a Windows GUI program could not show anyway.

@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line, shared by the window and the headless server:
-//   corvane [--headless] [--port N] [--beacon-to HOST:PORT]
+//   corvane [--headless] [--port N] [--beacon-to HOST:PORT] | --help | --version
 #include "ws_server.h"
 
 #include <QHostAddress>
@@ -12,6 +12,7 @@ namespace corvane {
 struct LaunchOptions {
     bool headless = false;
     bool help = false;
+    bool version = false;
     quint16 port = phonePort;
     QHostAddress beaconHost = QHostAddress::Broadcast;
     quint16 beaconPort = 7778;

@@ -130,6 +130,13 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine)
     EXPECT_EQ(full.options.beaconHost, QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(full.options.beaconPort, 9000);
 
+    // --version is understood in both modes (the headless program always runs in one).
+    for (const QStringList &args : {QStringList{"corvane", "--version"}, QStringList{"corvane", "--headless", "--version"}}) {
+        const LaunchParse version = parseLaunchOptions(args);
+        EXPECT_TRUE(version.error.isEmpty()) << version.error.toStdString();
+        EXPECT_TRUE(version.options.version);
+    }
+
     // The terminal server refuses what it does not understand.
     const QStringList bad[] = {
         {"--port", "70000"},        {"--port", "x"},
