@@ -101,8 +101,9 @@ public:
         }
         auto pad = std::make_shared<ClientPad>(target);
         // Rumble is a bonus: a library without the notification, or a bus that refuses
-        // it, still gives a pad that plays.
-        if (m_fn.registerNotification && m_fn.unregisterNotification)
+        // it, still gives a pad that plays. Only libraries with the user index register
+        // with user data (older ones call back without it): on those we do not register.
+        if (m_fn.registerNotification && m_fn.unregisterNotification && m_fn.getUserIndex)
             pad->notified = m_fn.registerNotification(m_client, target, &VigemClientOutput::onNotification, this) ==
                             kVigemSuccess;
         m_pads.push_back(pad.get());

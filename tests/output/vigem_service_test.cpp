@@ -139,6 +139,8 @@ TEST_F(VigemServiceTest, LibraryWithoutUserIndexStillWorks)
     EXPECT_EQ(service->userIndex(pad), std::nullopt);
     service->update(pad, CorvaneState{});
     EXPECT_EQ(count("vigem_target_x360_update"), 1u);
+    // Such a library calls its notification without our user data: no rumble from it.
+    EXPECT_EQ(count("vigem_target_x360_register_notification"), 0u);
 }
 
 // Each failed initialisation logs one line, leaves the service harmless and frees

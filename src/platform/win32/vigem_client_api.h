@@ -106,9 +106,10 @@ struct TargetX360GetUserIndex {
     using Fn = VigemError(CORVANE_CDECL *)(VigemClient *client, VigemTarget *target, std::uint32_t *index);
 };
 
-// Optional, like the pair below it. The form with user data is that of the library
-// versions that also have vigem_target_x360_get_user_index, the ones we ship beside the
-// program; the oldest libraries took no user data.
+// Optional, with the one after it. This form, with user data, is that of the library
+// versions that also have vigem_target_x360_get_user_index (the ones shipped beside the
+// program); older ones registered and called back without user data, so the program
+// registers only where the user index is exported.
 struct TargetX360RegisterNotification {
     static constexpr const char *name = "vigem_target_x360_register_notification";
     using Fn = VigemError(CORVANE_CDECL *)(VigemClient *client, VigemTarget *target, X360Notification notification,
