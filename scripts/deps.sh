@@ -17,7 +17,7 @@ test_pkgs=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth libzbar-dev
-  chromium nodejs python3-websockets
+  chromium firefox-esr webkit2gtk-driver nodejs python3-websockets
   debootstrap systemd
   qemu-system-x86 busybox-static python3-evdev libsdl2-dev
 )
@@ -44,9 +44,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The browser controller's tests drive Debian's Chromium through playwright-core, and the
-# server's WebSocket side is tested against node's ws client; both are pinned by
-# tests/web/package-lock.json (nothing downloads a browser).
+# The browser controller's tests drive Debian's Chromium through playwright-core, Firefox
+# ESR through puppeteer-core and WebKitGTK through selenium-webdriver (with Debian's
+# WebKitWebDriver), and the server's WebSocket side is tested against node's ws client;
+# all are pinned by tests/web/package-lock.json (nothing downloads a browser or a driver).
 if [ "$what" = test ]; then
   root=$(cd "$(dirname "$0")/.." && pwd)
   if ! command -v npm >/dev/null 2>&1; then

@@ -2,14 +2,19 @@
 //   1. in the page, touch event → WebSocket send, over 1000 touches (p50/p99);
 //   2. bytes per second sent while a stick moves continuously;
 //   3. send → bus (the simulated ViGEmClient's update call) for a browser player and for
-//      an app player (a plain WebSocket client) in the same run, interleaved.
-// Usage: CORVANE_PROGRAM=build/dev/bin/corvane node bench/web/measure.mjs [touches]
+//      an app player (a plain WebSocket client) in the same run, interleaved;
+//   4. in each engine, a stick's touch moves → the send that carries each move (p50/p99):
+//      moves every 8 ms (a 120 Hz touch screen), so some share a frame with the one before.
+// Usage: CORVANE_PROGRAM=build/dev/bin/corvane [xvfb-run -a] node bench/web/measure.mjs [touches] [engine…]
+// (engines: chromium firefox webkit, all by default; WebKitGTK only with a display).
 // Everything stays on loopback; it ends by itself.
 import crypto from 'node:crypto';
 import net from 'node:net';
 import { Corvane, centreOf, launchBrowser, openPhone, sleep, waitFor, waitForPlayer } from '../../tests/web/harness.mjs';
+import { boxOf, ENGINES, launchEngine, waitForNumber } from '../../tests/web/engines.mjs';
 
 const touches = Number(process.argv[2] || 1000);
+const engines = process.argv.length > 3 ? process.argv.slice(3) : ENGINES;
 const now = () => process.hrtime.bigint(); // CLOCK_MONOTONIC, as the trace's steady_clock
 
 function percentile(values, p) {
@@ -145,5 +150,63 @@ try {
   app.close();
 } finally {
   await browser.close();
+}
+
+// 4. stick touch move → send, in each engine
+async function stickLatency(name) {
+  const engine = await launchEngine(name);
+  try {
+    const phone = await engine.open(corvane.url);
+    await waitForNumber(phone, 1);
+    await phone.eval(() => {
+      window.benchMoves = [];
+      window.benchSends = [];
+      window.addEventListener('touchmove', (e) => window.benchMoves.push([performance.now(), e.timeStamp]), { capture: true });
+      const send = WebSocket.prototype.send;
+      WebSocket.prototype.send = function measured(data) {
+        window.benchSends.push(performance.now());
+        return send.call(this, data);
+      };
+    });
+    const stick = await boxOf(phone, '[data-stick="l"] .stick-base');
+    const radius = stick.width * 0.4;
+    await phone.fingers.down(1, stick.x, stick.y);
+    const moves = Math.max(50, Math.round(touches / 2));
+    let last = performance.now();
+    for (let i = 1; i <= moves; i += 1) {
+      const angle = i * 0.2;
+      await phone.fingers.move(1, Math.round(stick.x + radius * Math.cos(angle)), Math.round(stick.y + radius * Math.sin(angle)));
+      const wait = 8 - (performance.now() - last);
+      if (wait > 0) await sleep(wait);
+      last = performance.now();
+    }
+    await sleep(100);
+    await phone.fingers.up(1);
+    const { benchMoves, benchSends } = await phone.eval(() => ({ benchMoves: window.benchMoves, benchSends: window.benchSends }));
+    // Each move goes out with the first send at or after it.
+    const latency = [];
+    let s = 0;
+    for (const [at] of benchMoves) {
+      while (s < benchSends.length && benchSends[s] < at) s += 1;
+      if (s < benchSends.length) latency.push(benchSends[s] - at);
+    }
+    const atOnce = latency.filter((v) => v < 1).length;
+    console.log(`${name}: stick touch move → send (${latency.length} moves, ${benchSends.length} sends): p50 ${ms(percentile(latency, 50))}, `
+      + `p99 ${ms(percentile(latency, 99))}, ${Math.round((100 * atOnce) / latency.length)} % within 1 ms`);
+    await phone.close();
+  } finally {
+    await engine.close();
+  }
+}
+
+try {
+  for (const name of engines) {
+    if (name === 'webkit' && !process.env.DISPLAY) {
+      console.log('webkit: left out (no display: run under xvfb-run -a)');
+      continue;
+    }
+    await stickLatency(name);
+  }
+} finally {
   await corvane.close();
 }

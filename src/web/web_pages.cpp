@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -19,16 +20,22 @@ struct PageFile {
 
 // The whole of what is served. A request path is compared with these as it stands:
 // no decoding, no normalising, so no request can reach anything else.
-constexpr std::array<PageFile, 9> pageFiles{{
+constexpr std::array<PageFile, 15> pageFiles{{
     {"/", ":/web/index.html", "text/html; charset=utf-8"},
     {"/style.css", ":/web/style.css", "text/css; charset=utf-8"},
     {"/main.js", ":/web/main.js", "text/javascript; charset=utf-8"},
+    {"/awake.js", ":/web/awake.js", "text/javascript; charset=utf-8"},
     {"/connection.js", ":/web/connection.js", "text/javascript; charset=utf-8"},
     {"/controls.js", ":/web/controls.js", "text/javascript; charset=utf-8"},
+    {"/fingers.js", ":/web/fingers.js", "text/javascript; charset=utf-8"},
     {"/rumble.js", ":/web/rumble.js", "text/javascript; charset=utf-8"},
+    {"/sender.js", ":/web/sender.js", "text/javascript; charset=utf-8"},
+    {"/status.js", ":/web/status.js", "text/javascript; charset=utf-8"},
     {"/touchpad.js", ":/web/touchpad.js", "text/javascript; charset=utf-8"},
     {"/wire.js", ":/web/wire.js", "text/javascript; charset=utf-8"},
     {"/icon.png", ":/web/icon.png", "image/png"},
+    {"/awake.mp4", ":/web/awake.mp4", "video/mp4"},
+    {"/awake.webm", ":/web/awake.webm", "video/webm"},
 }};
 
 constexpr const char *statusPath = "/status";
@@ -60,6 +67,8 @@ struct Request {
     QByteArray target;
     QByteArray host;
     QList<QByteArray> ifNoneMatch;
+    QByteArray range;
+    QByteArray ifRange;
     bool upgrade = false;
     bool body = false;
 };
@@ -73,7 +82,7 @@ std::optional<Request> parseHead(const QByteArray &head)
     const QList<QByteArray> requestLine = lines.first().chopped(lines.first().endsWith('\r') ? 1 : 0).split(' ');
     if (requestLine.size() != 3 || (requestLine[2] != "HTTP/1.1" && requestLine[2] != "HTTP/1.0"))
         return std::nullopt;
-    Request request{requestLine[0], requestLine[1], {}, {}, false, false};
+    Request request{requestLine[0], requestLine[1], {}, {}, {}, {}, false, false};
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -86,6 +95,10 @@ std::optional<Request> parseHead(const QByteArray &head)
         else if (name == "if-none-match")
             for (const QByteArray &tag : value.split(','))
                 request.ifNoneMatch.push_back(tag.trimmed());
+        else if (name == "range")
+            request.range = value;
+        else if (name == "if-range")
+            request.ifRange = value;
         else if (name == "upgrade")
             request.upgrade = true;
         else if (name == "transfer-encoding" || (name == "content-length" && value != "0"))
@@ -114,8 +127,60 @@ QByteArray contentSecurityPolicy(const QByteArray &host)
     QByteArray connect = "'self'";
     if (plainHost(host))
         connect += " ws://" + host;
-    return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; connect-src " + connect
+    return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; media-src 'self'; connect-src " + connect
            + "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+}
+
+// One byte range of a file of `size` bytes, as a media player asks for it ("bytes=0-1",
+// "bytes=100-", "bytes=-500"; Safari plays no video from a server that cannot answer
+// these). Anything else (several ranges, another unit, nonsense) is not a range we
+// answer: the whole file goes, as HTTP allows.
+struct ByteRange {
+    qsizetype first = 0;
+    qsizetype last = 0;
+    bool satisfiable = true;
+};
+
+std::optional<ByteRange> parseRange(const QByteArray &header, qsizetype size)
+{
+    if (!header.startsWith("bytes="))
+        return std::nullopt;
+    const QByteArray spec = header.mid(6).trimmed();
+    const qsizetype dash = spec.indexOf('-');
+    if (dash < 0 || spec.indexOf(',') >= 0)
+        return std::nullopt;
+    const QByteArray from = spec.left(dash).trimmed();
+    const QByteArray to = spec.mid(dash + 1).trimmed();
+    const auto number = [](const QByteArray &digits, qsizetype &out) {
+        if (digits.isEmpty() || digits.size() > 15)
+            return false;
+        for (const char c : digits)
+            if (c < '0' || c > '9')
+                return false;
+        out = digits.toLongLong();
+        return true;
+    };
+    ByteRange range;
+    if (from.isEmpty()) { // the last n bytes
+        qsizetype suffix = 0;
+        if (!number(to, suffix))
+            return std::nullopt;
+        if (suffix == 0 || size == 0)
+            return ByteRange{0, 0, false};
+        range.first = std::max<qsizetype>(0, size - suffix);
+        range.last = size - 1;
+        return range;
+    }
+    if (!number(from, range.first))
+        return std::nullopt;
+    range.last = size - 1;
+    if (!to.isEmpty()) {
+        if (!number(to, range.last) || range.last < range.first)
+            return std::nullopt;
+        range.last = std::min(range.last, size - 1);
+    }
+    range.satisfiable = range.first < size;
+    return range;
 }
 
 QByteArray response(const char *status, const QList<QByteArray> &headers, const QByteArray &body, bool withBody)
@@ -165,14 +230,31 @@ std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const
         const Loaded &entry = loaded(file);
         if (entry.body.isEmpty())
             return std::nullopt;
-        const QList<QByteArray> caching{"Cache-Control: no-cache", "ETag: " + entry.etag};
+        const QList<QByteArray> caching{"Cache-Control: no-cache", "ETag: " + entry.etag, "Accept-Ranges: bytes"};
         const QByteArray csp = "Content-Security-Policy: " + contentSecurityPolicy(request->host);
         if (request->ifNoneMatch.contains(entry.etag) || request->ifNoneMatch.contains("*"))
             return response("304 Not Modified", caching + common + QList<QByteArray>{csp}, {}, false);
+        const QByteArray type = QByteArray("Content-Type: ") + file.type;
+        const qsizetype size = entry.body.size();
+        // A range is answered only for this very version of the file.
+        const bool rangeApplies = !request->range.isEmpty() && (request->ifRange.isEmpty() || request->ifRange == entry.etag);
+        if (const auto range = rangeApplies ? parseRange(request->range, size) : std::nullopt) {
+            if (!range->satisfiable)
+                return response("416 Range Not Satisfiable",
+                                QList<QByteArray>{"Content-Range: bytes */" + QByteArray::number(size), "Content-Length: 0"}
+                                    + caching + common,
+                                {}, false);
+            const QByteArray part = entry.body.mid(range->first, range->last - range->first + 1);
+            return response("206 Partial Content",
+                            QList<QByteArray>{type, "Content-Length: " + QByteArray::number(part.size()),
+                                              "Content-Range: bytes " + QByteArray::number(range->first) + '-'
+                                                  + QByteArray::number(range->last) + '/' + QByteArray::number(size)}
+                                + caching + common + QList<QByteArray>{csp},
+                            part, get);
+        }
         return response("200 OK",
-                        QList<QByteArray>{QByteArray("Content-Type: ") + file.type,
-                                          "Content-Length: " + QByteArray::number(entry.body.size())}
-                            + caching + common + QList<QByteArray>{csp},
+                        QList<QByteArray>{type, "Content-Length: " + QByteArray::number(size)} + caching + common
+                            + QList<QByteArray>{csp},
                         entry.body, get);
     }
     return std::nullopt;

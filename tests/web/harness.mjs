@@ -58,7 +58,12 @@ export class Corvane {
     child.stdout.on('data', (chunk) => { this.out += chunk; });
     child.stderr.on('data', (chunk) => { this.out += chunk; });
     this.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
-    const match = await waitFor('the browser address', () => /Browser address: http:\/\/\S+:(\d+)\//.exec(this.out), 20000);
+    let match;
+    try {
+      match = await waitFor('the browser address', () => /Browser address: http:\/\/\S+:(\d+)\//.exec(this.out), 20000);
+    } catch (error) {
+      throw new Error(`${error.message}; the program said: ${this.out.slice(-800)}`);
+    }
     this.port = Number(match[1]);
     await waitFor('the server to run', () => this.out.includes('Press Ctrl+C to stop.'), 10000);
     return this;
@@ -132,16 +137,18 @@ export async function launchBrowser() {
     executablePath: chromiumPath,
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+      '--disable-component-update', '--disable-sync',
+      // Loopback only: no name is looked up, and anything not on loopback goes to a closed port.
+      '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1 , EXCLUDE localhost', '--proxy-server=http://127.0.0.1:9'],
   });
 }
 
 // A phone-sized page with touch, in a context of its own (its own storage).
-export async function openPhone(browser, url, { width = 915, height = 412, context } = {}) {
+export async function openPhone(browser, url, { width = 915, height = 412, context, fullscreen = false } = {}) {
   const ctx = context || await browser.newContext({ viewport: { width, height }, hasTouch: true, isMobile: true });
   const page = await ctx.newPage();
-  // Full screen would resize the page under the test's fingers.
-  await page.addInitScript(() => { Element.prototype.requestFullscreen = undefined; });
+  // Full screen would resize the page under the test's fingers (unless that is the test).
+  if (!fullscreen) await page.addInitScript(() => { Element.prototype.requestFullscreen = undefined; });
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.goto(url);

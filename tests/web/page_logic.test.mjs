@@ -1,10 +1,15 @@
-// The page's own rules, without a browser: messages, stick/D-pad/trigger geometry, touchpad.
+// The page's own rules, without a browser: messages, stick/D-pad/trigger geometry, touchpad,
+// finger routing, when stick motion is sent, keeping the screen on and what trouble says.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { dpadDirections, stickValue, triggerValue } from '../../src/web/page/controls.js';
+import { KeepAwake } from '../../src/web/page/awake.js';
+import { dpadDirections, STICK_DEAD, stickValue, triggerValue } from '../../src/web/page/controls.js';
+import { FingerRouter, MOUSE_ID, TAP_MAX_MS, tapHolder, TOUCH_MOUSE_QUIET_MS } from '../../src/web/page/fingers.js';
+import { FrameCoalescer } from '../../src/web/page/sender.js';
+import { describe, HINT_AFTER_MS } from '../../src/web/page/status.js';
 import { TouchPad } from '../../src/web/page/touchpad.js';
-import { PULSE_PERIOD_MS, rumbleStrength, vibrationPattern } from '../../src/web/page/rumble.js';
-import { encodeMouse, encodeState, neutralState, parsePlayerNumber, parseRumble } from '../../src/web/page/wire.js';
+import { PULSE_PERIOD_MS, rumbleFrom, rumbleStrength, vibrationPattern } from '../../src/web/page/rumble.js';
+import { encodeMouse, encodeState, neutralState, parseMessage, parsePlayerNumber } from '../../src/web/page/wire.js';
 
 test('a controller message is the whole state, 21 keys in order, no type', () => {
   const state = { ...neutralState(), ly: -1, a: true, lx: -0.00001, rt: 0.123456 };
@@ -35,17 +40,15 @@ test('the player number is read as the app reads it', () => {
   for (const [text, number] of cases) assert.equal(parsePlayerNumber(text), number, String(text));
 });
 
-test('a rumble message is read with its motors clamped; anything else is not one', () => {
+test('a rumble message gives its motors clamped to 0–1; without both as numbers it gives nothing', () => {
   const cases = [
     ['{"type":"rumble","large":1,"small":0.25}', { large: 1, small: 0.25 }],
     ['{"type":"rumble","large":0,"small":0}', { large: 0, small: 0 }],
     ['{"type":"rumble","large":7,"small":-1}', { large: 1, small: 0 }],
     ['{"type":"rumble","large":0.5}', null],
     ['{"type":"rumble","large":"1","small":0}', null],
-    ['{"type":"player","number":1}', null],
-    ['nope', null],
   ];
-  for (const [text, rumble] of cases) assert.deepEqual(parseRumble(text), rumble, text);
+  for (const [text, rumble] of cases) assert.deepEqual(rumbleFrom(parseMessage(text)), rumble, text);
 });
 
 test('the phone\'s one motor pulses with the stronger motor: its share of each period follows the strength', () => {
@@ -62,12 +65,19 @@ test('the phone\'s one motor pulses with the stronger motor: its share of each p
   assert.deepEqual(vibrationPattern(0.9), [2000]); // pauses too short to feel: one long pulse
 });
 
-test('a stick is the finger within its circle, clamped to the unit circle, y down', () => {
-  const rect = { left: 0, top: 0, width: 100, height: 100 };
-  assert.deepEqual(stickValue({ x: 50, y: 50 }, rect), { x: 0, y: 0 });
-  assert.deepEqual(stickValue({ x: 75, y: 50 }, rect), { x: 0.5, y: 0 });
-  assert.deepEqual(stickValue({ x: 50, y: -400 }, rect), { x: 0, y: -1 }); // far past the edge: full up
-  const corner = stickValue({ x: 100, y: 100 }, rect);
+test('a stick is centred where the thumb landed, with a small dead zone and full deflection at the base radius', () => {
+  const origin = { x: 300, y: 200 };
+  const radius = 60;
+  const at = (dx, dy) => stickValue({ x: origin.x + dx, y: origin.y + dy }, origin, radius);
+  assert.deepEqual(at(0, 0), { x: 0, y: 0 }); // landing gives nothing, wherever it lands
+  assert.deepEqual(at(radius * STICK_DEAD * 0.9, 0), { x: 0, y: 0 }); // a trembling thumb
+  const justOut = at(radius * STICK_DEAD + 1, 0);
+  assert.ok(justOut.x > 0 && justOut.x < 0.03, `just past the dead zone: ${justOut.x}`); // no jump at its rim
+  assert.deepEqual(at(radius, 0), { x: 1, y: 0 });
+  assert.deepEqual(at(0, -3 * radius), { x: 0, y: -1 }); // far past the base: full up, y grows down
+  const half = at(-radius * (STICK_DEAD + (1 - STICK_DEAD) / 2), 0);
+  assert.ok(Math.abs(half.x + 0.5) < 1e-9, `half way out is half deflection: ${half.x}`);
+  const corner = at(radius, radius);
   assert.ok(Math.abs(Math.hypot(corner.x, corner.y) - 1) < 1e-9 && corner.x > 0.7 && corner.y > 0.7);
 });
 
@@ -79,12 +89,20 @@ test('the D-pad gives one direction near an arm, two in a corner, none at the hu
   for (const [x, y, expected] of cases) assert.equal(held(x, y), expected, `${x},${y}`);
 });
 
-test('a trigger is pulled fully at the screen-edge end, not at all at the inner end', () => {
+test('a trigger pulls fully wherever a finger lands on it; sliding towards the middle eases it off', () => {
   const rect = { left: 100, right: 300, width: 200 };
-  assert.equal(triggerValue({ x: 100 }, rect, true), 1); // LT: the edge is on the left
-  assert.equal(triggerValue({ x: 300 }, rect, true), 0);
-  assert.equal(triggerValue({ x: 300 }, rect, false), 1); // RT: the edge is on the right
-  assert.equal(triggerValue({ x: 200 }, rect, false), 0.5);
+  const cases = [
+    // [trigger, landed at x, now at x, value]
+    ['lt', 110, 110, 1], ['lt', 200, 200, 1], ['lt', 290, 290, 1], // a tap pulls fully anywhere
+    ['lt', 200, 204, 1], // a wobble within the slack
+    ['lt', 100, 203, 0.5], // LT's middle is to the right: half way across (past the slack) eases it half off
+    ['lt', 100, 400, 0], ['lt', 200, 150, 1], // out past its end; outwards stays full
+    ['rt', 300, 197, 0.5], ['rt', 300, 0, 0], ['rt', 250, 270, 1],
+  ];
+  for (const [key, from, to, value] of cases) {
+    const got = triggerValue({ x: to }, { x: from }, rect, key === 'lt');
+    assert.ok(Math.abs(got - value) < 1e-9, `${key} ${from}→${to}: ${got}, not ${value}`);
+  }
 });
 
 test('touchpad: the first finger moves, a second finger scrolls and the first then sends nothing', () => {
@@ -99,4 +117,220 @@ test('touchpad: the first finger moves, a second finger scrolls and the first th
   pad.move(4, { x: 51, y: 10 });
   pad.move(9, { x: 1, y: 1 }); // a finger it never saw go down
   assert.deepEqual(sent, [{ dx: 6, dy: -2 }, { dx: 0, dy: 0, sc: 1 }, { dx: 2, dy: 0 }]);
+});
+
+test('a server message with a type is handed on; anything else is not', () => {
+  assert.deepEqual(parseMessage('{"type":"link","ms":12}'), { type: 'link', ms: 12 });
+  for (const text of ['{"ms":1}', '{"type":3}', '[{"type":"x"}]', 'null', 'nope', null]) assert.equal(parseMessage(text), null, String(text));
+});
+
+// --- finger routing ---------------------------------------------------------------------
+
+function routerWith({ blocked = () => false } = {}) {
+  const log = [];
+  let clock = 1000;
+  const router = new FingerRouter({
+    claim: (id, point, target) => (target === 'nothing' ? null : {
+      move: (p) => log.push(`move ${id} ${p.x}`),
+      up: ({ cancelled }) => log.push(`${cancelled ? 'cancel' : 'up'} ${id}`),
+      landed: log.push(`down ${id} ${target}`),
+    }),
+    takes: (target) => target !== 'slider',
+    blocked,
+    now: () => clock,
+  });
+  return { router, log, tick: (ms) => { clock += ms; } };
+}
+
+const touch = (id, x = 0, target = 'a') => ({ identifier: id, clientX: x, clientY: 0, target });
+function touchEvent(type, changed, down, { cancelable = true } = {}) {
+  const event = { type, changedTouches: changed, touches: down, cancelable, target: changed[0] && changed[0].target, prevented: false };
+  event.preventDefault = () => { event.prevented = true; };
+  return event;
+}
+function mouseEvent(x = 0, target = 'a', extra = {}) {
+  const event = { button: 0, clientX: x, clientY: 0, target, cancelable: true, ...extra };
+  event.preventDefault = () => {};
+  return event;
+}
+
+test('each finger goes to what it landed on, until it lifts; a finger the browser forgot lets go', () => {
+  const { router, log } = routerWith();
+  const one = touch(1, 10);
+  const two = touch(2, 20, 'b');
+  const start = touchEvent('touchstart', [one], [one]);
+  router.touchStart(start);
+  assert.equal(start.prevented, true);
+  router.touchStart(touchEvent('touchstart', [two], [one, two]));
+  router.touchMove(touchEvent('touchmove', [touch(2, 25, 'b')], [one, two]));
+  router.touchStart(touchEvent('touchstart', [touch(3, 0, 'nothing')], [one, two])); // nothing there: not followed
+  router.touchMove(touchEvent('touchmove', [touch(3, 5, 'nothing')], [one, two]));
+  // Finger 2 lifts; the same event no longer lists finger 1 either (its end was lost).
+  router.touchEnd(touchEvent('touchend', [two], []));
+  assert.deepEqual(log, ['down 1 a', 'down 2 b', 'move 2 25', 'up 2', 'cancel 1']);
+  assert.equal(router.size, 0);
+
+  const slider = touchEvent('touchstart', [touch(4, 0, 'slider')], [touch(4, 0, 'slider')]);
+  router.touchStart(slider);
+  assert.equal(slider.prevented, false, 'the browser keeps what the page does not take');
+  router.touchEnd(touchEvent('touchcancel', [], []));
+});
+
+test('nothing lands while the controls are covered, and letting go cancels every finger', () => {
+  let covered = true;
+  const { router, log } = routerWith({ blocked: () => covered });
+  router.touchStart(touchEvent('touchstart', [touch(1)], [touch(1)]));
+  assert.equal(router.size, 0);
+  covered = false;
+  router.touchStart(touchEvent('touchstart', [touch(2)], [touch(1), touch(2)]));
+  router.releaseAll();
+  router.touchMove(touchEvent('touchmove', [touch(2, 9)], [touch(1), touch(2)]));
+  router.touchEnd(touchEvent('touchend', [touch(2)], [touch(1)]));
+  assert.deepEqual(log, ['down 2 a', 'cancel 2']);
+});
+
+test('the browser\'s mouse echo of a touch never counts, even when the touch could not be cancelled', () => {
+  const { router, log, tick } = routerWith();
+  // A tap whose touchstart is not cancelable: the browser follows it with mouse events.
+  router.touchStart(touchEvent('touchstart', [touch(1)], [touch(1)], { cancelable: false }));
+  router.touchEnd(touchEvent('touchend', [touch(1)], [], { cancelable: false }));
+  router.mouseDown(mouseEvent());
+  router.mouseUp(mouseEvent());
+  tick(TOUCH_MOUSE_QUIET_MS - 1);
+  router.mouseDown(mouseEvent());
+  router.mouseUp(mouseEvent());
+  // Marked as coming from touch (Chromium says so), however late.
+  tick(10 * TOUCH_MOUSE_QUIET_MS);
+  router.mouseDown(mouseEvent(0, 'a', { sourceCapabilities: { firesTouchEvents: true } }));
+  router.mouseUp(mouseEvent());
+  assert.deepEqual(log, ['down 1 a', 'up 1']);
+  // A real mouse, long after the last touch, plays.
+  router.mouseDown(mouseEvent(3));
+  router.mouseMove(mouseEvent(8));
+  router.mouseUp(mouseEvent(8));
+  assert.deepEqual(log.slice(2), [`down ${MOUSE_ID} a`, `move ${MOUSE_ID} 8`, `up ${MOUSE_ID}`]);
+  // While a finger is down, no mouse counts.
+  router.touchStart(touchEvent('touchstart', [touch(5)], [touch(5)]));
+  tick(10 * TOUCH_MOUSE_QUIET_MS);
+  router.mouseDown(mouseEvent());
+  assert.equal(router.has(MOUSE_ID), false);
+});
+
+test('a deliberate tap counts; a long press, a slide or a cancelled touch does not', () => {
+  let clock = 0;
+  const cases = [
+    ['quick tap', 120, 3, {}, 1],
+    ['long press', TAP_MAX_MS + 300, 0, {}, 0],
+    ['slide', 120, 40, {}, 0],
+    ['cancelled', 80, 0, { cancelled: true }, 0],
+  ];
+  for (const [name, ms, dx, how, taps] of cases) {
+    let tapped = 0;
+    const holder = tapHolder({ x: 50, y: 50 }, () => clock, () => { tapped += 1; });
+    clock += ms;
+    holder.move({ x: 50 + dx, y: 50 });
+    holder.up(how);
+    assert.equal(tapped, taps, name);
+  }
+});
+
+// --- sending --------------------------------------------------------------------------
+
+test('stick motion: the first change in a frame goes at once, the rest of that frame as one message when the next starts', () => {
+  const frames = [];
+  const sent = [];
+  let value = 0;
+  const coalescer = new FrameCoalescer(() => sent.push(value), {
+    requestFrame: (fn) => frames.push(fn),
+    cancelFrame: () => {},
+  });
+  const frame = () => frames.splice(0).forEach((fn) => fn());
+  value = 1; coalescer.change(); // at once
+  value = 2; coalescer.change();
+  value = 3; coalescer.change();
+  assert.deepEqual(sent, [1]);
+  frame(); // the next frame starts: the latest of the rest goes
+  assert.deepEqual(sent, [1, 3]);
+  value = 4; coalescer.change(); // the first change of this frame: at once
+  value = 5; coalescer.change();
+  assert.deepEqual(sent, [1, 3, 4]);
+  frame();
+  frame(); // a quiet frame sends nothing
+  assert.deepEqual(sent, [1, 3, 4, 5]);
+  value = 6; coalescer.change();
+  value = 7; coalescer.change();
+  coalescer.sent(); // a button sent the whole state meanwhile
+  frame();
+  assert.deepEqual(sent, [1, 3, 4, 5, 6]);
+});
+
+// --- keeping the screen on ------------------------------------------------------------
+
+function fakeVideo() {
+  return {
+    paused: true, muted: false, plays: 0,
+    play() { this.plays += 1; this.paused = false; return Promise.resolve(); },
+    pause() { this.paused = true; },
+  };
+}
+
+test('without a wake lock a muted video plays while connected, from the first touch on', () => {
+  const video = fakeVideo();
+  let visible = true;
+  const awake = new KeepAwake({ video, wakeLock: undefined, visible: () => visible });
+  awake.want(true);
+  assert.equal(video.paused, true, 'a video may only start from a touch');
+  awake.touch();
+  assert.deepEqual([video.paused, video.muted], [false, true]);
+  awake.touch();
+  assert.equal(video.plays, 1);
+  visible = false;
+  awake.want(true);
+  assert.equal(video.paused, true, 'hidden: stopped');
+  visible = true;
+  awake.want(true);
+  assert.equal(video.paused, false);
+  awake.want(false); // lost the connection
+  assert.equal(video.paused, true);
+});
+
+test('with a wake lock the lock is held while connected; a refused lock falls back to the video', async () => {
+  const video = fakeVideo();
+  const requests = [];
+  const lock = { released: 0, release() { this.released += 1; return Promise.resolve(); }, addEventListener() {} };
+  const awake = new KeepAwake({ video, wakeLock: { request: (what) => { requests.push(what); return Promise.resolve(lock); } } });
+  awake.want(true);
+  await Promise.resolve();
+  await Promise.resolve();
+  awake.touch();
+  assert.deepEqual(requests, ['screen']);
+  assert.equal(video.paused, true, 'no video where the lock works');
+  awake.want(false);
+  assert.equal(lock.released, 1);
+
+  const refused = new KeepAwake({ video, wakeLock: { request: () => Promise.reject(new Error('NotAllowedError')) } });
+  refused.touch();
+  refused.want(true);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.equal(video.paused, false);
+});
+
+// --- trouble --------------------------------------------------------------------------
+
+test('trouble covers the pad with what is wrong and what happens next, and a hint after a while', () => {
+  const lost = describe({ phase: 'lost', maxPlayers: 4 }, 0);
+  assert.deepEqual([lost.covers, lost.status, lost.title, lost.hint], [true, 'Lost connection — retrying…', 'Lost connection', '']);
+  assert.match(lost.next, /every 3 seconds/);
+  assert.match(describe({ phase: 'lost', maxPlayers: 4 }, HINT_AFTER_MS).hint, /Corvane is still running.*same Wi-Fi/);
+  const full = describe({ phase: 'full', maxPlayers: 4 }, HINT_AFTER_MS + 1);
+  assert.equal(full.title, 'Corvane is full — 4 players');
+  assert.match(full.next, /join by yourself/);
+  assert.notEqual(full.hint, '');
+  assert.match(describe({ phase: 'connecting' }, HINT_AFTER_MS).hint, /same Wi-Fi/);
+  const waiting = describe({ phase: 'waiting' }, 0);
+  assert.deepEqual([waiting.covers, waiting.title, waiting.hint], [true, 'Waiting for the PC to allow this phone…', '']);
+  assert.match(describe({ phase: 'waiting' }, HINT_AFTER_MS).hint, /QR code/);
+  assert.deepEqual([describe({ phase: 'denied' }, 0).covers, describe({ phase: 'denied' }, 0).next], [true, 'Tap anywhere to ask again.']);
+  const playing = describe({ phase: 'connected' }, HINT_AFTER_MS * 5);
+  assert.deepEqual([playing.covers, playing.status, playing.hint], [false, 'Connected', '']);
 });

@@ -40,6 +40,9 @@ test('after the server restarts, the page comes back and is numbered again', asy
   assert.equal(await corvane.stop(), 0);
   await waitFor('the loss shown', async () => (await statusText(phone.page)) === 'Lost connection — retrying…');
   assert.equal(await phone.page.locator('#player-number').textContent(), '–');
+  assert.equal(await phone.page.locator('#veil-hint').textContent(), '');
+  // Ten seconds without success: what to check.
+  await waitFor('the hint', async () => /Corvane is still running/.test(await phone.page.locator('#veil-hint').textContent()), 15000);
 
   await corvane.start(); // the same port
   await waitForPlayer(phone, 1, 15000);

@@ -57,12 +57,18 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
         {"/", "text/html; charset=utf-8", "<!doctype html>"},
         {"/style.css", "text/css; charset=utf-8", "/*"},
         {"/main.js", "text/javascript; charset=utf-8", "//"},
+        {"/awake.js", "text/javascript; charset=utf-8", "//"},
         {"/connection.js", "text/javascript; charset=utf-8", "//"},
         {"/controls.js", "text/javascript; charset=utf-8", "//"},
+        {"/fingers.js", "text/javascript; charset=utf-8", "//"},
         {"/rumble.js", "text/javascript; charset=utf-8", "//"},
+        {"/sender.js", "text/javascript; charset=utf-8", "//"},
+        {"/status.js", "text/javascript; charset=utf-8", "//"},
         {"/touchpad.js", "text/javascript; charset=utf-8", "//"},
         {"/wire.js", "text/javascript; charset=utf-8", "//"},
         {"/icon.png", "image/png", "\x89PNG"},
+        {"/awake.mp4", "video/mp4", ""}, // its box type follows the box's length: below
+        {"/awake.webm", "video/webm", "\x1a\x45\xdf\xa3"},
     };
     qsizetype pageBytes = 0;
     for (const auto &file : files) {
@@ -81,12 +87,15 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
         EXPECT_TRUE(csp.contains("default-src 'none'"));
         EXPECT_TRUE(csp.contains("script-src 'self'"));
         EXPECT_TRUE(csp.contains("style-src 'self'"));
+        EXPECT_TRUE(csp.contains("media-src 'self'"));
         EXPECT_TRUE(csp.contains("connect-src 'self' ws://192.168.1.20:7777;"));
         if (QByteArray(file.type).startsWith("text/"))
             pageBytes += a.body.size();
     }
-    // The page must load quickly over a phone's Wi-Fi.
-    EXPECT_LT(pageBytes, 60 * 1024);
+    EXPECT_EQ(get("/awake.mp4").body.mid(4, 4), "ftyp");
+    // The page must load quickly over a phone's Wi-Fi: 80 KB is well under 0.1 s at the
+    // slowest Wi-Fi rates a phone still plays on.
+    EXPECT_LT(pageBytes, 80 * 1024);
 }
 
 TEST(WebPages, HeadGivesTheHeadOnlyAndAKnownTagGives304)
@@ -106,6 +115,55 @@ TEST(WebPages, HeadGivesTheHeadOnlyAndAKnownTagGives304)
     EXPECT_EQ(same.headers["etag"], tag);
     EXPECT_EQ(get("/style.css", "If-None-Match: \"stale\"\r\n").status, "HTTP/1.1 200 OK");
     EXPECT_NE(get("/main.js").headers["etag"], tag);
+}
+
+// Media players (Safari's above all) fetch a video in byte ranges and play nothing from a
+// server that cannot answer them.
+TEST(WebPages, AnswersOneByteRangeAndServesTheWholeFileForAnyOtherRange)
+{
+    Answer whole = get("/awake.mp4");
+    const QByteArray body = whole.body;
+    const QByteArray size = QByteArray::number(body.size());
+    ASSERT_GT(body.size(), 100);
+    EXPECT_EQ(whole.headers["accept-ranges"], "bytes");
+    const struct {
+        const char *range;
+        const char *status;
+        qsizetype first; // -1: no part
+        qsizetype last;
+    } cases[] = {
+        {"bytes=0-1", "HTTP/1.1 206 Partial Content", 0, 1},
+        {"bytes=10-", "HTTP/1.1 206 Partial Content", 10, body.size() - 1},
+        {"bytes=-20", "HTTP/1.1 206 Partial Content", body.size() - 20, body.size() - 1},
+        {"bytes=5-999999", "HTTP/1.1 206 Partial Content", 5, body.size() - 1},
+        {"bytes=999999-", "HTTP/1.1 416 Range Not Satisfiable", -1, 0},
+        {"bytes=-0", "HTTP/1.1 416 Range Not Satisfiable", -1, 0},
+        {"bytes=0-1,4-5", "HTTP/1.1 200 OK", 0, body.size() - 1},
+        {"bytes=5-2", "HTTP/1.1 200 OK", 0, body.size() - 1},
+        {"items=0-1", "HTTP/1.1 200 OK", 0, body.size() - 1},
+        {"bytes=x-1", "HTTP/1.1 200 OK", 0, body.size() - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.range);
+        Answer a = get("/awake.mp4", QByteArray("Range: ") + c.range + "\r\n");
+        EXPECT_EQ(a.status, c.status);
+        if (c.first < 0) {
+            EXPECT_EQ(a.headers["content-range"], "bytes */" + size);
+            EXPECT_TRUE(a.body.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(a.body, body.mid(c.first, c.last - c.first + 1));
+        EXPECT_EQ(a.headers["content-length"], QByteArray::number(a.body.size()));
+        if (a.status.contains("206")) {
+            EXPECT_EQ(a.headers["content-range"],
+                      "bytes " + QByteArray::number(c.first) + '-' + QByteArray::number(c.last) + '/' + size);
+            EXPECT_EQ(a.headers["content-type"], "video/mp4");
+        }
+    }
+    // A range of another version of the file is not answered: the whole file goes.
+    EXPECT_EQ(get("/awake.mp4", "Range: bytes=0-1\r\nIf-Range: \"old\"\r\n").status, "HTTP/1.1 200 OK");
+    EXPECT_EQ(get("/awake.mp4", "Range: bytes=0-1\r\nIf-Range: " + whole.headers["etag"] + "\r\n").status,
+              "HTTP/1.1 206 Partial Content");
 }
 
 TEST(WebPages, StatusTellsPlayersAndMaximumAndIsNeverCached)

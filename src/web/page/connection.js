@@ -1,7 +1,7 @@
 // The page's connection to Corvane, with the phone app's rules: a handshake may take
 // 5 s at most, and every loss or failed attempt is followed by a new attempt 3 s later,
 // for as long as the page is open.
-import { parsePlayerNumber, parseRumble } from './wire.js';
+import { parseMessage, parsePlayerNumber } from './wire.js';
 
 export const HANDSHAKE_LIMIT_MS = 5000;
 export const RECONNECT_DELAY_MS = 3000;
@@ -25,12 +25,12 @@ async function fetchStatus() {
 }
 
 export class Connection {
-  // phase: 'connecting' (no connection yet), 'connected', 'full', 'lost'
-  // onRumble: a game's rumble ({large, small}); a stop too when the connection is lost.
-  constructor({ onChange = () => {}, onOnline = () => {}, onRumble = () => {} } = {}) {
+  // phase: 'connecting' (no connection yet), 'connected', 'full', 'lost'.
+  // onMessage(message): every other message object from the server, by its "type".
+  constructor({ onChange = () => {}, onOnline = () => {}, onMessage = () => {} } = {}) {
     this.onChange = onChange;
     this.onOnline = onOnline;
-    this.onRumble = onRumble;
+    this.onMessage = onMessage;
     this.phase = 'connecting';
     this.maxPlayers = 4;
     this.number = null;
@@ -102,13 +102,12 @@ export class Connection {
     };
     socket.onmessage = (event) => {
       if (this._socket !== socket) return;
-      const rumble = parseRumble(event.data);
-      if (rumble) {
-        this.onRumble(rumble);
+      const number = parsePlayerNumber(event.data);
+      if (number === null) {
+        const message = parseMessage(event.data);
+        if (message) this.onMessage(message);
         return;
       }
-      const number = parsePlayerNumber(event.data);
-      if (number === null) return;
       this.number = number;
       this.onChange(this);
     };
@@ -132,7 +131,6 @@ export class Connection {
     this._closeSocket();
     this.online = false;
     this.number = null;
-    this.onRumble({ large: 0, small: 0 }); // nobody would tell us to stop
     this._set('lost');
     this._schedule();
   }

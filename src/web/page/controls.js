@@ -8,26 +8,27 @@ import { AXES, BUTTONS, neutralState, sameState } from './wire.js';
 const DPAD_SLACK = 0.15;
 // Within this share of the D-pad's radius from its centre, no direction.
 const DPAD_DEAD = 0.2;
-// Trigger ends: this many pixels at each end count as fully released / fully pulled.
-const TRIGGER_END = 10;
+// A trigger finger's travel towards the middle that still counts as a full pull.
+const TRIGGER_SLACK = 6;
 
 function centreOf(rect) {
   return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
 }
 
-// A finger's place in a stick's circle: −1…1 on both axes, inside the unit circle,
-// y growing downwards as the messages have it.
-export function stickValue(point, rect) {
-  const centre = centreOf(rect);
-  const radius = Math.min(rect.width, rect.height) / 2;
-  let x = (point.x - centre.x) / radius;
-  let y = (point.y - centre.y) / radius;
+// A stick's centre is where the thumb landed; within this share of the base's radius
+// from it the stick stays centred (a resting thumb trembles).
+export const STICK_DEAD = 0.08;
+
+// A thumb's offset from where it landed, as the stick's deflection: 0 within the dead
+// zone, rising evenly to full deflection at the base's radius and staying there beyond;
+// −1…1 on both axes, inside the unit circle, y growing downwards as the messages have it.
+export function stickValue(point, origin, radius, dead = STICK_DEAD) {
+  const x = (point.x - origin.x) / radius;
+  const y = (point.y - origin.y) / radius;
   const length = Math.hypot(x, y);
-  if (length > 1) {
-    x /= length;
-    y /= length;
-  }
-  return { x, y };
+  if (!(length > dead)) return { x: 0, y: 0 };
+  const scale = Math.min(1, (length - dead) / (1 - dead)) / length;
+  return { x: x * scale, y: y * scale };
 }
 
 // The directions a finger on the D-pad holds: eight sectors of 45°, so the corners
@@ -51,11 +52,14 @@ export function dpadDirections(point, rect) {
   };
 }
 
-// How far a trigger is pulled: 0 at its inner end, 1 at the end by the screen's edge.
-export function triggerValue(point, rect, outerIsLeft) {
-  const span = rect.width - 2 * TRIGGER_END;
-  const along = outerIsLeft ? rect.right - TRIGGER_END - point.x : point.x - (rect.left + TRIGGER_END);
-  return Math.min(1, Math.max(0, along / span));
+// A trigger is pulled fully as soon as it is touched; sliding the finger back towards
+// the middle of the screen eases it off, evenly over the trigger's width (past a few
+// pixels of slack, so a tap that wobbles still pulls fully), and sliding out again pulls
+// it back up. 1 = fully pulled.
+export function triggerValue(point, start, rect, outerIsLeft) {
+  const inward = outerIsLeft ? point.x - start.x : start.x - point.x;
+  const eased = Math.max(0, inward - TRIGGER_SLACK) / Math.max(1, rect.width - TRIGGER_SLACK);
+  return Math.min(1, Math.max(0, 1 - eased));
 }
 
 export class Pad {
@@ -65,7 +69,7 @@ export class Pad {
     this.root = root;
     this.onChange = onChange;
     this.state = neutralState();
-    this.fingers = new Map(); // touch identifier → { kind, element, point }
+    this.fingers = new Map(); // touch identifier → { kind, element, point, … }
     this.buttonElements = new Map();
     for (const element of root.ownerDocument.querySelectorAll('[data-button]')) {
       this.buttonElements.set(element.dataset.button, element);
@@ -75,21 +79,35 @@ export class Pad {
   }
 
   // What a finger landing on element controls, if anything.
-  _grab(element) {
+  _grab(element, point) {
     if (!element || !element.closest) return null;
     const dpad = element.closest('[data-dpad]');
     if (dpad) return { kind: 'dpad', element: dpad };
     const trigger = element.closest('[data-trigger]');
-    if (trigger) return { kind: 'trigger', element: trigger };
+    if (trigger) return { kind: 'trigger', element: trigger, start: point };
     const group = element.closest('[data-group]');
     if (group && element.closest('[data-button]')) return { kind: 'buttons', element: group };
     const stick = element.closest('[data-stick]');
-    if (stick) return { kind: 'stick', element: stick };
+    if (stick) {
+      // The stick's centre is where the thumb landed; the base is drawn there until it lifts.
+      if ([...this.fingers.values()].some((f) => f.element === stick)) return null; // one thumb a stick
+      const base = stick.querySelector('.stick-base').getBoundingClientRect();
+      const zone = stick.getBoundingClientRect();
+      stick.style.setProperty('--ox', `${(point.x - zone.left).toFixed(1)}px`);
+      stick.style.setProperty('--oy', `${(point.y - zone.top).toFixed(1)}px`);
+      return { kind: 'stick', element: stick, origin: point, radius: Math.max(1, base.width / 2) };
+    }
     return null;
   }
 
+  // The holder of a finger landing on target (for the finger router), or null.
+  claim(id, point, target) {
+    if (!this.down(id, point, target)) return null;
+    return { move: (p) => this.move(id, p), up: () => this.up(id) };
+  }
+
   down(id, point, target) {
-    const grabbed = this._grab(target);
+    const grabbed = this._grab(target, point);
     if (!grabbed) return false;
     this.fingers.set(id, { ...grabbed, point });
     this._update();
@@ -121,7 +139,6 @@ export class Pad {
     const state = neutralState();
     const doc = this.root.ownerDocument;
     for (const finger of this.fingers.values()) {
-      const rect = finger.element.getBoundingClientRect();
       switch (finger.kind) {
         case 'buttons': {
           // The button under the finger, within the group it landed in: sliding
@@ -131,12 +148,13 @@ export class Pad {
           if (button && finger.element.contains(button)) state[button.dataset.button] = true;
           break;
         }
-        case 'dpad':
+        case 'dpad': {
+          const rect = finger.element.getBoundingClientRect();
           for (const [key, held] of Object.entries(dpadDirections(finger.point, rect))) state[key] ||= held;
           break;
+        }
         case 'stick': {
-          const base = finger.element.querySelector('.stick-base').getBoundingClientRect();
-          const value = stickValue(finger.point, base);
+          const value = stickValue(finger.point, finger.origin, finger.radius);
           const side = finger.element.dataset.stick;
           state[`${side}x`] = value.x;
           state[`${side}y`] = value.y;
@@ -144,7 +162,8 @@ export class Pad {
         }
         case 'trigger': {
           const key = finger.element.dataset.trigger;
-          state[key] = Math.max(state[key], triggerValue(finger.point, rect, key === 'lt'));
+          const rect = finger.element.getBoundingClientRect();
+          state[key] = Math.max(state[key], triggerValue(finger.point, finger.start, rect, key === 'lt'));
           break;
         }
       }
@@ -159,7 +178,7 @@ export class Pad {
     const pressed = BUTTONS.some((key) => state[key] && !before[key]);
     const axes = AXES.some((key) => state[key] !== before[key]);
     this.state = state;
-    if (buttons || axes) this._show();
+    this._show();
     if ((buttons || axes) && !quiet) this.onChange(state, { buttons, pressed });
   }
 
@@ -168,12 +187,11 @@ export class Pad {
     for (const [key, element] of this.buttonElements) element.classList.toggle('on', state[key]);
     for (const zone of this.sticks) {
       const side = zone.dataset.stick;
-      const x = state[`${side}x`];
-      const y = state[`${side}y`];
       const knob = zone.querySelector('.stick-knob');
-      knob.style.setProperty('--x', x.toFixed(3));
-      knob.style.setProperty('--y', y.toFixed(3));
-      zone.classList.toggle('on', [...this.fingers.values()].some((f) => f.element === zone));
+      knob.style.setProperty('--x', state[`${side}x`].toFixed(3));
+      knob.style.setProperty('--y', state[`${side}y`].toFixed(3));
+      const held = [...this.fingers.values()].some((f) => f.element === zone);
+      zone.classList.toggle('on', held); // the base sits where the thumb landed
     }
     for (const trigger of this.triggers) {
       const value = state[trigger.dataset.trigger];

@@ -1,7 +1,11 @@
 // The browser controller: wires the pad, the touchpad and the connection together.
+import { KeepAwake } from './awake.js';
 import { Connection } from './connection.js';
 import { Pad } from './controls.js';
-import { RumbleFeedback } from './rumble.js';
+import { FingerRouter, tapHolder } from './fingers.js';
+import { RumbleFeedback, rumbleFrom } from './rumble.js';
+import { FrameCoalescer } from './sender.js';
+import { describe, HINT_AFTER_MS } from './status.js';
 import { DEFAULT_SENSITIVITY, TouchPad } from './touchpad.js';
 import { encodeMouse, encodeState } from './wire.js';
 
@@ -22,9 +26,9 @@ vibrationToggle.addEventListener('click', () => {
   vibration = !vibration;
   store.set('vibration', vibration ? 'on' : 'off');
   vibrationToggle.setAttribute('aria-pressed', String(vibration));
-  rumble.refresh();
+  rumbleFeedback.refresh();
 });
-const rumble = new RumbleFeedback({ root: document.body, vibrationOn: () => vibration });
+const rumbleFeedback = new RumbleFeedback({ root: document.body, vibrationOn: () => vibration });
 function buzz() {
   if (vibration && canVibrate) navigator.vibrate(12);
 }
@@ -45,39 +49,59 @@ slider.addEventListener('input', () => {
 
 // --- connection ----------------------------------------------------------------------
 
-const STATUS = {
-  connecting: () => 'Connecting…',
-  connected: () => 'Connected',
-  full: (c) => `Corvane is full — ${c.maxPlayers} players`,
-  lost: () => 'Lost connection — retrying…',
-};
+const portrait = window.matchMedia('(orientation: portrait)');
+const awake = new KeepAwake({
+  video: $('awake'),
+  wakeLock: navigator.wakeLock,
+  visible: () => document.visibilityState === 'visible',
+});
 
-let wakeLock = null;
-async function keepAwake(wanted) {
-  if (!wanted) {
-    const lock = wakeLock;
-    wakeLock = null;
-    if (lock) lock.release().catch(() => {});
-    return;
+// Since when the page has not been able to play (for the hint), or null while it plays.
+let troubleSince = null;
+let hintTimer = 0;
+
+function showConnection(c) {
+  if (c.phase === 'connected') troubleSince = null;
+  else if (troubleSince === null) troubleSince = performance.now();
+  const view = describe(c, troubleSince === null ? 0 : performance.now() - troubleSince);
+  document.body.dataset.phase = view.phase;
+  $('status-text').textContent = view.status;
+  $('veil-title').textContent = view.title;
+  $('veil-next').textContent = view.next;
+  $('veil-hint').textContent = view.hint;
+  $('turn-status').textContent = view.covers ? view.title : '';
+  $('veil').hidden = !view.covers;
+  const number = c.online && c.number !== null ? String(c.number) : '';
+  $('player').dataset.number = number;
+  $('player-number').textContent = number || '–';
+  clearTimeout(hintTimer);
+  if (view.covers && !view.hint) {
+    hintTimer = setTimeout(() => showConnection(c), HINT_AFTER_MS - (performance.now() - troubleSince) + 50);
   }
-  if (wakeLock || !navigator.wakeLock || document.visibilityState !== 'visible') return;
-  try {
-    wakeLock = await navigator.wakeLock.request('screen');
-    wakeLock.addEventListener('release', () => { wakeLock = null; });
-  } catch { /* refused: the screen may dim */ }
 }
 
+// Messages from the server beyond the player number, by their "type" (the page's other
+// parts add theirs here).
+const serverMessages = {
+  rumble: (message) => {
+    const motors = rumbleFrom(message);
+    if (motors) rumbleFeedback.set(motors);
+  },
+};
+
 const connection = new Connection({
+  onMessage(message) {
+    const handle = serverMessages[message.type];
+    if (handle) handle(message);
+  },
   onChange(c) {
-    document.body.dataset.phase = c.phase;
-    $('status-text').textContent = STATUS[c.phase](c);
-    const number = c.online && c.number !== null ? String(c.number) : '';
-    $('player').dataset.number = number;
-    $('player-number').textContent = number || '–';
-    keepAwake(c.online);
+    // Whatever was held goes when the controls are covered; the server already let go.
+    if (!c.online && fingers.size) letGo();
+    if (!c.online) rumbleFeedback.stop(); // nobody would tell us to stop
+    showConnection(c);
+    awake.want(c.online);
   },
   // A new connection starts from what this page holds now.
-  onRumble: (r) => rumble.set(r),
   onOnline() {
     lastSent = null;
     sendState();
@@ -90,21 +114,20 @@ const connection = new Connection({
 // --- sending -------------------------------------------------------------------------
 
 let lastSent = null;
-let frame = 0;
 function sendState() {
-  if (frame) cancelAnimationFrame(frame);
-  frame = 0;
+  motion.sent();
   const text = encodeState(pad.state);
   if (text === lastSent) return;
   if (connection.send(text)) lastSent = text;
 }
+const motion = new FrameCoalescer(sendState);
 
 const pad = new Pad($('pad'), {
   onChange(state, { buttons, pressed }) {
     if (pressed) buzz();
-    // Buttons go at once; stick and trigger motion at most once per frame.
+    // Buttons go at once; stick and trigger motion as the coalescer says.
     if (buttons) sendState();
-    else if (!frame) frame = requestAnimationFrame(() => { frame = 0; sendState(); });
+    else motion.change();
   },
 });
 
@@ -116,11 +139,11 @@ const touchpad = new TouchPad({
 const mouseHeld = { left: new Set(), right: new Set() };
 const mouseButtons = { left: $('mouse-left'), right: $('mouse-right') };
 function holdMouse(which, id, down) {
-  const fingers = mouseHeld[which];
-  const before = fingers.size > 0;
-  if (down) fingers.add(id);
-  else fingers.delete(id);
-  const now = fingers.size > 0;
+  const fingersOn = mouseHeld[which];
+  const before = fingersOn.size > 0;
+  if (down) fingersOn.add(id);
+  else fingersOn.delete(id);
+  const now = fingersOn.size > 0;
   if (before === now) return;
   mouseButtons[which].classList.toggle('on', now);
   if (now) buzz();
@@ -129,8 +152,8 @@ function holdMouse(which, id, down) {
 
 // Nothing stays held: the neutral state and both mouse buttons up go out first.
 function letGo() {
-  if (frame) cancelAnimationFrame(frame);
-  frame = 0;
+  motion.reset();
+  fingers.releaseAll();
   pad.releaseAll();
   lastSent = null;
   sendState();
@@ -140,65 +163,67 @@ function letGo() {
   mouseHeld.right.clear();
   if (mouseWasHeld) for (const button of Object.values(mouseButtons)) button.classList.remove('on');
   touchpad.releaseAll();
-  fingerRoles.clear();
 }
 
 // --- fingers -------------------------------------------------------------------------
 
 let mode = 'pad';
 const surface = $('surface');
-const fingerRoles = new Map(); // touch identifier → 'pad' | 'touchpad' | 'left' | 'right'
-
-function pointOf(touch) { return { x: touch.clientX, y: touch.clientY }; }
+const modeTabs = { pad: $('mode-pad'), touchpad: $('mode-touchpad') };
 
 function inside(element, point) {
   const r = element.getBoundingClientRect();
   return point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom;
 }
 
-function fingerDown(id, point, target) {
-  if (mode === 'pad') {
-    if (pad.down(id, point, target)) fingerRoles.set(id, 'pad');
-    return;
+const now = () => performance.now();
+
+function claim(id, point, target) {
+  // The mode switch reacts to a deliberate tap only: a long press or a slide does nothing.
+  for (const [which, tab] of Object.entries(modeTabs)) {
+    if (tab.contains(target)) return tapHolder(point, now, () => setMode(which));
   }
+  if (mode === 'pad') return pad.claim(id, point, target);
   for (const which of ['left', 'right']) {
-    if (mouseButtons[which].contains(target)) {
-      fingerRoles.set(id, which);
-      holdMouse(which, id, true);
-      return;
-    }
+    if (!mouseButtons[which].contains(target)) continue;
+    holdMouse(which, id, true);
+    let held = true;
+    const release = () => {
+      if (held) holdMouse(which, id, false);
+      held = false;
+    };
+    return { move: (p) => { if (!inside(mouseButtons[which], p)) release(); }, up: release }; // slid off: let go
   }
   if (surface.contains(target)) {
-    fingerRoles.set(id, 'touchpad');
     touchpad.down(id, point);
+    return { move: (p) => touchpad.move(id, p), up: () => touchpad.up(id) };
   }
+  return null;
 }
 
-function fingerMove(id, point) {
-  switch (fingerRoles.get(id)) {
-    case 'pad': pad.move(id, point); break;
-    case 'touchpad': touchpad.move(id, point); break;
-    case 'left':
-    case 'right': {
-      const which = fingerRoles.get(id);
-      if (!inside(mouseButtons[which], point)) fingerUp(id); // slid off: let go
-      break;
-    }
-  }
+// Controls the browser keeps for itself: the speed slider and the vibration switch.
+function takes(target) {
+  return !(target && target.closest && target.closest('.speed, #vibration'));
 }
 
-function fingerUp(id) {
-  const role = fingerRoles.get(id);
-  fingerRoles.delete(id);
-  if (role === 'pad') pad.up(id);
-  else if (role === 'touchpad') touchpad.up(id);
-  else if (role) holdMouse(role, id, false);
-}
+const fingers = new FingerRouter({
+  claim,
+  takes,
+  // Nothing lands while the controls are covered: turned upright, or not connected.
+  blocked: () => portrait.matches || !connection.online,
+  now,
+});
+fingers.attach(document);
 
-let askedFullscreen = false;
+// The first touch: full screen, the landscape lock, the screen kept on, and a history
+// entry of our own that a stray back-swipe from the screen's edge uses up instead of
+// leaving the page.
+let firstTouchDone = false;
 function firstTouch() {
-  if (askedFullscreen) return;
-  askedFullscreen = true;
+  awake.touch();
+  if (firstTouchDone) return;
+  firstTouchDone = true;
+  try { history.pushState({ corvane: 'pad' }, ''); } catch { /* not offered here */ }
   const root = document.documentElement;
   try {
     const request = root.requestFullscreen && root.requestFullscreen({ navigationUI: 'hide' });
@@ -208,55 +233,35 @@ function firstTouch() {
     }
   } catch { /* not offered here (iPhone): the page works as it is */ }
 }
-
-function controlTouch(target) {
-  return !(target.closest && target.closest('.bar, .speed'));
-}
-
-document.addEventListener('touchstart', (event) => {
-  if (!controlTouch(event.target)) return;
-  event.preventDefault();
-  for (const touch of event.changedTouches) fingerDown(touch.identifier, pointOf(touch), touch.target);
-}, { passive: false });
-
-document.addEventListener('touchmove', (event) => {
-  if (fingerRoles.size === 0) return;
-  event.preventDefault();
-  for (const touch of event.changedTouches) fingerMove(touch.identifier, pointOf(touch));
-}, { passive: false });
-
-function touchEnded(event) {
-  for (const touch of event.changedTouches) fingerUp(touch.identifier);
-  // Full screen needs a user activation, which a touch gives when it ends.
-  if (event.type === 'touchend') firstTouch();
-  // A finger the browser stopped telling us about (it never sent its end) lets go too.
-  const present = new Set([...event.touches].map((touch) => touch.identifier));
-  for (const id of [...fingerRoles.keys()]) if (typeof id === 'number' && !present.has(id)) fingerUp(id);
-}
-document.addEventListener('touchend', touchEnded);
-document.addEventListener('touchcancel', touchEnded);
-
-// A mouse works too (a desktop browser, or a tablet with a pointer).
-document.addEventListener('mousedown', (event) => {
-  if (event.button !== 0 || !controlTouch(event.target)) return;
-  event.preventDefault();
-  fingerDown('mouse', pointOf(event), event.target);
-});
-document.addEventListener('mousemove', (event) => { if (fingerRoles.has('mouse')) fingerMove('mouse', pointOf(event)); });
-document.addEventListener('mouseup', () => fingerUp('mouse'));
+// A user activation, which full screen and the video need, comes with a touch's end.
+document.addEventListener('touchend', firstTouch);
 document.addEventListener('click', firstTouch);
+window.addEventListener('popstate', () => {
+  letGo();
+  try { history.pushState({ corvane: 'pad' }, ''); } catch { /* not offered here */ }
+});
 
 document.addEventListener('visibilitychange', () => {
-  if (document.visibilityState === 'hidden') {
-    letGo();
-    keepAwake(false);
-  } else {
-    keepAwake(connection.online);
-  }
+  if (document.visibilityState === 'hidden') letGo();
+  awake.want(connection.online);
 });
 window.addEventListener('pagehide', letGo);
 window.addEventListener('blur', letGo);
 document.addEventListener('contextmenu', (event) => event.preventDefault());
+
+// Turned, resized or covered by the upright-phone notice: the controls move under the
+// fingers, so everything is let go and the fingers down are forgotten.
+let size = `${window.innerWidth}x${window.innerHeight}`;
+function geometryChanged() {
+  const current = `${window.innerWidth}x${window.innerHeight}`;
+  if (current === size && !portrait.matches) return;
+  size = current;
+  letGo();
+}
+window.addEventListener('resize', geometryChanged);
+window.addEventListener('orientationchange', geometryChanged);
+if (screen.orientation && screen.orientation.addEventListener) screen.orientation.addEventListener('change', geometryChanged);
+portrait.addEventListener('change', geometryChanged);
 
 // --- modes ---------------------------------------------------------------------------
 
@@ -267,12 +272,14 @@ function setMode(next) {
   document.body.dataset.mode = next;
   $('pad').hidden = next !== 'pad';
   $('touchpad').hidden = next !== 'touchpad';
-  $('mode-pad').setAttribute('aria-selected', String(next === 'pad'));
-  $('mode-touchpad').setAttribute('aria-selected', String(next === 'touchpad'));
+  for (const [which, tab] of Object.entries(modeTabs)) tab.setAttribute('aria-selected', String(which === next));
   store.set('mode', next);
 }
-$('mode-pad').addEventListener('click', () => setMode('pad'));
-$('mode-touchpad').addEventListener('click', () => setMode('touchpad'));
+// Keyboard users switch with Enter or Space (a click with no pointer behind it).
+for (const [which, tab] of Object.entries(modeTabs)) {
+  tab.addEventListener('click', (event) => { if (event.detail === 0) setMode(which); });
+}
 if (store.get('mode') === 'touchpad') setMode('touchpad');
 
+showConnection(connection);
 connection.start();

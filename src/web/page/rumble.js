@@ -9,6 +9,15 @@ const SHORTEST_PULSE_MS = 8; // a shorter pulse is not felt
 const PATTERN_MS = 2000; // one vibrate() call covers this long…
 const RENEW_MS = 1000; // …and is renewed well before it runs out
 
+// The motors of a {"type":"rumble","large":L,"small":S} message, each clamped to 0–1; null
+// when one of them is not a number.
+export function rumbleFrom(message) {
+  const share = (v) => (typeof v === 'number' && Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : null);
+  const large = share(message && message.large);
+  const small = share(message && message.small);
+  return large === null || small === null ? null : { large, small };
+}
+
 // A phone has one motor: it runs as strongly as the stronger of the game's two.
 export function rumbleStrength(rumble) {
   const share = (v) => (Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : 0);
@@ -48,7 +57,7 @@ export class RumbleFeedback {
     for (const type of ['touchend', 'click', 'keydown']) document.addEventListener(type, touched, { capture: true });
   }
 
-  // From the server: {large, small}, each 0–1; both 0 stops.
+  // From the server: {large, small}, each 0–1; both 0 (or null) stops.
   set(rumble) {
     const strength = rumbleStrength(rumble);
     if (strength === this.strength) return;

@@ -44,17 +44,13 @@ export function parsePlayerNumber(text) {
   return Math.trunc(message.number);
 }
 
-// A game's rumble the server tells us ({large, small}, each clamped to 0–1), or null for
-// anything else.
-export function parseRumble(text) {
+// Any other message from the server: an object with a string "type", or null.
+export function parseMessage(text) {
   if (typeof text !== 'string') return null;
   let message;
   try { message = JSON.parse(text); } catch { return null; }
-  if (!message || typeof message !== 'object' || message.type !== 'rumble') return null;
-  const share = (v) => (typeof v === 'number' && Number.isFinite(v) ? Math.min(1, Math.max(0, v)) : null);
-  const large = share(message.large);
-  const small = share(message.small);
-  return large === null || small === null ? null : { large, small };
+  if (!message || typeof message !== 'object' || Array.isArray(message) || typeof message.type !== 'string') return null;
+  return message;
 }
 
 export function sameState(a, b) {

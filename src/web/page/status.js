@@ -1,0 +1,51 @@
+// What the page says about its connection: a short line in the top row, and while it
+// cannot play, a cover over the controls with what is wrong, what happens next and,
+// after a while without success, what to check.
+
+export const HINT_AFTER_MS = 10000;
+
+const SAME_WIFI = 'this phone is on the same Wi-Fi as the PC (not a guest network, VPN off)';
+
+const PHASES = {
+  connecting: () => ({
+    status: 'Connecting…',
+    title: 'Connecting to Corvane…',
+    next: 'This takes a moment.',
+    hint: `Still nothing? Check that ${SAME_WIFI} and that Corvane is running on the PC.`,
+  }),
+  connected: () => ({ status: 'Connected', title: '', next: '', hint: '' }),
+  lost: () => ({
+    status: 'Lost connection — retrying…',
+    title: 'Lost connection',
+    next: 'Trying again every 3 seconds — you’ll be back by yourself as soon as Corvane answers.',
+    hint: `Still nothing? Check that Corvane is still running on the PC, that the PC is awake and that ${SAME_WIFI}.`,
+  }),
+  // The PC asks its owner before a new phone may play.
+  waiting: () => ({
+    status: 'Waiting for the PC to allow this phone…',
+    title: 'Waiting for the PC to allow this phone…',
+    next: 'Someone at the PC allows it in Corvane — you’ll play as soon as they do.',
+    hint: 'Nobody there? Scanning the QR code on the PC’s Connect page lets this phone in by itself.',
+  }),
+  // The PC's owner said no; a tap asks again.
+  denied: () => ({
+    status: 'The PC didn’t allow this phone — tap to ask again',
+    title: 'The PC didn’t allow this phone',
+    next: 'Tap anywhere to ask again.',
+    hint: 'Ask whoever is at the PC to allow it in Corvane, then tap.',
+  }),
+  full: (c) => ({
+    status: `Corvane is full — ${c.maxPlayers} players`,
+    title: `Corvane is full — ${c.maxPlayers} players`,
+    next: 'You’ll join by yourself as soon as a player leaves.',
+    hint: 'To play now, ask a player to close their controller, or disconnect one on Corvane’s Connect page on the PC.',
+  }),
+};
+
+// The texts for a connection's phase; the hint only once troubleMs (how long the page
+// has gone without playing) reaches HINT_AFTER_MS.
+export function describe(connection, troubleMs) {
+  const phase = PHASES[connection.phase] ? connection.phase : 'connecting';
+  const texts = PHASES[phase](connection);
+  return { phase, ...texts, hint: troubleMs >= HINT_AFTER_MS ? texts.hint : '', covers: phase !== 'connected' };
+}

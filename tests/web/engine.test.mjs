@@ -1,0 +1,217 @@
+// The controller page played in one engine (CORVANE_ENGINE: chromium, firefox or webkit)
+// against the real headless program: what reaches the simulated bus and SendInput.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import WebSocket from 'ws';
+import { BUTTON, Corvane, MOUSE, sleep, waitFor } from './harness.mjs';
+import { boxOf, errorsOf, launchEngine, setHidden, tap, text, waitForNumber } from './engines.mjs';
+import { layoutProblems } from './layout.mjs';
+
+const engineName = process.env.CORVANE_ENGINE || 'chromium';
+let corvane;
+let engine;
+let phone;
+
+before(async () => {
+  corvane = await new Corvane().start();
+  engine = await launchEngine(engineName);
+  phone = await engine.open(corvane.url, { width: 915, height: 412 });
+  await phone.eval(`window.corvaneLayoutProblems = ${layoutProblems}`);
+});
+
+after(async () => {
+  await phone?.close();
+  await engine?.close();
+  await corvane?.close();
+});
+
+const report = async (what, check, timeoutMs) => {
+  try {
+    return await waitFor(what, () => {
+      const last = corvane.lastReport();
+      return last && check(last) ? last : null;
+    }, timeoutMs);
+  } catch (error) {
+    throw new Error(`${engineName}: ${error.message}; last report ${JSON.stringify(corvane.lastReport(), (k, v) => (typeof v === 'bigint' ? undefined : v))}`);
+  }
+};
+const shown = (selector) => phone.eval((sel) => {
+  const element = document.querySelector(sel);
+  return !!element && !element.hidden && getComputedStyle(element).display !== 'none';
+}, selector);
+
+test('loads with no error and connects as player 1', async () => {
+  await waitForNumber(phone, 1);
+  assert.equal(await shown('#veil'), false);
+  assert.deepEqual(await errorsOf(phone), []);
+});
+
+test('at every phone size nothing overlaps, targets are 44 px, clear of the edges and the safe areas, text legible', async () => {
+  const sizes = [[640, 320], [740, 360], [844, 330], [844, 390], [915, 412], [932, 430]];
+  // No insets (most Android phones), and an iPhone's notch and home indicator.
+  const insets = [{}, { left: 47, right: 47, bottom: 21 }];
+  const problems = [];
+  for (const mode of ['pad', 'touchpad']) {
+    await phone.eval((m) => {
+      document.body.dataset.mode = m;
+      document.getElementById('pad').hidden = m !== 'pad';
+      document.getElementById('touchpad').hidden = m !== 'touchpad';
+    }, mode);
+    for (const [width, height] of sizes) {
+      await phone.resize(width, height);
+      for (const inset of insets) {
+        const found = await phone.eval((i, limits) => {
+          for (const side of ['left', 'right', 'bottom']) document.documentElement.style.setProperty(`--safe-${side}`, `${i[side] || 0}px`);
+          return window.corvaneLayoutProblems(limits);
+        }, inset, { minTarget: 44, edgeGuard: 20, minContrast: 4.5, minFont: 13 });
+        problems.push(...found.map((p) => `${mode} ${width}×${height}${inset.left ? ' with insets' : ''}: ${p}`));
+      }
+    }
+  }
+  await phone.eval(() => {
+    for (const side of ['left', 'right', 'bottom']) document.documentElement.style.removeProperty(`--safe-${side}`);
+    document.body.dataset.mode = 'pad';
+    document.getElementById('pad').hidden = false;
+    document.getElementById('touchpad').hidden = true;
+  });
+  await phone.resize(915, 412);
+  assert.deepEqual(problems, []);
+});
+
+test('a mouse plays too; a long press on the mode switch does nothing', async () => {
+  const tab = await boxOf(phone, '#mode-touchpad');
+  await phone.mouse.down(tab.x, tab.y);
+  await sleep(800);
+  await phone.mouse.up();
+  const a = await boxOf(phone, '.face .a');
+  await phone.mouse.down(a.x, a.y);
+  await report('A by the mouse', (r) => r.buttons === BUTTON.a);
+  await phone.mouse.up();
+  await report('A let go', (r) => r.buttons === 0);
+});
+
+test('one finger holds A; two fingers hold two buttons, each lets go of its own; the screen is kept on', async () => {
+  const a = await boxOf(phone, '.face .a');
+  const rb = await boxOf(phone, '[data-button="rb"]');
+  await phone.fingers.down(1, a.x, a.y);
+  await report('A', (r) => r.buttons === BUTTON.a);
+  await phone.fingers.up(1);
+  await report('A let go', (r) => r.buttons === 0);
+  await phone.fingers.down(1, a.x, a.y);
+  await phone.fingers.down(2, rb.x, rb.y);
+  await report('A and RB', (r) => r.buttons === (BUTTON.a | BUTTON.rb));
+  await phone.fingers.up(1);
+  await report('RB alone', (r) => r.buttons === BUTTON.rb);
+  await phone.fingers.up(2);
+  await report('nothing', (r) => r.buttons === 0);
+  // No wake lock on a plain http page: the little video plays from the first touch on.
+  await waitFor('the keep-awake video playing', () => phone.eval(() => {
+    const video = document.getElementById('awake');
+    return !video.paused && video.muted && video.currentSrc !== '';
+  }));
+});
+
+test('a stick is centred where the thumb lands: full at the base radius, neutral back at the landing point', async () => {
+  const base = await boxOf(phone, '[data-stick="l"] .stick-base');
+  const land = { x: base.x + 25, y: base.y + 15 }; // well off the drawn centre
+  await phone.fingers.down(1, land.x, land.y);
+  const drawn = await boxOf(phone, '[data-stick="l"] .stick-base');
+  assert.ok(Math.abs(drawn.x - land.x) < 1.5 && Math.abs(drawn.y - land.y) < 1.5, 'the base is drawn where the thumb landed');
+  await phone.fingers.move(1, land.x + base.width / 2 + 2, land.y, 3); // whole pixels in some engines
+  await report('full right', (r) => r.lx === 32767 && r.ly === 0);
+  await phone.fingers.move(1, land.x, land.y, 3);
+  await report('centred under the resting thumb', (r) => r.lx === 0 && r.ly === 0);
+  await phone.fingers.move(1, land.x, land.y - base.height, 3);
+  await report('full up', (r) => r.lx === 0 && r.ly === 32767);
+  await phone.fingers.up(1);
+  await report('neutral', (r) => r.lx === 0 && r.ly === 0);
+  const rest = await boxOf(phone, '[data-stick="l"] .stick-base');
+  assert.ok(Math.abs(rest.x - base.x) < 1.5 && Math.abs(rest.y - base.y) < 1.5, 'the base returns when the thumb lifts');
+});
+
+test('the touchpad moves the pointer; the tabs switch by a tap', async () => {
+  const tab = await boxOf(phone, '#mode-touchpad');
+  await tap(phone, 1, tab.x, tab.y);
+  await waitFor('touchpad mode', () => shown('#surface'));
+  const surface = await boxOf(phone, '#surface');
+  const seen = corvane.mouseRecords().length;
+  await phone.fingers.down(1, surface.x, surface.y);
+  await phone.fingers.move(1, surface.x + 40, surface.y, 4);
+  await phone.fingers.up(1);
+  await waitFor('60 px right', () => corvane.mouseRecords().slice(seen)
+    .filter((r) => r.flags & MOUSE.move).reduce((sum, r) => sum + r.dx, 0) === 60);
+  const back = await boxOf(phone, '#mode-pad');
+  await tap(phone, 2, back.x, back.y);
+  await waitFor('controller mode', () => shown('#pad'));
+});
+
+test('the page hidden lets go of everything and stays connected', async () => {
+  const lb = await boxOf(phone, '[data-button="lb"]');
+  await phone.fingers.down(1, lb.x, lb.y);
+  await report('LB', (r) => r.buttons === BUTTON.lb);
+  await setHidden(phone, true);
+  await report('neutral', (r) => r.buttons === 0);
+  await phone.fingers.cancel();
+  await setHidden(phone, false);
+  assert.equal(corvane.calls('vigem_target_remove').length, 0);
+});
+
+test('turning the phone lets go and centres; upright, the pad takes no touch', async () => {
+  const a = await boxOf(phone, '.face .a');
+  const base = await boxOf(phone, '[data-stick="l"] .stick-base');
+  await phone.fingers.down(1, a.x, a.y);
+  await phone.fingers.down(2, base.x, base.y);
+  await phone.fingers.move(2, base.x + base.width, base.y, 2);
+  await report('A and the stick', (r) => r.buttons === BUTTON.a && r.lx === 32767);
+  await phone.resize(412, 915);
+  await report('neutral', (r) => r.buttons === 0 && r.lx === 0);
+  assert.equal(await shown('.turn'), true);
+  // The fingers still down move on the new screen: nothing comes back.
+  await phone.fingers.move(2, base.x + base.width + 1, base.y);
+  await phone.fingers.cancel();
+  await tap(phone, 3, 200, 600); // upright: covered
+  await phone.resize(915, 412);
+  const b = await boxOf(phone, '.face .b');
+  await phone.fingers.down(4, b.x, b.y);
+  await report('B alone', (r) => r.buttons === BUTTON.b);
+  assert.equal(corvane.lastReport().lx, 0);
+  await phone.fingers.up(4);
+  await report('nothing', (r) => r.buttons === 0);
+});
+
+async function appPlayer() {
+  const ws = new WebSocket(`ws://127.0.0.1:${corvane.port}/`);
+  const numbered = new Promise((resolve, reject) => {
+    ws.on('message', (data) => resolve(JSON.parse(String(data)).number));
+    ws.on('error', reject);
+  });
+  return { ws, number: await numbered };
+}
+
+test('a full Corvane covers the pad, says so (upright too), and the page joins by itself when a player leaves', async () => {
+  await phone.goto('about:blank');
+  await waitFor('the page gone', () => corvane.calls('vigem_target_remove').length >= 1);
+  const apps = [];
+  for (let i = 0; i < 4; i += 1) apps.push(await appPlayer());
+  await phone.goto(corvane.url);
+  await waitFor('the full server said', async () => (await text(phone, '#veil-title')) === 'Corvane is full — 4 players'
+    && (await shown('#veil')));
+  assert.match(await text(phone, '#veil-next'), /join by yourself/);
+  await phone.resize(412, 915); // held upright, the phone still says what is wrong
+  await waitFor('full, upright', async () => (await shown('.turn')) && (await text(phone, '#turn-status')) === 'Corvane is full — 4 players');
+  await phone.resize(915, 412);
+  apps[1].ws.close();
+  await waitForNumber(phone, apps[1].number, 15000);
+  assert.equal(await shown('#veil'), false);
+  for (const app of apps) app.ws.close();
+});
+
+test('after a restart the page says it lost Corvane, then comes back by itself', async () => {
+  const added = corvane.calls('vigem_target_add').length;
+  assert.equal(await corvane.stop(), 0);
+  await waitFor('the loss shown', async () => (await text(phone, '#veil-title')) === 'Lost connection' && (await shown('#veil')));
+  await corvane.start(); // the same port
+  await waitForNumber(phone, 1, 15000);
+  assert.ok(corvane.calls('vigem_target_add').length > added);
+  assert.deepEqual(await errorsOf(phone), []);
+});
