@@ -65,12 +65,13 @@ TEST_F(RumbleTest, AtMostOneMessageEveryTenMillisecondsTheNewestWinsAndAStopIsNe
     EXPECT_EQ(rumbles(*phone)[0], R"({"type":"rumble","large":0.0392,"small":0})");
     EXPECT_EQ(rumbles(*phone)[1], R"({"type":"rumble","large":0,"small":0})");
 
-    // There and back within one interval: the phone already plays the newest, so nothing
-    // goes out for it; the stop after it is the next word.
+    // There and back within one interval: only where it ends is told, and once the phone
+    // plays that, nothing more goes out for it; the stop after it is the next word.
     fire(target(0), 255, 255, 0);
-    QTRY_COMPARE(rumbles(*phone).size(), 3u);
     fire(target(0), 10, 10, 0);
     fire(target(0), 255, 255, 0);
+    QTRY_COMPARE(rumbles(*phone).size(), 3u);
+    EXPECT_EQ(rumbles(*phone)[2], R"({"type":"rumble","large":1,"small":1})");
     QTest::qWait(30);
     fire(target(0), 0, 0, 0);
     QTRY_COMPARE(rumbles(*phone).size(), 4u);
