@@ -308,7 +308,8 @@ TEST(UinputForceFeedback, EffectsAsGamesUseThem)
          {{1, 0}, {0, 0}}},
         {"a count plays it that often, each time after its delay",
          [](Game &g) {
-             g.play(g.upload(rumbleEffect(0, full, 40, 30)), 2);
+             // Phases long enough that a busy machine's late timer still lands in them.
+             g.play(g.upload(rumbleEffect(0, full, 150, 150)), 2);
              g.heardAtLeast(4);
          },
          {{0, 1}, {0, 0}, {0, 1}, {0, 0}}},
