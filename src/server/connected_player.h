@@ -31,6 +31,7 @@ private:
     friend class WsServer;
     friend class PlayerRoster;
     friend class InputRouter;
+    friend class RumbleRelay;
     ConnectedPlayer() = default;
 
     QString m_address;

@@ -6,6 +6,7 @@
 #include "mouse_service.h"
 #include "platform.h"
 #include "player_roster.h"
+#include "rumble_relay.h"
 #include "server_gate.h"
 #include "setup_checks.h"
 #include "vigem_service.h"
@@ -51,6 +52,8 @@ struct WsServer::Impl {
     DiscoveryBroadcaster *discovery;
     PlayerRoster roster;
     InputRouter router;
+    RumbleRelay rumble;
+    Rumble testRumble;
     ServerGate *gate;
 
     Phase phase = Phase::stopped;
@@ -82,10 +85,31 @@ struct WsServer::Impl {
                               },
                               owner))
     {
+        vigem.setRumbleHandler([this](const std::shared_ptr<VigemPad> &pad, const Rumble &r) { padRumbled(pad, r); });
         if (options.systemDir.isEmpty())
             options.systemDir = defaultSystemDir();
         if (options.programDir.isEmpty() && QCoreApplication::instance())
             options.programDir = QCoreApplication::applicationDirPath();
+    }
+
+    // A game's rumble goes to the phone whose controller it is, or to the Test page.
+    void padRumbled(const std::shared_ptr<VigemPad> &pad, const Rumble &r)
+    {
+        if (pad == router.testPad()) {
+            setTestRumble(r);
+            return;
+        }
+        for (const PlayerPtr &player : roster.list())
+            if (player->m_pad == pad)
+                rumble.gameRumble(player, r);
+    }
+
+    void setTestRumble(const Rumble &r)
+    {
+        if (testRumble == r)
+            return;
+        testRumble = r;
+        emit q->testRumbleChanged(r);
     }
 
     void accept(WsConnection *socket)
@@ -127,6 +151,7 @@ struct WsServer::Impl {
     {
         if (!roster.remove(player))
             return;
+        rumble.forget(player.get());
         router.playerGone(player);
         if (WsConnection *socket = player->m_socket)
             socket->dispose();
@@ -152,7 +177,9 @@ struct WsServer::Impl {
                 socket->deleteLater();
             }
         }
+        rumble.forgetAll();
         router.reset(false);
+        setTestRumble({});
         gate->close();
         releaseOutputs();
         phase = Phase::stopped;
@@ -247,7 +274,9 @@ QCoro::Task<> WsServer::stop()
             socket->dispose();
     }
     d->roster.takeAll();
+    d->rumble.forgetAll();
     d->router.reset(true);
+    d->setTestRumble({});
     d->gate->close();
     d->releaseOutputs();
     d->phase = Phase::stopped;
@@ -290,6 +319,13 @@ void WsServer::testUpdate(const CorvaneState &state)
 void WsServer::releaseTestPad()
 {
     d->router.releaseTestPad();
+    d->setTestRumble({});
+}
+
+void WsServer::buzz(const PlayerPtr &player)
+{
+    if (player && d->roster.contains(player.get()))
+        d->rumble.buzz(player);
 }
 
 QCoro::Task<bool> WsServer::installDriver()
@@ -305,6 +341,7 @@ QCoro::Task<bool> WsServer::installDriver()
         co_return false;
 
     d->router.forgetTestPad();
+    d->setTestRumble({});
     const bool available = d->vigem.reinitialize();
     // Re-initialising removed every virtual controller, so the players' old pads are gone.
     d->roster.forgetPads();
@@ -335,6 +372,7 @@ QString WsServer::ip() const { return d->ip; }
 FirewallStatus WsServer::firewallStatus() const { return d->firewallStatus; }
 std::optional<QString> WsServer::installerPath() const { return d->installerPath; }
 const CorvaneState &WsServer::lastState() const { return d->router.lastState(); }
+Rumble WsServer::testRumble() const { return d->testRumble; }
 quint16 WsServer::port() const { return d->gate->port(); }
 QString WsServer::startError() const { return d->startError; }
 
