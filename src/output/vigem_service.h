@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,12 @@ public:
     // accessible. Either way the user has a one-time set-up step to do.
     bool driverMissing() const;
     std::size_t padCount() const;
+
+    // A game changed the rumble of one of our pads (ViGEmBus's notification, or the force
+    // feedback of a uinput pad); told only of changes. A pad removed while it rumbled is
+    // told a stop first.
+    using RumbleHandler = std::function<void(const std::shared_ptr<VigemPad> &pad, const Rumble &rumble)>;
+    void setRumbleHandler(RumbleHandler handler);
     OutputSystem system() const;
     // Whether the system gives pads a controller slot (userIndex) that player
     // numbers follow; uinput has no such thing.

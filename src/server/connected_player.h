@@ -34,6 +34,7 @@ private:
     friend class WsServer;
     friend class PlayerRoster;
     friend class InputRouter;
+    friend class RumbleRelay;
     ConnectedPlayer() = default;
 
     QString m_address;

@@ -40,6 +40,7 @@ public:
     void releaseTestPad();
     // The bridge was torn down as a whole; the test pad went with it.
     void forgetTestPad() { m_testPad.reset(); }
+    const std::shared_ptr<VigemPad> &testPad() const { return m_testPad; }
 
     void _onOutputSettingsChanged(bool running);
     void _syncKeys();

@@ -7,6 +7,7 @@
 #include "mouse_service.h"
 #include "platform.h"
 #include "player_roster.h"
+#include "rumble_relay.h"
 #include "server_gate.h"
 #include "setup_checks.h"
 #include "vigem_service.h"
@@ -52,6 +53,8 @@ struct WsServer::Impl {
     DiscoveryBroadcaster *discovery;
     PlayerRoster roster;
     InputRouter router;
+    RumbleRelay rumble;
+    Rumble testRumble;
     PhoneTrust trust;
     AttemptLimiter limiter;
     PhoneApproval approval;
@@ -93,12 +96,33 @@ struct WsServer::Impl {
                               },
                               owner))
     {
+        vigem.setRumbleHandler([this](const std::shared_ptr<VigemPad> &pad, const Rumble &r) { padRumbled(pad, r); });
         if (options.systemDir.isEmpty())
             options.systemDir = defaultSystemDir();
         if (options.programDir.isEmpty() && QCoreApplication::instance())
             options.programDir = QCoreApplication::applicationDirPath();
         trust.load();
         approval.setAsking(asking());
+    }
+
+    // A game's rumble goes to the phone whose controller it is, or to the Test page.
+    void padRumbled(const std::shared_ptr<VigemPad> &pad, const Rumble &r)
+    {
+        if (pad == router.testPad()) {
+            setTestRumble(r);
+            return;
+        }
+        for (const PlayerPtr &player : roster.list())
+            if (player->m_pad == pad)
+                rumble.gameRumble(player, r);
+    }
+
+    void setTestRumble(const Rumble &r)
+    {
+        if (testRumble == r)
+            return;
+        testRumble = r;
+        emit q->testRumbleChanged(r);
     }
 
     bool asking() const
@@ -182,6 +206,7 @@ struct WsServer::Impl {
     {
         if (!roster.remove(player))
             return;
+        rumble.forget(player.get());
         router.playerGone(player);
         if (WsConnection *socket = player->m_socket)
             socket->dispose();
@@ -208,7 +233,9 @@ struct WsServer::Impl {
                 socket->deleteLater();
             }
         }
+        rumble.forgetAll();
         router.reset(false);
+        setTestRumble({});
         gate->close();
         releaseOutputs();
         phase = Phase::stopped;
@@ -372,6 +399,13 @@ void WsServer::testUpdate(const CorvaneState &state)
 void WsServer::releaseTestPad()
 {
     d->router.releaseTestPad();
+    d->setTestRumble({});
+}
+
+void WsServer::buzz(const PlayerPtr &player)
+{
+    if (player && d->roster.contains(player.get()))
+        d->rumble.buzz(player);
 }
 
 QCoro::Task<bool> WsServer::installDriver()
@@ -387,6 +421,7 @@ QCoro::Task<bool> WsServer::installDriver()
         co_return false;
 
     d->router.forgetTestPad();
+    d->setTestRumble({});
     const bool available = d->vigem.reinitialize();
     // Re-initialising removed every virtual controller, so the players' old pads are gone.
     d->roster.forgetPads();
@@ -417,6 +452,7 @@ QString WsServer::ip() const { return d->ip; }
 FirewallStatus WsServer::firewallStatus() const { return d->firewallStatus; }
 std::optional<QString> WsServer::installerPath() const { return d->installerPath; }
 const CorvaneState &WsServer::lastState() const { return d->router.lastState(); }
+Rumble WsServer::testRumble() const { return d->testRumble; }
 quint16 WsServer::port() const { return d->gate->port(); }
 QString WsServer::startError() const { return d->startError; }
 

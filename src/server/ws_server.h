@@ -97,6 +97,8 @@ public:
     QCoro::Task<> disconnectPlayer(PlayerPtr player);
     void testUpdate(const CorvaneState &state);
     void releaseTestPad();
+    // A short rumble on that player's phone, so that the player can tell which phone it is.
+    void buzz(const PlayerPtr &player);
     QCoro::Task<bool> installDriver();
 
     // Views
@@ -111,6 +113,8 @@ public:
     FirewallStatus firewallStatus() const;
     std::optional<QString> installerPath() const;
     const CorvaneState &lastState() const;
+    // What a game plays on the test controller's motors now (both 0 without a test pad).
+    Rumble testRumble() const;
     quint16 port() const;        // the port actually bound (tests use port 0)
     QString startError() const;  // why the last start failed, e.g. "port 7777 is already in use"
 
@@ -132,6 +136,7 @@ public:
 signals:
     void changed();
     void lastStateChanged(const corvane::CorvaneState &state);
+    void testRumbleChanged(const corvane::Rumble &rumble);
 
 private:
     struct Impl;

@@ -20,7 +20,7 @@ struct PageFile {
 
 // The whole of what is served. A request path is compared with these as it stands:
 // no decoding, no normalising, so no request can reach anything else.
-constexpr std::array<PageFile, 15> pageFiles{{
+constexpr auto pageFiles = std::to_array<PageFile>({
     {"/", ":/web/index.html", "text/html; charset=utf-8"},
     {"/style.css", ":/web/style.css", "text/css; charset=utf-8"},
     {"/main.js", ":/web/main.js", "text/javascript; charset=utf-8"},
@@ -28,6 +28,7 @@ constexpr std::array<PageFile, 15> pageFiles{{
     {"/connection.js", ":/web/connection.js", "text/javascript; charset=utf-8"},
     {"/controls.js", ":/web/controls.js", "text/javascript; charset=utf-8"},
     {"/fingers.js", ":/web/fingers.js", "text/javascript; charset=utf-8"},
+    {"/rumble.js", ":/web/rumble.js", "text/javascript; charset=utf-8"},
     {"/sender.js", ":/web/sender.js", "text/javascript; charset=utf-8"},
     {"/status.js", ":/web/status.js", "text/javascript; charset=utf-8"},
     {"/touchpad.js", ":/web/touchpad.js", "text/javascript; charset=utf-8"},
@@ -36,7 +37,7 @@ constexpr std::array<PageFile, 15> pageFiles{{
     {"/icon.png", ":/web/icon.png", "image/png"},
     {"/awake.mp4", ":/web/awake.mp4", "video/mp4"},
     {"/awake.webm", ":/web/awake.webm", "video/webm"},
-}};
+});
 
 constexpr const char *statusPath = "/status";
 

@@ -61,6 +61,7 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
         {"/connection.js", "text/javascript; charset=utf-8", "//"},
         {"/controls.js", "text/javascript; charset=utf-8", "//"},
         {"/fingers.js", "text/javascript; charset=utf-8", "//"},
+        {"/rumble.js", "text/javascript; charset=utf-8", "//"},
         {"/sender.js", "text/javascript; charset=utf-8", "//"},
         {"/status.js", "text/javascript; charset=utf-8", "//"},
         {"/touchpad.js", "text/javascript; charset=utf-8", "//"},

@@ -4,6 +4,7 @@ import { Connection } from './connection.js';
 import { Pad } from './controls.js';
 import { FingerRouter, tapHolder } from './fingers.js';
 import { Pairing } from './pairing.js';
+import { RumbleFeedback, rumbleFrom } from './rumble.js';
 import { FrameCoalescer } from './sender.js';
 import { describe, HINT_AFTER_MS } from './status.js';
 import { DEFAULT_SENSITIVITY, TouchPad } from './touchpad.js';
@@ -26,7 +27,9 @@ vibrationToggle.addEventListener('click', () => {
   vibration = !vibration;
   store.set('vibration', vibration ? 'on' : 'off');
   vibrationToggle.setAttribute('aria-pressed', String(vibration));
+  rumbleFeedback.refresh();
 });
+const rumbleFeedback = new RumbleFeedback({ root: document.body, vibrationOn: () => vibration });
 function buzz() {
   if (vibration && canVibrate) navigator.vibrate(12);
 }
@@ -80,7 +83,12 @@ function showConnection(c) {
 
 // Messages from the server beyond the player number, by their "type" (the page's other
 // parts add theirs here).
-const serverMessages = {};
+const serverMessages = {
+  rumble: (message) => {
+    const motors = rumbleFrom(message);
+    if (motors) rumbleFeedback.set(motors);
+  },
+};
 
 // Who this phone is to the PC (its device key, and the QR code's pairing key).
 const pairing = new Pairing({ storage: store });
@@ -96,6 +104,7 @@ const connection = new Connection({
     if (c.phase === 'waiting' || c.number !== null) pairing.settle();
     // Whatever was held goes when the controls are covered; the server already let go.
     if (!c.online && fingers.size) letGo();
+    if (!c.online) rumbleFeedback.stop(); // nobody would tell us to stop
     showConnection(c);
     awake.want(c.online);
   },

@@ -268,10 +268,16 @@ void ConnectPage::_refreshPlayers()
         if (i > 0)
             m_playerRows->addWidget(new Divider);
         std::weak_ptr<ConnectedPlayer> weak = player;
-        auto *row = new PlayerRow(player->number(), player->address(), player->hasPad(), m_server.outputSystem(), [this, weak] {
-            if (PlayerPtr p = weak.lock())
-                m_server.disconnectPlayer(p);
-        });
+        auto *row = new PlayerRow(
+            player->number(), player->address(), player->hasPad(), m_server.outputSystem(),
+            [this, weak] {
+                if (PlayerPtr p = weak.lock())
+                    m_server.disconnectPlayer(p);
+            },
+            [this, weak] {
+                if (PlayerPtr p = weak.lock())
+                    m_server.buzz(p);
+            });
         m_playerRows->addWidget(row);
     }
 }
