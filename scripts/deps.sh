@@ -19,6 +19,7 @@ test_pkgs=(
   xvfb xauth libzbar-dev
   chromium firefox-esr webkit2gtk-driver nodejs python3-websockets
   debootstrap systemd
+  qemu-system-x86 busybox-static python3-evdev libsdl2-dev
 )
 
 pkgs=("${run_pkgs[@]}")

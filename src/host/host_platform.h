@@ -7,7 +7,7 @@ class QWidget;
 namespace corvane::host {
 
 // For the whole run: on Windows the parent's console and a single-threaded COM
-// apartment; nothing elsewhere.
+// apartment; elsewhere the descriptor limit raised to what the system allows.
 class ProcessSetup {
 public:
     ProcessSetup();

@@ -3,13 +3,24 @@
 #include <climits>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace corvane::host {
 
 struct ProcessSetup::Impl {};
 
-ProcessSetup::ProcessSetup() : d(nullptr) {}
+// Each connection takes a descriptor. The usual soft limit (1024) is far below what the
+// system allows this process (the hard limit); a few hundred connections that send
+// nothing must not use up what a phone needs to get in.
+ProcessSetup::ProcessSetup() : d(nullptr)
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 ProcessSetup::~ProcessSetup() = default;
 void ProcessSetup::keepCom() {}
 

@@ -6,8 +6,11 @@
 #include "xusb_report.h"
 
 #include <QLibrary>
+#include <QObject>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace corvane {
 
@@ -35,6 +38,7 @@ class ClientPad final : public VigemPad {
 public:
     explicit ClientPad(win32::VigemTarget *target) : target(target) {}
     win32::VigemTarget *target;
+    bool notified = false; // its X360 notification is registered
 };
 
 class VigemClientOutput final : public PadOutput {
@@ -95,7 +99,15 @@ public:
             failure = "vigem_target_add: 0x" + hexCode(code);
             return nullptr;
         }
-        return std::make_shared<ClientPad>(target);
+        auto pad = std::make_shared<ClientPad>(target);
+        // Rumble is a bonus: a library without the notification, or a bus that refuses
+        // it, still gives a pad that plays. Only libraries with the user index register
+        // with user data (older ones call back without it): on those we do not register.
+        if (m_fn.registerNotification && m_fn.unregisterNotification && m_fn.getUserIndex)
+            pad->notified = m_fn.registerNotification(m_client, target, &VigemClientOutput::onNotification, this) ==
+                            kVigemSuccess;
+        m_pads.push_back(pad.get());
+        return pad;
     }
 
     std::string feed(VigemPad &pad, const CorvaneState &state) override
@@ -120,16 +132,40 @@ public:
         return index;
     }
 
-    void unplug(VigemPad &pad) override
+    void unplug(VigemPad &base) override
     {
+        auto &pad = static_cast<ClientPad &>(base);
+        std::erase(m_pads, &pad);
+        if (pad.notified && m_fn.unregisterNotification)
+            m_fn.unregisterNotification(pad.target);
+        pad.notified = false;
         if (!m_fn.targetRemove || !m_fn.targetFree)
             return;
-        auto *target = static_cast<ClientPad &>(pad).target;
-        m_fn.targetRemove(m_client, target);
-        m_fn.targetFree(target);
+        m_fn.targetRemove(m_client, pad.target);
+        m_fn.targetFree(pad.target);
     }
 
+    void setRumbleSink(RumbleSink sink) override { m_rumble = std::move(sink); }
+
 private:
+    // Called by the library on a thread of its own: only hands the motors to the event
+    // loop, where the pad is looked up (it may have gone meanwhile).
+    static void CORVANE_WINAPI onNotification(win32::VigemClient *, win32::VigemTarget *target, std::uint8_t large,
+                                              std::uint8_t small, std::uint8_t, void *userData)
+    {
+        auto *self = static_cast<VigemClientOutput *>(userData);
+        QMetaObject::invokeMethod(
+            &self->m_loop, [self, target, large, small] { self->deliver(target, large, small); },
+            Qt::QueuedConnection);
+    }
+
+    void deliver(win32::VigemTarget *target, std::uint8_t large, std::uint8_t small)
+    {
+        const auto it = std::find_if(m_pads.begin(), m_pads.end(), [&](ClientPad *p) { return p->target == target; });
+        if (it != m_pads.end() && m_rumble)
+            m_rumble(**it, Rumble{large / 255.0, small / 255.0});
+    }
+
     struct Entries {
         vx::Alloc::Fn alloc = nullptr;
         vx::Connect::Fn connect = nullptr;
@@ -141,6 +177,8 @@ private:
         vx::Disconnect::Fn disconnect = nullptr;
         vx::Free::Fn free = nullptr;
         vx::TargetX360GetUserIndex::Fn getUserIndex = nullptr; // optional
+        vx::TargetX360RegisterNotification::Fn registerNotification = nullptr; // optional, with the next
+        vx::TargetX360UnregisterNotification::Fn unregisterNotification = nullptr;
     };
 
     template <class Export>
@@ -166,11 +204,16 @@ private:
         bindRequired<vx::Disconnect>(m_fn.disconnect);
         bindRequired<vx::Free>(m_fn.free);
         m_fn.getUserIndex = bindExport<vx::TargetX360GetUserIndex>(m_library);
+        m_fn.registerNotification = bindExport<vx::TargetX360RegisterNotification>(m_library);
+        m_fn.unregisterNotification = bindExport<vx::TargetX360UnregisterNotification>(m_library);
     }
 
     QLibrary m_library; // never unloaded: it stays for the life of the process
     Entries m_fn;
     win32::VigemClient *m_client = nullptr;
+    std::vector<ClientPad *> m_pads; // plugged in, for the notifications
+    RumbleSink m_rumble;
+    QObject m_loop; // the event loop's thread, where notifications are delivered
 };
 
 // SendInput bound from user32 (or its stand-in).

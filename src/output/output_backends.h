@@ -45,7 +45,11 @@ protected:
 private:
     friend class VigemService;
     bool m_removed = false;
+    Rumble m_rumble; // what was last passed on from the game
 };
+
+// A game's rumble on one pad, as the system reports it.
+using RumbleSink = std::function<void(VigemPad &pad, const Rumble &rumble)>;
 
 // Virtual pads: the bus connection, plugging, feeding and unplugging.
 class PadOutput {
@@ -73,6 +77,9 @@ public:
     virtual std::string feed(VigemPad &pad, const CorvaneState &state) = 0;
     virtual std::optional<unsigned> userIndex(VigemPad &pad) = 0;
     virtual void unplug(VigemPad &pad) = 0;
+    // Where the games' rumble on the pads goes; it may come at any later turn of the
+    // event loop, never from inside a call of ours.
+    virtual void setRumbleSink(RumbleSink sink) = 0;
 };
 
 // Key presses and releases: all events of one change in one go, releases first.

@@ -7,14 +7,22 @@
 
 #include <linux/input.h>
 
+#include <QAbstractEventDispatcher>
+#include <QSocketNotifier>
+#include <QTimer>
+
 #include <cerrno>
+#include <chrono>
 #include <optional>
-#include <utility>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace corvane {
 
+using uinput::Clock;
 using uinput::DeviceDescription;
+using uinput::EffectTable;
 using uinput::Event;
 using uinput::UinputDevice;
 using uinput::UinputSystem;
@@ -25,12 +33,11 @@ namespace {
 constexpr std::array<std::uint16_t, 11> padKeys = {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR,
                                                    BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR};
 // The pad key each button of the state presses, by its field. The d-pad goes to the
-// hat axes instead, and home is not carried (as on the XUSB report): BTN_MODE is
-// declared but stays up.
+// hat axes instead; home is the Guide button (BTN_MODE), as on the kernel's own pad.
 constexpr std::pair<bool CorvaneState::*, std::uint16_t> padButtonKeys[] = {
     {&CorvaneState::a, BTN_A},       {&CorvaneState::b, BTN_B},   {&CorvaneState::x, BTN_X},
     {&CorvaneState::y, BTN_Y},       {&CorvaneState::lb, BTN_TL}, {&CorvaneState::rb, BTN_TR},
-    {&CorvaneState::select, BTN_SELECT}, {&CorvaneState::start, BTN_START},
+    {&CorvaneState::select, BTN_SELECT}, {&CorvaneState::start, BTN_START}, {&CorvaneState::home, BTN_MODE},
     {&CorvaneState::ls, BTN_THUMBL}, {&CorvaneState::rs, BTN_THUMBR},
 };
 
@@ -81,10 +88,67 @@ SetupNeed setUpFor(int error)
     }
 }
 
+// Devices on their way out. What they held has been released and synced; they stay a
+// moment longer so that readers get those last events, which the kernel would drop
+// with the device. Removed from the event loop when their time is up; whatever is left
+// when the outputs go (the program ends) waits out the rest of its time there.
+class DeviceLinger {
+public:
+    static constexpr std::chrono::milliseconds time{50};
+
+    DeviceLinger()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { expire(Clock::now()); });
+    }
+    ~DeviceLinger()
+    {
+        if (!m_devices.empty())
+            std::this_thread::sleep_until(m_devices.back().until);
+        m_devices.clear();
+    }
+    DeviceLinger(const DeviceLinger &) = delete;
+    DeviceLinger &operator=(const DeviceLinger &) = delete;
+
+    void retire(std::unique_ptr<UinputDevice> device)
+    {
+        if (!device)
+            return;
+        if (!QAbstractEventDispatcher::instance())
+            return; // no event loop to come back: removed at once
+        m_devices.push_back({std::move(device), Clock::now() + time});
+        if (!m_timer.isActive())
+            m_timer.start(time);
+    }
+
+private:
+    void expire(Clock::time_point now)
+    {
+        while (!m_devices.empty() && m_devices.front().until <= now)
+            m_devices.erase(m_devices.begin());
+        if (!m_devices.empty())
+            m_timer.start(std::chrono::ceil<std::chrono::milliseconds>(m_devices.front().until - now));
+    }
+
+    struct Retired {
+        std::unique_ptr<UinputDevice> device;
+        Clock::time_point until;
+    };
+    std::vector<Retired> m_devices; // in the order of their deadlines
+    QTimer m_timer;
+};
+
 class UinputPad final : public VigemPad {
 public:
     std::unique_ptr<UinputDevice> device;
     PadValues last; // what the device reports now; a new device reports all zeros
+    // Force feedback: the games' effects, the watch on their requests, the timer for
+    // effects that start or end by themselves, and the strength last passed on.
+    EffectTable effects;
+    std::unique_ptr<QSocketNotifier> requests;
+    QTimer effectTimer;
+    uinput::Motors motors;
 };
 
 class UinputPads final : public PadOutput {
@@ -121,6 +185,17 @@ public:
         pad->device = UinputDevice::create(m_system, xbox360PadSpec(), failure);
         if (!pad->device)
             return nullptr;
+        // A game's upload waits in the kernel until we answer it: the requests are served
+        // from the event loop as soon as they come.
+        UinputPad *raw = pad.get();
+        const int readable = pad->device->readableWhen();
+        if (readable >= 0 && QAbstractEventDispatcher::instance()) {
+            pad->requests = std::make_unique<QSocketNotifier>(readable, QSocketNotifier::Read);
+            QObject::connect(pad->requests.get(), &QSocketNotifier::activated, [this, raw] { serve(*raw); });
+        }
+        pad->effectTimer.setSingleShot(true);
+        pad->effectTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&pad->effectTimer, &QTimer::timeout, [this, raw] { passOnRumble(*raw); });
         return pad;
     }
 
@@ -146,11 +221,56 @@ public:
 
     std::optional<unsigned> userIndex(VigemPad &) override { return std::nullopt; }
 
-    void unplug(VigemPad &base) override { static_cast<UinputPad &>(base).device.reset(); }
+    // What the pad holds is let go and synced before the device goes.
+    void unplug(VigemPad &base) override
+    {
+        auto &pad = static_cast<UinputPad &>(base);
+        pad.requests.reset();
+        pad.effectTimer.stop();
+        if (!pad.device)
+            return;
+        const std::vector<Event> release = padEvents(pad.last, PadValues{});
+        std::string failure;
+        if (!release.empty() && !pad.device->dead() && pad.device->write(release, failure))
+            pad.last = PadValues{};
+        m_linger.retire(std::move(pad.device));
+    }
+
+    void setRumbleSink(RumbleSink sink) override { m_rumble = std::move(sink); }
 
 private:
+    void serve(UinputPad &pad)
+    {
+        std::string failure;
+        if (!pad.device || !pad.device->serviceForceFeedback(pad.effects, Clock::now(), failure)) {
+            pad.requests.reset(); // nothing more will come
+            return;
+        }
+        passOnRumble(pad);
+    }
+
+    // The strength now, passed on when it changed; the timer wakes us for the next
+    // change the effects make by themselves.
+    void passOnRumble(UinputPad &pad)
+    {
+        const Clock::time_point now = Clock::now();
+        const uinput::Motors motors = pad.effects.motors(now);
+        if (const auto next = pad.effects.nextChange(now))
+            pad.effectTimer.start(std::max(std::chrono::milliseconds(0),
+                                           std::chrono::ceil<std::chrono::milliseconds>(*next - now)));
+        else
+            pad.effectTimer.stop();
+        if (motors == pad.motors)
+            return;
+        pad.motors = motors;
+        if (m_rumble)
+            m_rumble(pad, Rumble{motors.large, motors.small});
+    }
+
     std::shared_ptr<UinputSystem> m_system;
     bool m_connected = false;
+    RumbleSink m_rumble;
+    DeviceLinger m_linger;
 };
 
 // The keyboard and the mouse: one device each, made by open and removed by close.
@@ -177,10 +297,14 @@ protected:
             m_log("[uinput] " + m_what + ": " + failure);
     }
 
+    // Its releases were written already; the device stays a moment for its readers.
+    void remove() { m_linger.retire(std::move(m_device)); }
+
     std::shared_ptr<UinputSystem> m_system;
     LogSink m_log;
     std::string m_what;
     std::unique_ptr<UinputDevice> m_device;
+    DeviceLinger m_linger;
 };
 
 class UinputKeyboard final : public KeyOutput, UinputSingleDevice {
@@ -216,7 +340,7 @@ public:
         write(events);
     }
 
-    void close() override { m_device.reset(); }
+    void close() override { remove(); }
 };
 
 class UinputMouse final : public MouseOutput, UinputSingleDevice {
@@ -270,7 +394,7 @@ public:
         write(events);
     }
 
-    void close() override { m_device.reset(); }
+    void close() override { remove(); }
 
 private:
     std::int64_t m_wheelRest = 0;
@@ -293,6 +417,8 @@ DeviceDescription xbox360PadSpec()
         description.axes.push_back({code, 0, 255});
     for (const std::uint16_t code : {ABS_HAT0X, ABS_HAT0Y})
         description.axes.push_back({code, -1, 1});
+    description.forceFeedback = EffectTable::capabilities();
+    description.effectSlots = EffectTable::slotCount;
     return description;
 }
 

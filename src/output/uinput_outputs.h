@@ -19,13 +19,15 @@ struct PadValues {
 };
 
 // The identity and capabilities of the virtual pad: those the kernel's xpad driver
-// gives a wired Xbox 360 controller, so that games and SDL's mapping database know it.
+// gives a wired Xbox 360 controller, so that games and SDL's mapping database know it,
+// force feedback included (rumble; games' requests are served from the event loop).
 uinput::DeviceDescription xbox360PadSpec();
 
 // A state as the pad reports it: sticks × 32767 and triggers × 255, rounded (halves
 // away from zero) and clamped like the Windows report; stick Y grows downwards as in
-// the kernel's driver (and in the state); the D-pad as a hat. `home` is not carried,
-// as on Windows. Throws ReportValueError for a value that is not a finite number.
+// the kernel's driver (and in the state); the D-pad as a hat; `home` is the Guide
+// button (BTN_MODE; the Windows report has no bit for it). Throws ReportValueError for
+// a value that is not a finite number.
 PadValues padValuesFrom(const CorvaneState &state);
 
 // The events that take a pad from one report to the next: only what changed, keys

@@ -25,6 +25,16 @@ struct VigemService::Impl {
     std::vector<std::shared_ptr<VigemPad>> pads; // in insertion order
     bool available = false;
     SetupNeed need = SetupNeed::none; // of the last initialisation
+    RumbleHandler rumbleHandler;
+
+    void passOn(const std::shared_ptr<VigemPad> &pad, const Rumble &rumble)
+    {
+        if (pad->m_rumble == rumble)
+            return;
+        pad->m_rumble = rumble;
+        if (rumbleHandler)
+            rumbleHandler(pad, rumble);
+    }
 
     void logLine(std::string_view what, const std::string &description)
     {
@@ -41,10 +51,17 @@ VigemService::VigemService(std::unique_ptr<PadOutput> output, LogSink log) : d(s
 {
     d->output = std::move(output);
     d->log = log ? std::move(log) : LogSink(printLogLine);
+    d->output->setRumbleSink([impl = d.get()](VigemPad &pad, const Rumble &rumble) {
+        const auto it = std::find_if(impl->pads.begin(), impl->pads.end(),
+                                     [&](const std::shared_ptr<VigemPad> &p) { return p.get() == &pad; });
+        if (it != impl->pads.end() && !pad.m_removed) // a late word about a pad we let go is dropped
+            impl->passOn(*it, rumble);
+    });
 }
 
 VigemService::~VigemService()
 {
+    d->rumbleHandler = {}; // whoever listened may be gone already
     dispose();
 }
 
@@ -95,6 +112,7 @@ void VigemService::removePad(const std::shared_ptr<VigemPad> &pad)
 {
     if (!pad || pad->m_removed)
         return;
+    d->passOn(pad, Rumble{});
     pad->m_removed = true;
     std::erase(d->pads, pad);
     if (d->output->connected())
@@ -117,6 +135,8 @@ bool VigemService::reinitialize()
     dispose();
     return initialize();
 }
+
+void VigemService::setRumbleHandler(RumbleHandler handler) { d->rumbleHandler = std::move(handler); }
 
 bool VigemService::available() const { return d->available; }
 bool VigemService::driverMissing() const { return d->need != SetupNeed::none; }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,12 @@ public:
     // Whether one more pad could be made now (all four may be taken).
     bool hasRoom() const;
     std::size_t padCount() const;
+
+    // A game changed the rumble of one of our pads (ViGEmBus's notification, or the force
+    // feedback of a uinput pad); told only of changes. A pad removed while it rumbled is
+    // told a stop first.
+    using RumbleHandler = std::function<void(const std::shared_ptr<VigemPad> &pad, const Rumble &rumble)>;
+    void setRumbleHandler(RumbleHandler handler);
     OutputSystem system() const;
     // Whether the system gives pads a controller slot (userIndex) that player
     // numbers follow; uinput has no such thing.

@@ -143,7 +143,17 @@ void WsClient::_onDisconnected()
         m_online = false;
         emit changed();
     }
+    _stopRumble();
     _scheduleReconnect();
+}
+
+// Without a connection nobody would ever tell the phone to stop.
+void WsClient::_stopRumble()
+{
+    if (m_rumble.stopped())
+        return;
+    m_rumble = {};
+    emit rumbled(m_rumble);
 }
 
 void WsClient::_closeChannel(bool polite)
@@ -170,7 +180,13 @@ void WsClient::_closeChannel(bool polite)
 
 void WsClient::_onMessage(const QString &frame)
 {
-    const auto number = parsePlayerNumber(frame.toStdString());
+    const std::string text = frame.toStdString();
+    if (const auto rumble = parseRumble(text)) {
+        m_rumble = *rumble;
+        emit rumbled(m_rumble);
+        return;
+    }
+    const auto number = parsePlayerNumber(text);
     if (!number)
         return;
     m_number = number;
@@ -185,6 +201,7 @@ void WsClient::_goOffline()
     m_number.reset();
     if (wasShown)
         emit changed();
+    _stopRumble();
 }
 
 } // namespace corvane

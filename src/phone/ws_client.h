@@ -17,7 +17,9 @@ class QWebSocket;
 namespace corvane {
 
 // A phone's connection to the server: keeps reconnecting while wanted and learns the
-// player number the server tells it. Emits changed() when online or number change.
+// player number the server tells it. Emits changed() when online or number change, and
+// rumbled() when the server tells it a game's rumble (a stop too, and when the
+// connection is lost while it rumbled).
 class WsClient : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +39,8 @@ public:
 
     bool online() const { return m_online; }
     std::optional<int> number() const { return m_number; }
+    // The rumble the server last told this phone; a stop while not connected.
+    const Rumble &rumble() const { return m_rumble; }
     const QString &host() const { return m_host; }
     quint16 port() const { return m_port; }
     bool wantConnected() const { return m_wantConnected; }
@@ -51,6 +55,7 @@ signals:
     void changed();
     // A connection closed by disconnectFromServer() has finished closing.
     void closed();
+    void rumbled(const corvane::Rumble &rumble);
 
 private:
     void _doConnect();
@@ -61,6 +66,7 @@ private:
     void _closeChannel(bool polite);
     void _onMessage(const QString &frame);
     void _goOffline();
+    void _stopRumble();
 
     QPointer<QWebSocket> m_channel;
     bool m_online = false;
@@ -70,6 +76,7 @@ private:
     quint16 m_port = phonePort;
     bool m_wantConnected = false;
     std::optional<int> m_number;
+    Rumble m_rumble;
 };
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "corvane_buttons.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -376,17 +377,29 @@ std::string playerNumberMessage(int number)
     return nlohmann::ordered_json{{"type", "player"}, {"number", number}}.dump();
 }
 
+namespace {
+// A server-to-phone message of this "type" as the phone reads it: the object, or none for
+// any other text.
+std::optional<json> serverMessage(std::string_view text, std::string_view kind)
+{
+    json object = json::parse(text, nullptr, false);
+    if (!object.is_object())
+        return std::nullopt;
+    const auto type = object.find("type");
+    if (type == object.end() || !type->is_string() || type->get_ref<const std::string &>() != kind)
+        return std::nullopt;
+    return object;
+}
+} // namespace
+
 std::optional<int> parsePlayerNumber(std::string_view text) noexcept
 {
     try {
-        const json object = json::parse(text, nullptr, false);
-        if (!object.is_object())
+        const auto object = serverMessage(text, "player");
+        if (!object)
             return std::nullopt;
-        const auto type = object.find("type");
-        if (type == object.end() || !type->is_string() || type->get_ref<const std::string &>() != "player")
-            return std::nullopt;
-        const auto number = object.find("number");
-        if (number == object.end() || !number->is_number())
+        const auto number = object->find("number");
+        if (number == object->end() || !number->is_number())
             return std::nullopt;
         // Drop the fraction; a value outside int's range is not a player number (and
         // converting it would be undefined behaviour).
@@ -396,6 +409,50 @@ std::optional<int> parsePlayerNumber(std::string_view text) noexcept
         if (number->is_number_integer())
             return static_cast<int>(number->get<std::int64_t>());
         return static_cast<int>(value);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+namespace {
+// 0–1, rounded to four decimals; anything that is not a number is 0.
+double motorShare(double value)
+{
+    if (!(value > 0.0))
+        return 0.0;
+    return value >= 1.0 ? 1.0 : std::round(value * 10000.0) / 10000.0;
+}
+
+void appendShare(std::string &out, double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, motorShare(value));
+    out.append(text, result.ptr);
+}
+} // namespace
+
+std::string rumbleMessage(const Rumble &rumble)
+{
+    std::string out = R"({"type":"rumble","large":)";
+    appendShare(out, rumble.large);
+    out += R"(,"small":)";
+    appendShare(out, rumble.small);
+    out.push_back('}');
+    return out;
+}
+
+std::optional<Rumble> parseRumble(std::string_view text) noexcept
+{
+    try {
+        const auto object = serverMessage(text, "rumble");
+        if (!object)
+            return std::nullopt;
+        const auto large = object->find("large");
+        const auto small = object->find("small");
+        if (large == object->end() || small == object->end() || !large->is_number() || !small->is_number())
+            return std::nullopt;
+        const auto clamp01 = [](double v) { return v > 0.0 ? std::min(v, 1.0) : 0.0; };
+        return Rumble{clamp01(large->get<double>()), clamp01(small->get<double>())};
     } catch (...) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 // One connected phone, as the pages see it and hand it back to disconnectPlayer.
 #include "corvane_state.h"
 #include "player_link.h"
+#include "phone_trust.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -28,15 +29,19 @@ public:
     const CorvaneState &state() const { return m_state; }
     // The round trip of the server's pings, and its band.
     const PlayerLink &link() const { return m_link; }
+    // A phone's browser, or the app.
+    PhoneKind kind() const { return m_identity.kind; }
 
 private:
     // Created and changed only by the server's parts.
     friend class WsServer;
     friend class PlayerRoster;
     friend class InputRouter;
+    friend class RumbleRelay;
     ConnectedPlayer() = default;
 
     QString m_address;
+    PhoneIdentity m_identity; // what it is remembered by, and forgotten by when sent away
     QPointer<WsConnection> m_socket;
     std::shared_ptr<VigemPad> m_pad;
     CorvaneState m_state;

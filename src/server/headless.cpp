@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #define corvane_isatty _isatty
@@ -45,7 +47,11 @@ QCoro::Task<bool> HeadlessRunner::begin()
     const QString address = QStringLiteral("%1:%2").arg(m_server.ip()).arg(m_server.port());
     line(QStringLiteral("Corvane Server is running without a window."));
     line(QStringLiteral("Pairing address: %1").arg(address));
-    const QString browserAddress = QStringLiteral("http://%1/").arg(address);
+    // With approval on, the browser address carries the pairing key: a phone that opens
+    // it (or scans its code) joins without being asked about.
+    const QString browserAddress = m_server.askBeforeJoining()
+                                       ? pairingPageAddress(m_server.ip(), m_server.port(), m_server.pairingKey())
+                                       : QStringLiteral("http://%1/").arg(address);
     line(QStringLiteral("Browser address: %1").arg(browserAddress));
     const QStringList others = m_server.allIps().mid(1);
     if (!others.isEmpty())
@@ -71,6 +77,9 @@ QCoro::Task<bool> HeadlessRunner::begin()
         line(qr);
         line(QString());
     }
+    if (m_server.askBeforeJoining())
+        line(QStringLiteral("New phones wait until you answer y or n here; a phone that scans the browser code "
+                            "joins by itself."));
     line(QStringLiteral("Scan the code or type the address in the phone app. Press Ctrl+C to stop."));
     m_watching = true;
     connect(&m_server, &WsServer::changed, this, &HeadlessRunner::report);
@@ -104,6 +113,59 @@ void HeadlessRunner::report()
         if (!now.count(key))
             line(QStringLiteral("Player %1 left (%2)").arg(seen.number).arg(seen.address));
     m_seen = std::move(now);
+    askNext();
+}
+
+namespace {
+QString describe(const WaitingPhone &phone)
+{
+    return QStringLiteral("the phone at %1 (%2)")
+        .arg(phone.address,
+             phone.kind == PhoneKind::browser ? QStringLiteral("in a browser") : QStringLiteral("Corvane app"));
+}
+} // namespace
+
+void HeadlessRunner::askNext()
+{
+    const std::vector<WaitingPhone> waiting = m_server.waitingPhones();
+    if (m_asked) {
+        if (std::find(waiting.begin(), waiting.end(), *m_asked) != waiting.end())
+            return; // still waiting for the answer
+        line(QStringLiteral("No longer waiting: %1.").arg(describe(*m_asked)));
+        m_asked.reset();
+    }
+    if (waiting.empty())
+        return;
+    m_asked = waiting.front();
+    QString question = describe(*m_asked);
+    question[0] = question[0].toUpper();
+    line(QStringLiteral("%1 wants to join. Allow it? [y/n]").arg(question));
+}
+
+void HeadlessRunner::answer(const QByteArray &text)
+{
+    const QByteArray word = text.trimmed().toLower();
+    if (word.isEmpty())
+        return;
+    if (!m_asked) {
+        line(QStringLiteral("No phone is waiting to join."));
+        return;
+    }
+    const bool yes = word == "y" || word == "yes";
+    if (!yes && word != "n" && word != "no") {
+        line(QStringLiteral("Please answer y or n."));
+        return;
+    }
+    const WaitingPhone phone = *std::exchange(m_asked, std::nullopt);
+    // Answered: told here first, then whatever follows (the player joining, the next
+    // question) as the server reports it.
+    line(yes ? QStringLiteral("Allowed: %1 is remembered and joins.").arg(describe(phone))
+             : QStringLiteral("Denied: %1 is turned away.").arg(describe(phone)));
+    if (yes)
+        m_server.allowPhone(phone.id);
+    else
+        m_server.denyPhone(phone.id);
+    askNext();
 }
 
 void HeadlessRunner::reportLink(const PlayerPtr &player)
@@ -151,9 +213,14 @@ int runHeadless(const LaunchOptions &options)
     KeyMappingService keyMapping;
     WsServer::Options serverOptions;
     options.applyTo(serverOptions);
+    serverOptions.settingsStore = [] {
+        return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
+    };
     serverOptions.libraries = OutputLibraries::fromEnvironment(QCoreApplication::applicationDirPath());
     WsServer server(keyMapping, serverOptions);
     HeadlessRunner runner(server);
+    if (options.ask)
+        watchStandardInput([&runner](const QByteArray &text) { runner.answer(text); });
 
     bool stopRequested = false;
     bool started = false;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace corvane {
 
@@ -22,13 +23,18 @@ public:
     // Starts the server and prints what a user needs to pair. Answers false (after
     // one error line) when it could not start.
     QCoro::Task<bool> begin();
-    // Stops the server: phones are closed, keys and buttons released, pads removed.
+    // Stops the server: keys and buttons released, pads removed, then phones closed.
     QCoro::Task<> end();
+
+    // A line typed (or piped) in answer to the question about a waiting phone: y or n.
+    void answer(const QByteArray &text);
 
 private:
     void line(const QString &text, FILE *to = nullptr);
     void report();
     void reportLink(const PlayerPtr &player);
+    // One question at a time, about the phone that has waited longest.
+    void askNext();
 
     WsServer &m_server;
     FILE *m_out;
@@ -40,6 +46,7 @@ private:
         LinkBand band = LinkBand::unknown; // the last one printed
     };
     std::map<const ConnectedPlayer *, Seen> m_seen;
+    std::optional<WaitingPhone> m_asked; // the phone the last question was about
 };
 
 // The whole headless program: runs until SIGINT/SIGTERM; 0 after a clean stop, 1 when

@@ -197,6 +197,20 @@ void InputRouter::_onOutputSettingsChanged(bool running)
         m_vigem.update(m_testPad, CorvaneState{});
 }
 
+void InputRouter::releaseAll()
+{
+    if (auto pad = std::exchange(m_testPad, nullptr))
+        m_vigem.removePad(pad);
+    m_testState = CorvaneState{};
+    if (m_mouse.leftHeld())
+        m_mouse.leftUp();
+    if (m_mouse.rightHeld())
+        m_mouse.rightUp();
+    m_keyboard.releaseAll();
+    m_lastPlayer.reset();
+    setLastState(CorvaneState{});
+}
+
 void InputRouter::reset(bool notify)
 {
     m_lastPlayer.reset();

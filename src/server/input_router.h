@@ -41,9 +41,14 @@ public:
     // The bridge was torn down as a whole; the test pad went with it.
     void forgetTestPad() { m_testPad.reset(); }
     bool hasTestPad() const { return m_testPad != nullptr; }
+    const std::shared_ptr<VigemPad> &testPad() const { return m_testPad; }
 
     void _onOutputSettingsChanged(bool running);
     void _syncKeys();
+
+    // Lets go of everything at once (the server stops): the test pad is unplugged, the
+    // mouse buttons come up and every key is released.
+    void releaseAll();
 
     // Back to the start: no sources, neutral states. notify: tell lastState's listeners.
     void reset(bool notify);

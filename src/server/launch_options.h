@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line, shared by the window and the headless server:
-//   corvane [--headless] [--port N] [--beacon-to HOST:PORT] | --help | --version
+//   corvane [--headless [--ask]] [--port N] [--beacon-to HOST:PORT] | --help | --version
 #include "ws_server.h"
 
 #include <QHostAddress>
@@ -11,13 +11,15 @@ namespace corvane {
 
 struct LaunchOptions {
     bool headless = false;
+    bool ask = false; // headless: a new phone waits for y or n on standard input
     bool help = false;
     bool version = false;
     quint16 port = phonePort;
     QHostAddress beaconHost = QHostAddress::Broadcast;
     quint16 beaconPort = 7778;
 
-    // Copies port and beacon destination into the server's options.
+    // Copies port and beacon destination into the server's options; without a window,
+    // also whether new phones wait (the window keeps that in its settings).
     void applyTo(WsServer::Options &options) const;
 };
 

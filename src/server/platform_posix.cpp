@@ -4,8 +4,12 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
+#include <memory>
+#include <algorithm>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +67,42 @@ void installStopRequestHandler(std::function<void()> onStop)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+int descriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 20;
+    return int(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+void watchStandardInput(std::function<void(const QByteArray &line)> onLine, std::function<void()> onEnd)
+{
+    static bool watching = false;
+    if (watching)
+        return;
+    watching = true;
+    auto *notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [notifier, pending, onLine = std::move(onLine), onEnd = std::move(onEnd)] {
+                         char buffer[4096];
+                         const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                         if (got < 0 && (errno == EINTR || errno == EAGAIN))
+                             return;
+                         if (got > 0)
+                             pending->append(buffer, got);
+                         takeLines(*pending, onLine);
+                         if (got <= 0) {
+                             // Ended (or broken): a last line without its end still counts.
+                             notifier->setEnabled(false);
+                             if (!pending->isEmpty())
+                                 onLine(std::exchange(*pending, {}));
+                             if (onEnd)
+                                 onEnd();
+                         }
+                     });
 }
 
 } // namespace corvane

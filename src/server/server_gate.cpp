@@ -1,22 +1,36 @@
 #include "server_gate.h"
 
 #include "http_head.h"
+#include "platform.h"
 #include "ws_connection.h"
 
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
-const QString headTimeoutName = QStringLiteral("requestHeadTimeout");
 // Room for the largest frame a phone may send (64 KiB) and its header, and no more.
 constexpr qint64 phoneReadBuffer = 128 * 1024;
 // A phone's message is one small frame; a message in more fragments than this is a
 // flood, and so is one larger than 64 KiB.
 constexpr ws::FrameLimits phoneFrames{64 * 1024, 8};
+// Connections the system may hold for us before we accept them: a burst of connections
+// that send nothing must not leave a phone's connection waiting outside.
+constexpr int listenBacklog = 1024;
 } // namespace
+
+struct ServerGate::Unsettled {
+    QTcpSocket *socket = nullptr;
+    QString address;
+    QHostAddress peer;
+    HeadScanner scanner;
+    QTimer *timeout = nullptr;
+};
 
 ServerGate::ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest, QObject *parent)
     : QObject(parent),
@@ -24,6 +38,13 @@ ServerGate::ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherReq
       m_hasRoom(std::move(hasRoom)),
       m_otherRequest(std::move(otherRequest))
 {
+    // The rest of the descriptors stay for phones, pages and the program itself. Bounds
+    // near what an attacker holds keep reopened connections churning through accept,
+    // which delays a phone behind them; so they are as large as the descriptors allow.
+    if (m_timings.maxUnsettled <= 0)
+        m_timings.maxUnsettled = std::clamp(descriptorLimit() / 4, 64, 8192);
+    if (m_timings.maxUnsettledPerAddress <= 0)
+        m_timings.maxUnsettledPerAddress = std::max(16, m_timings.maxUnsettled / 4);
 }
 
 ServerGate::~ServerGate()
@@ -34,6 +55,7 @@ ServerGate::~ServerGate()
 bool ServerGate::listen(quint16 port, QString *error)
 {
     auto *listener = new QTcpServer(this);
+    listener->setListenBacklogSize(listenBacklog);
     if (!listener->listen(QHostAddress::AnyIPv4, port)) {
         const QString number = QString::number(port);
         if (error)
@@ -72,34 +94,65 @@ void ServerGate::close()
         m_listener = nullptr;
     }
     m_accepting = false;
-    for (const QPointer<QTcpSocket> &socket : std::exchange(m_unsettled, {}))
-        if (socket) {
-            socket->disconnect(this);
-            socket->abort();
-            socket->deleteLater();
-        }
+    for (const Unsettled &entry : std::exchange(m_unsettled, {})) {
+        entry.socket->disconnect(this);
+        entry.socket->abort();
+        entry.socket->deleteLater();
+    }
+    m_bySocket.clear();
+    m_perAddress.clear();
+}
+
+void ServerGate::makeRoomFor(const QString &address)
+{
+    // An address over its share gives up its oldest connection: the newest is the one
+    // that may be a phone (behind the same router as the one that floods, or the same
+    // phone trying again). When all are taken, the oldest of the address that holds most
+    // goes, so a phone from anywhere else always finds room.
+    QString from;
+    const auto held = m_perAddress.find(address);
+    if (held != m_perAddress.end() && held->second >= m_timings.maxUnsettledPerAddress)
+        from = address;
+    else if (int(m_unsettled.size()) >= m_timings.maxUnsettled)
+        from = std::max_element(m_perAddress.begin(), m_perAddress.end(),
+                                [](const auto &a, const auto &b) { return a.second < b.second; })
+                   ->first;
+    else
+        return;
+    const auto oldest = std::find_if(m_unsettled.begin(), m_unsettled.end(),
+                                     [&](const Unsettled &entry) { return entry.address == from; });
+    if (oldest != m_unsettled.end())
+        dropUnsettled(oldest->socket);
 }
 
 void ServerGate::onIncoming()
 {
     while (m_listener && m_listener->hasPendingConnections()) {
         QTcpSocket *socket = m_listener->nextPendingConnection();
+        const QHostAddress peer = socket->peerAddress();
+        const QString address = peer.toString();
+        makeRoomFor(address);
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // A second net under the pings for phones that vanish from the network.
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         // The head must fit in this; a longer one is refused without buffering more.
         socket->setReadBufferSize(maxRequestHead + 1);
-        m_unsettled.emplace_back(socket);
-        auto *timeout = new QTimer(socket);
-        timeout->setObjectName(headTimeoutName);
-        timeout->setSingleShot(true);
-        connect(timeout, &QTimer::timeout, socket, [this, socket] { dropUnsettled(socket); });
-        timeout->start(m_timings.requestHead);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
+        Unsettled &entry = m_unsettled.emplace_back();
+        entry.socket = socket;
+        entry.address = address;
+        entry.peer = peer;
+        entry.timeout = new QTimer(socket);
+        entry.timeout->setSingleShot(true);
+        m_bySocket.emplace(socket, std::prev(m_unsettled.end()));
+        ++m_perAddress[address];
+        connect(entry.timeout, &QTimer::timeout, socket, [this, socket] { dropUnsettled(socket); });
+        entry.timeout->start(m_timings.requestHead);
+        // The entry stays where it is until release(), which cuts these connections.
+        connect(socket, &QTcpSocket::readyRead, this, [this, e = &entry] { readHead(*e); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropUnsettled(socket); });
         if (socket->bytesAvailable() > 0)
-            readHead(socket);
+            readHead(entry);
     }
 }
 
@@ -116,15 +169,25 @@ void ServerGate::onAcceptError()
     });
 }
 
-void ServerGate::forgetUnsettled(QTcpSocket *socket)
+void ServerGate::release(QTcpSocket *socket)
 {
-    std::erase_if(m_unsettled, [socket](const QPointer<QTcpSocket> &s) { return !s || s == socket; });
+    const auto found = m_bySocket.find(socket);
+    if (found == m_bySocket.end())
+        return;
+    const auto entry = found->second;
+    m_bySocket.erase(found);
+    if (const auto held = m_perAddress.find(entry->address); held != m_perAddress.end() && --held->second <= 0)
+        m_perAddress.erase(held);
+    // Possibly from inside its own timeout.
+    entry->timeout->stop();
+    entry->timeout->deleteLater();
+    m_unsettled.erase(entry);
+    socket->disconnect(this);
 }
 
 void ServerGate::dropUnsettled(QTcpSocket *socket)
 {
-    forgetUnsettled(socket);
-    socket->disconnect(this);
+    release(socket);
     socket->abort();
     socket->deleteLater();
 }
@@ -133,9 +196,7 @@ void ServerGate::refuse(QTcpSocket *socket, int status) { answer(socket, emptyRe
 
 void ServerGate::answer(QTcpSocket *socket, const QByteArray &response)
 {
-    forgetUnsettled(socket);
-    socket->disconnect(this);
-    delete socket->findChild<QTimer *>(headTimeoutName);
+    release(socket);
     // Read what was sent, so closing does not reset the connection before the
     // client has read the answer.
     socket->readAll();
@@ -149,52 +210,59 @@ void ServerGate::answer(QTcpSocket *socket, const QByteArray &response)
     socket->disconnectFromHost();
 }
 
-void ServerGate::answerOtherRequest(QTcpSocket *socket, const QByteArray &received)
+bool ServerGate::isOwnAddress(const QTcpSocket &socket, const QHostAddress &address) const
 {
-    // Only the head is looked at; a body (none is expected) is read and dropped.
-    const QByteArray head = received.left(received.indexOf("\r\n\r\n") + 4);
-    if (m_otherRequest) {
-        if (std::optional<QByteArray> response = m_otherRequest(head)) {
-            answer(socket, *response);
-            return;
-        }
-    }
-    refuse(socket, 400);
+    return address.isEqual(socket.localAddress(), QHostAddress::TolerantConversion)
+           || QNetworkInterface::allAddresses().contains(address);
 }
 
-// _handleRequest: the 400 and 503 answers come before any handshake.
-void ServerGate::readHead(QTcpSocket *socket)
+// _handleRequest: every refusal comes before any handshake.
+void ServerGate::readHead(Unsettled &entry)
 {
-    const QByteArray received = socket->peek(maxRequestHead + 1);
-    switch (classifyRequestHead(received)) {
-    case RequestHead::incomplete:
+    QTcpSocket *socket = entry.socket;
+    switch (entry.scanner.feed(socket->read(entry.scanner.room()))) {
+    case HeadScanner::State::incomplete:
         return;
-    case RequestHead::tooLarge:
-    case RequestHead::malformed:
-    case RequestHead::badUpgrade:
+    case HeadScanner::State::malformed:
+    case HeadScanner::State::tooLarge:
         refuse(socket, 400);
         return;
-    case RequestHead::notUpgrade:
-        answerOtherRequest(socket, received);
-        return;
-    case RequestHead::upgrade:
+    case HeadScanner::State::complete:
         break;
     }
-    if (!m_hasRoom()) {
-        refuse(socket, 503);
-        emit refusedForRoom();
+    const QByteArray head = entry.scanner.head();
+    const HeadVerdict verdict =
+        vetRequestHead(head, [this, socket](const QHostAddress &address) { return isOwnAddress(*socket, address); });
+    switch (verdict.kind) {
+    case HeadVerdict::Kind::refuse:
+        refuse(socket, verdict.status);
+        return;
+    case HeadVerdict::Kind::request:
+        if (m_otherRequest)
+            if (std::optional<QByteArray> response = m_otherRequest(head, verdict.authority)) {
+                answer(socket, *response);
+                return;
+            }
+        refuse(socket, 400);
+        return;
+    case HeadVerdict::Kind::upgrade:
+        break;
+    }
+    const QHostAddress peer = entry.peer;
+    if (const int status = m_hasRoom({peer, verdict.origin})) {
+        refuse(socket, status);
+        if (status == 503)
+            emit refusedForRoom();
         return;
     }
-    forgetUnsettled(socket);
-    socket->disconnect(this);
-    delete socket->findChild<QTimer *>(headTimeoutName);
-    // The head is answered here and now; what the phone sent after it is its first frames.
-    const QByteArray head = socket->read(received.indexOf("\r\n\r\n") + 4);
+    // What the phone sent after its head are its first frames.
+    const QByteArray rest = entry.scanner.rest();
+    release(socket); // entry is gone from here on
     socket->write(handshakeAnswer(head));
     // A bounded read buffer: one phone's flood is taken in slices, turn by turn with the
     // others, and pushes back on the sender instead of piling up here.
     socket->setReadBufferSize(phoneReadBuffer);
-    emit admitted(new WsConnection(socket, phoneFrames, m_timings.closeWait, this));
+    emit admitted(new WsConnection(socket, phoneFrames, m_timings.closeWait, this, rest), verdict.origin);
 }
 
 } // namespace corvane

@@ -2,14 +2,16 @@
 // The gate: the listener, the first look at each request head, the answers to requests
 // that are not let in, and the WebSocket handshake. It hands each phone on as a connection.
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <list>
 #include <optional>
-#include <vector>
+#include <unordered_map>
 
 class QTcpServer;
 class QTcpSocket;
@@ -25,12 +27,24 @@ public:
         std::chrono::milliseconds requestHead{5000}; // a head must be complete by then
         std::chrono::milliseconds closeWait{2000};   // a refused or closing client gets this long
         std::chrono::milliseconds acceptPause{250};  // no accepting for this long after accept failed
+        // Connections still sending their head, in all and from one address. Beyond
+        // either, the oldest such connection (from the address holding most) makes room:
+        // connections that send nothing cannot keep a phone out. 0: a quarter of the
+        // descriptors the process may open (at most 8192), and a quarter of that.
+        int maxUnsettled = 0;
+        int maxUnsettledPerAddress = 0;
     };
-    // Asked at each upgrade: whether one more phone may come in now.
-    using RoomCheck = std::function<bool()>;
-    // Asked for a complete request head that is not an upgrade: the whole response to
-    // send (the browser controller's pages), or nothing for a 400.
-    using OtherRequest = std::function<std::optional<QByteArray>(const QByteArray &head)>;
+    // Asked at each upgrade whose head passed: 0 to let the phone in now, or the status
+    // to refuse it with (503: no room; 429: too many attempts from there).
+    struct Upgrade {
+        QHostAddress peer;
+        bool origin = false; // a page in a browser (apps send no Origin)
+    };
+    using RoomCheck = std::function<int(const Upgrade &)>;
+    // Asked for a complete, checked head that is not an upgrade: the whole response to
+    // send (the browser controller's pages), or nothing for a 400. authority: the
+    // request's Host as checked.
+    using OtherRequest = std::function<std::optional<QByteArray>(const QByteArray &head, const QByteArray &authority)>;
 
     ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest = {}, QObject *parent = nullptr);
     ~ServerGate() override;
@@ -44,32 +58,40 @@ public:
     void close();
     bool listening() const { return m_listener != nullptr; }
     quint16 port() const;
+    // Connections still sending their request head.
+    int unsettled() const { return int(m_unsettled.size()); }
 
 signals:
-    // A phone completed its handshake and may play; the receiver takes the connection
-    // and starts it.
-    void admitted(corvane::WsConnection *connection);
+    // A phone completed its handshake; the receiver takes the connection. origin: it
+    // came from a page in a browser.
+    void admitted(corvane::WsConnection *connection, bool origin);
     // An upgrade was turned away because there was no room (503).
     void refusedForRoom();
 
 private:
+    struct Unsettled;
     void onIncoming();
     void onAcceptError();
-    void readHead(QTcpSocket *socket);
-    // Every complete head that is not a WebSocket upgrade ends here.
-    void answerOtherRequest(QTcpSocket *socket, const QByteArray &head);
+    void readHead(Unsettled &entry);
+    void makeRoomFor(const QString &address);
     void refuse(QTcpSocket *socket, int status);
     // Writes a whole response and closes once the client has read it.
     void answer(QTcpSocket *socket, const QByteArray &response);
-    void forgetUnsettled(QTcpSocket *socket);
+    // Takes the socket out of the gate's list, without touching it otherwise.
+    void release(QTcpSocket *socket);
     void dropUnsettled(QTcpSocket *socket);
+    bool isOwnAddress(const QTcpSocket &socket, const QHostAddress &address) const;
 
     Timings m_timings;
     RoomCheck m_hasRoom;
     OtherRequest m_otherRequest;
     QTcpServer *m_listener = nullptr;
     bool m_accepting = false;
-    std::vector<QPointer<QTcpSocket>> m_unsettled; // connections still sending their request head
+    // Connections still sending their head, oldest first; found by socket, counted by
+    // address, each in constant time (thousands may be held at once).
+    std::list<Unsettled> m_unsettled;
+    std::unordered_map<const QTcpSocket *, std::list<Unsettled>::iterator> m_bySocket;
+    std::unordered_map<QString, int> m_perAddress;
 };
 
 } // namespace corvane

@@ -9,8 +9,8 @@
 namespace corvane {
 
 WsConnection::WsConnection(QTcpSocket *socket, ws::FrameLimits limits, std::chrono::milliseconds closeWait,
-                           QObject *parent)
-    : QObject(parent), m_socket(socket), m_parser(limits), m_closeWait(closeWait)
+                           QObject *parent, QByteArray alreadyRead)
+    : QObject(parent), m_socket(socket), m_parser(limits), m_closeWait(closeWait), m_alreadyRead(std::move(alreadyRead))
 {
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::disconnected, this, &WsConnection::tcpEnded);
@@ -29,6 +29,13 @@ void WsConnection::start()
         return;
     m_started = true;
     connect(m_socket, &QTcpSocket::readyRead, this, &WsConnection::onReadyRead);
+    if (!m_alreadyRead.isEmpty()) {
+        QPointer<WsConnection> alive(this);
+        const QByteArray first = std::exchange(m_alreadyRead, {});
+        consume(first.constData(), std::size_t(first.size()));
+        if (!alive || m_ended)
+            return;
+    }
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
         ended();
         return;
@@ -154,10 +161,16 @@ void WsConnection::onReadyRead()
     // Into a buffer kept from read to read: no allocation for each message.
     m_readBuffer.resize(std::size_t(std::max<qint64>(m_socket->bytesAvailable(), 0)));
     const qint64 got = m_socket->read(m_readBuffer.data(), qint64(m_readBuffer.size()));
-    if (got <= 0 || m_parser.done() || m_ended)
+    if (got > 0)
+        consume(m_readBuffer.data(), std::size_t(got));
+}
+
+void WsConnection::consume(const char *data, std::size_t size)
+{
+    if (m_parser.done() || m_ended)
         return; // after a close: read and dropped, so the phone is not blocked writing
     m_events.clear();
-    m_parser.feed(std::string_view(m_readBuffer.data(), std::size_t(got)), m_events);
+    m_parser.feed(std::string_view(data, size), m_events);
     if (m_events.empty())
         return;
     // A receiver may let this phone go, and delete us, from inside a signal.

@@ -4,6 +4,7 @@
 // are handed on the moment the socket's bytes are read, with no further event-loop pass.
 #include "ws_frames.h"
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 
@@ -21,9 +22,10 @@ namespace corvane {
 class WsConnection : public QObject {
     Q_OBJECT
 public:
-    // Takes the socket (it becomes a child). Nothing is read before start().
+    // Takes the socket (it becomes a child). Nothing is read before start(); then
+    // alreadyRead (what came with the request head) goes first.
     WsConnection(QTcpSocket *socket, ws::FrameLimits limits, std::chrono::milliseconds closeWait,
-                 QObject *parent = nullptr);
+                 QObject *parent = nullptr, QByteArray alreadyRead = {});
     ~WsConnection() override;
 
     // Reads what already waits in the socket and then whatever comes; the receivers are
@@ -67,6 +69,7 @@ signals:
 
 private:
     void onReadyRead();
+    void consume(const char *data, std::size_t size);
     void handle(ws::FrameEvent &event);
     void send(ws::Opcode opcode, std::string_view payload);
     // Writes a close frame unless one was sent already.
@@ -81,6 +84,7 @@ private:
     ws::FrameParser m_parser;
     std::chrono::milliseconds m_closeWait;
     std::vector<char> m_readBuffer;
+    QByteArray m_alreadyRead;
     std::vector<ws::FrameEvent> m_events;
     QTimer *m_endTimer = nullptr;
     bool m_started = false;

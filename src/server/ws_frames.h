@@ -36,6 +36,7 @@ inline constexpr std::uint16_t noStatus = 1005; // reported for a close frame wi
 inline constexpr std::uint16_t invalidPayload = 1007;
 inline constexpr std::uint16_t policyViolation = 1008;
 inline constexpr std::uint16_t messageTooBig = 1009;
+inline constexpr std::uint16_t tryAgainLater = 1013;
 } // namespace close_code
 
 struct FrameLimits {

@@ -1,11 +1,13 @@
 #include "ws_server.h"
 
+#include "attempt_limiter.h"
 #include "discovery_broadcaster.h"
 #include "input_router.h"
 #include "keyboard_service.h"
 #include "mouse_service.h"
 #include "platform.h"
 #include "player_roster.h"
+#include "rumble_relay.h"
 #include "server_gate.h"
 #include "setup_checks.h"
 #include "vigem_service.h"
@@ -51,6 +53,11 @@ struct WsServer::Impl {
     DiscoveryBroadcaster *discovery;
     PlayerRoster roster;
     InputRouter router;
+    RumbleRelay rumble;
+    Rumble testRumble;
+    PhoneTrust trust;
+    AttemptLimiter limiter;
+    PhoneApproval approval;
     ServerGate *gate;
 
     Phase phase = Phase::stopped;
@@ -76,25 +83,95 @@ struct WsServer::Impl {
           roster(vigem, {options.slotSearchInterval, 20, options.pingInterval, options.silenceLimit,
                          options.maxQueuedBytes}),
           router(keyMapping, vigem, keyboard, mouse, roster),
-          gate(new ServerGate({options.requestHeadTimeout, options.closeWait, options.acceptPause},
-                              [this] { return phase == Phase::running && !roster.full(); },
-                              [this](const QByteArray &head) {
+          trust(options.settingsStore),
+          limiter({options.attemptBurst, options.attemptRefill, options.wrongKeyCost}),
+          approval(trust, limiter,
+                   {options.maxWaiting, options.maxWaitingPerAddress, options.answerWait, options.helloWait,
+                    options.denyHold}),
+          gate(new ServerGate({options.requestHeadTimeout, options.closeWait, options.acceptPause,
+                               options.maxUnsettled, options.maxUnsettledPerAddress},
+                              [this](const ServerGate::Upgrade &upgrade) { return roomFor(upgrade); },
+                              [this](const QByteArray &head, const QByteArray &authority) {
                                   if (roster.full() && isStatusRequest(head))
                                       emit q->phoneRefused();
-                                  return answerPageRequest(head, {int(roster.list().size()), PlayerRoster::maxPlayers});
+                                  return answerPageRequest(
+                                      head, {int(roster.list().size()), PlayerRoster::maxPlayers, authority});
                               },
                               owner))
     {
+        vigem.setRumbleHandler([this](const std::shared_ptr<VigemPad> &pad, const Rumble &r) { padRumbled(pad, r); });
         if (options.systemDir.isEmpty())
             options.systemDir = defaultSystemDir();
         if (options.programDir.isEmpty() && QCoreApplication::instance())
             options.programDir = QCoreApplication::applicationDirPath();
+        trust.load();
+        approval.setAsking(asking());
     }
 
-    void accept(WsConnection *socket)
+    // A game's rumble goes to the phone whose controller it is, or to the Test page.
+    void padRumbled(const std::shared_ptr<VigemPad> &pad, const Rumble &r)
     {
-        socket->setParent(q);
+        if (pad == router.testPad()) {
+            setTestRumble(r);
+            return;
+        }
+        for (const PlayerPtr &player : roster.list())
+            if (player->m_pad == pad)
+                rumble.gameRumble(player, r);
+    }
+
+    void setTestRumble(const Rumble &r)
+    {
+        if (testRumble == r)
+            return;
+        testRumble = r;
+        emit q->testRumbleChanged(r);
+    }
+
+    bool asking() const
+    {
+        switch (options.approval) {
+        case Approval::ask: return true;
+        case Approval::dontAsk: return false;
+        case Approval::fromSettings: break;
+        }
+        return trust.askFirst();
+    }
+
+    // At the gate: 0 to let an upgrade in, or the status that refuses it.
+    int roomFor(const ServerGate::Upgrade &upgrade)
+    {
+        if (phase != Phase::running)
+            return 503;
+        if (!limiter.take(upgrade.peer))
+            return 429;
+        if (roster.full() || !approval.hasRoomFor(upgrade.peer, upgrade.origin))
+            return 503;
+        return 0;
+    }
+
+    // Turned away after its handshake: told why in the close, and let go.
+    static void turnAway(WsConnection *socket, std::uint16_t code, std::string_view reason)
+    {
+        socket->close(code, reason);
+        socket->flush();
+        socket->dispose();
+    }
+
+    void accept(WsConnection *socket, const PhoneIdentity &who, const std::string &firstMessage)
+    {
+        if (phase != Phase::running) {
+            turnAway(socket, ws::close_code::goingAway, {});
+            return;
+        }
+        // Allowed while the four places were taken: the page says the server is full and
+        // tries again; remembered now, it joins once a place is free.
+        if (roster.full()) {
+            turnAway(socket, ws::close_code::tryAgainLater, "full");
+            return;
+        }
         PlayerPtr player = roster.add(socket);
+        player->m_identity = who;
         emit q->changed();
 
         std::weak_ptr<ConnectedPlayer> weak = player;
@@ -114,6 +191,8 @@ struct WsServer::Impl {
             });
         // Reading begins now; the socket may also have ended while the player was set up.
         socket->start();
+        if (!firstMessage.empty() && roster.contains(player.get()))
+            router.routeFrame(player, firstMessage);
     }
 
     // Ends a phone's connection from this side and lets go of all it held at once.
@@ -130,6 +209,7 @@ struct WsServer::Impl {
     {
         if (!roster.remove(player))
             return;
+        rumble.forget(player.get());
         router.playerGone(player);
         if (WsConnection *socket = player->m_socket)
             socket->dispose();
@@ -148,6 +228,7 @@ struct WsServer::Impl {
     void teardownNow()
     {
         ++generation;
+        approval.clear();
         for (const PlayerPtr &player : roster.takeAll()) {
             if (WsConnection *socket = player->m_socket) {
                 socket->close(ws::close_code::goingAway);
@@ -155,7 +236,9 @@ struct WsServer::Impl {
                 socket->deleteLater();
             }
         }
+        rumble.forgetAll();
         router.reset(false);
+        setTestRumble({});
         gate->close();
         releaseOutputs();
         phase = Phase::stopped;
@@ -167,7 +250,15 @@ struct WsServer::Impl {
 WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *parent)
     : QObject(parent), d(std::make_unique<Impl>(this, keyMapping, std::move(options)))
 {
-    connect(d->gate, &ServerGate::admitted, this, [this](WsConnection *socket) { d->accept(socket); });
+    connect(d->gate, &ServerGate::admitted, this, [this](WsConnection *socket, bool origin) {
+        socket->setParent(this);
+        d->approval.arrive(socket, origin ? PhoneKind::browser : PhoneKind::app);
+    });
+    connect(&d->approval, &PhoneApproval::joined, this,
+            [this](WsConnection *socket, const PhoneIdentity &who, const std::string &firstMessage) {
+                d->accept(socket, who, firstMessage);
+            });
+    connect(&d->approval, &PhoneApproval::changed, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::linkChanged, this, &WsServer::linkChanged);
     connect(d->gate, &ServerGate::refusedForRoom, this, [this] {
@@ -246,21 +337,36 @@ QCoro::Task<> WsServer::stop()
     QPointer<WsServer> alive(this);
     auto abandoned = [&] { return !alive || d->generation != generation; };
 
-    const std::vector<PlayerPtr> snapshot = d->roster.list();
-    for (const PlayerPtr &player : snapshot) {
-        PlayerRoster::cancelSubscription(*player);
+    // Everything the phones hold is let go first, at once: keys, mouse buttons and
+    // controllers. Closing their connections may take its time after that.
+    d->approval.clear();
+    for (const PlayerPtr &player : d->roster.list())
+        if (player->m_pad)
+            d->vigem.removePad(player->m_pad);
+    const std::vector<PlayerPtr> players = d->roster.takeAll(); // no frame of theirs is routed now
+    d->router.releaseAll();
+
+    // All closed together, so a phone that never answers costs one wait, not one each.
+    std::vector<QPointer<WsConnection>> closing;
+    for (const PlayerPtr &player : players) {
         QPointer<WsConnection> socket = player->m_socket;
-        if (socket && socket->isConnected()) {
+        if (!socket)
+            continue;
+        if (socket->isConnected()) {
             socket->close(ws::close_code::goingAway);
-            co_await waitUntilClosed(socket, d->options.closeWait);
-            if (abandoned())
-                co_return;
+            socket->flush();
         }
+        closing.push_back(socket);
+    }
+    for (const QPointer<WsConnection> &socket : closing) {
+        co_await waitUntilClosed(socket, d->options.closeWait);
+        if (abandoned())
+            co_return;
+    }
+    for (const QPointer<WsConnection> &socket : closing)
         if (socket)
             socket->dispose();
-    }
-    d->roster.takeAll();
-    d->router.reset(true);
+    d->router.reset(false);
     d->gate->close();
     d->releaseOutputs();
     d->phase = Phase::stopped;
@@ -283,6 +389,9 @@ QCoro::Task<> WsServer::disconnectPlayer(PlayerPtr player)
     if (!player)
         co_return;
     QPointer<WsServer> alive(this);
+    // With approval on, a phone sent away must be allowed again to come back.
+    if (d->approval.asking() && d->roster.contains(player.get()))
+        d->approval.sendAway(player->m_identity);
     QPointer<WsConnection> socket = player->m_socket;
     if (socket && socket->isConnected()) {
         socket->close();
@@ -303,6 +412,13 @@ void WsServer::testUpdate(const CorvaneState &state)
 void WsServer::releaseTestPad()
 {
     d->router.releaseTestPad();
+    d->setTestRumble({});
+}
+
+void WsServer::buzz(const PlayerPtr &player)
+{
+    if (player && d->roster.contains(player.get()))
+        d->rumble.buzz(player);
 }
 
 QCoro::Task<bool> WsServer::installDriver()
@@ -318,6 +434,7 @@ QCoro::Task<bool> WsServer::installDriver()
         co_return false;
 
     d->router.forgetTestPad();
+    d->setTestRumble({});
     const bool available = d->vigem.reinitialize();
     // Re-initialising removed every virtual controller, so the players' old pads are gone.
     d->roster.forgetPads();
@@ -374,6 +491,39 @@ const SetupAdvice &WsServer::advice() const { return setupAdvice(outputSystem())
 bool WsServer::testPadAvailable() const
 {
     return running() && (d->router.hasTestPad() || d->vigem.hasRoom());
+}
+
+Rumble WsServer::testRumble() const { return d->testRumble; }
+
+bool WsServer::askBeforeJoining() const { return d->approval.asking(); }
+
+void WsServer::setAskBeforeJoining(bool ask)
+{
+    if (d->options.approval == Approval::fromSettings)
+        d->trust.setAskFirst(ask);
+    else
+        d->options.approval = ask ? Approval::ask : Approval::dontAsk;
+    d->approval.setAsking(ask);
+    emit changed();
+}
+
+std::vector<WaitingPhone> WsServer::waitingPhones() const { return d->approval.waiting(); }
+bool WsServer::allowPhone(quint64 id) { return d->approval.allow(id); }
+bool WsServer::denyPhone(quint64 id) { return d->approval.deny(id); }
+std::vector<RememberedPhone> WsServer::rememberedPhones() const { return d->trust.remembered(); }
+
+void WsServer::forgetPhone(const RememberedPhone &phone)
+{
+    if (d->trust.forget(phone.kind, phone.id))
+        emit changed();
+}
+
+QByteArray WsServer::pairingKey() const { return d->trust.pairingKey(); }
+
+void WsServer::renewPairingKey()
+{
+    d->trust.renewPairingKey();
+    emit changed();
 }
 
 } // namespace corvane

@@ -4,24 +4,34 @@
 #include "corvane_state.h"
 #include "key_mapping_service.h"
 #include "output_libraries.h"
+#include "phone_approval.h"
 #include "phone_port.h"
 #include "setup_advice.h"
+#include "phone_trust.h"
 #include "system_tools.h"
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSettings>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace corvane {
 
+// Whether a new phone waits for the owner before it plays.
+enum class Approval {
+    fromSettings, // as the stored setting says (on unless the owner turned it off): the window
+    ask,          // always (the terminal program with --ask)
+    dontAsk,      // never: every phone joins at once
+};
 
 // Where WsServer listens, announces and finds outside programs, and how long it waits;
 // the defaults are the real ones. (Declared outside the class so that it can be a
@@ -48,6 +58,28 @@ struct WsServerOptions {
     // Bytes that may wait to be sent to one phone; a phone that lets more pile up (it
     // sends pings and never reads the answers) is closed.
     qint64 maxQueuedBytes = 256 * 1024;
+
+    // Who may play. The store keeps the setting, the pairing key and the phones allowed;
+    // without one they last for this run only.
+    Approval approval = Approval::fromSettings;
+    std::function<std::unique_ptr<QSettings>()> settingsStore;
+    // Phones waiting for the owner: how many at once (in all, from one address), how
+    // long an answer is waited for, how long a page gets to say who it is, and how long a
+    // denied phone is turned away.
+    int maxWaiting = 4;
+    int maxWaitingPerAddress = 2;
+    std::chrono::milliseconds answerWait{60000};
+    std::chrono::milliseconds helloWait{2000};
+    std::chrono::milliseconds denyHold{60000};
+    // Attempts per address: a burst, one back per interval, and what a wrong pairing key
+    // costs (with these, five wrong keys a minute at most).
+    int attemptBurst = 30;
+    std::chrono::milliseconds attemptRefill{1000};
+    int wrongKeyCost = 12;
+    // Connections still sending their request head: in all, and from one address (0: from
+    // the descriptors the process may open).
+    int maxUnsettled = 0;
+    int maxUnsettledPerAddress = 0;
 };
 
 // The connection server: accepts phones on a WebSocket endpoint, numbers them 1–4 and
@@ -66,6 +98,8 @@ public:
     QCoro::Task<> disconnectPlayer(PlayerPtr player);
     void testUpdate(const CorvaneState &state);
     void releaseTestPad();
+    // A short rumble on that player's phone, so that the player can tell which phone it is.
+    void buzz(const PlayerPtr &player);
     QCoro::Task<bool> installDriver();
 
     // Views
@@ -83,6 +117,8 @@ public:
     // The port actually bound; while stopped, the one the last start bound (or, before
     // any, the one asked for). Every text, the beacon and the firewall rule use it.
     quint16 port() const;
+    // What a game plays on the test controller's motors now (both 0 without a test pad).
+    Rumble testRumble() const;
     QString startError() const;  // why the last start failed, e.g. "port 7777 is already in use"
     // What the set-up advice is built from (setup_advice.h), and that advice.
     SetupFacts setupFacts() const;
@@ -90,6 +126,21 @@ public:
     // Whether the Test page's controller has a virtual pad to drive, or could get one now
     // (phones may hold all of them).
     bool testPadAvailable() const;
+
+    // Who may play: with approval on, a new phone waits (no number, no pad, nothing it
+    // sends reaches an output) until the owner allows it; allowed phones are remembered.
+    bool askBeforeJoining() const;
+    // Kept in the settings, unless the program was told what to do (--ask, or tests).
+    void setAskBeforeJoining(bool ask);
+    std::vector<WaitingPhone> waitingPhones() const;
+    bool allowPhone(quint64 id);
+    bool denyPhone(quint64 id);
+    std::vector<RememberedPhone> rememberedPhones() const;
+    void forgetPhone(const RememberedPhone &phone);
+    // The browser QR code's key; a page that brings it joins without asking. Renewing
+    // it makes codes shown before stop pairing.
+    QByteArray pairingKey() const;
+    void renewPairingKey();
 
 signals:
     void changed();
@@ -100,6 +151,7 @@ signals:
     // A phone wanted to join while all four slots were taken: its upgrade was refused, or
     // the browser page was told the server is full.
     void phoneRefused();
+    void testRumbleChanged(const corvane::Rumble &rumble);
 
 private:
     struct Impl;

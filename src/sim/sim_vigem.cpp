@@ -12,13 +12,20 @@
 //                                        lowest free slot)
 //   CORVANE_SIM_TRACE=<file>             append one JSON line per call
 //
+// Tests fire a target's X360 notification through the stand-in's own export
+// corvane_sim_fire_x360_notification (sim_vigem.h), from another thread, as the library
+// does when a game sets the motors.
+//
 // Built twice: the variant with CORVANE_SIM_NO_USER_INDEX lacks
 // "vigem_target_x360_get_user_index", like older libraries.
 #include "sim_trace.h"
+#include "hooks/sim_vigem_hooks.h"
 #include "vigem_client_api.h"
 
 #include <array>
 #include <chrono>
+#include <mutex>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -39,6 +46,8 @@ struct corvane::win32::VigemTarget {
     VigemClient *client = nullptr; // set while plugged in
     int slot = -1;
     std::chrono::steady_clock::time_point addedAt;
+    corvane::win32::X360Notification notification = nullptr;
+    void *userData = nullptr;
 };
 
 using corvane::win32::VigemClient;
@@ -65,6 +74,14 @@ Bus &bus()
 {
     static Bus instance;
     return instance;
+}
+
+// Held while a notification is delivered, so that unregistering waits for a call under
+// way, as the library's does.
+std::mutex &notificationLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 std::string hexCode(VigemError code)
@@ -116,6 +133,9 @@ void unplug(VigemTarget *target)
         bus().slots[static_cast<std::size_t>(target->slot)] = nullptr;
     target->slot = -1;
     target->client = nullptr;
+    const std::lock_guard lock(notificationLock());
+    target->notification = nullptr;
+    target->userData = nullptr;
 }
 
 std::uint64_t idOf(const VigemClient *client) { return client ? client->id : 0; }
@@ -267,6 +287,61 @@ CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_x360_get_user_index(Vig
 }
 #endif
 
+CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_x360_register_notification(
+    VigemClient *client, VigemTarget *target, corvane::win32::X360Notification notification, void *userData)
+{
+    VigemError code = kSimInvalidTarget;
+    if (client && target && target->client == client && notification) {
+        const std::lock_guard lock(notificationLock());
+        target->notification = notification;
+        target->userData = userData;
+        code = corvane::win32::kVigemSuccess;
+    }
+    sim::TraceLine("vigem_target_x360_register_notification")
+        .number("client", idOf(client))
+        .number("target", idOf(target))
+        .text("result", hexCode(code))
+        .write();
+    return code;
+}
+
+CORVANE_SIM_EXPORT void CORVANE_CDECL vigem_target_x360_unregister_notification(VigemTarget *target)
+{
+    if (target) {
+        const std::lock_guard lock(notificationLock());
+        target->notification = nullptr;
+        target->userData = nullptr;
+    }
+    sim::TraceLine("vigem_target_x360_unregister_notification").number("target", idOf(target)).write();
+}
+
+// A game set the motors of the target with this number: its notification is called on
+// a thread of the bus, as the library calls it.
+CORVANE_SIM_EXPORT int CORVANE_CDECL corvane_sim_fire_x360_notification(std::uint64_t targetId, std::uint8_t large,
+                                                                        std::uint8_t small, std::uint8_t led)
+{
+    VigemTarget *target = nullptr;
+    for (VigemTarget *plugged : bus().slots)
+        if (plugged && plugged->id == targetId)
+            target = plugged;
+    sim::TraceLine line("x360_notification"); // stamped now, before the program hears of it
+    int delivered = 0;
+    std::thread([&] {
+        const std::lock_guard lock(notificationLock());
+        if (target && target->notification) {
+            target->notification(target->client, target, large, small, led, target->userData);
+            delivered = 1;
+        }
+    }).join();
+    line.number("target", targetId)
+        .number("large", large)
+        .number("small", small)
+        .number("led", led)
+        .number("delivered", static_cast<std::uint64_t>(delivered))
+        .write();
+    return delivered;
+}
+
 // The stand-in implements exactly the declarations the program binds.
 namespace vx = corvane::win32::vigem_export;
 static_assert(std::is_same_v<decltype(&vigem_alloc), vx::Alloc::Fn>);
@@ -278,6 +353,10 @@ static_assert(std::is_same_v<decltype(&vigem_target_remove), vx::TargetRemove::F
 static_assert(std::is_same_v<decltype(&vigem_target_free), vx::TargetFree::Fn>);
 static_assert(std::is_same_v<decltype(&vigem_disconnect), vx::Disconnect::Fn>);
 static_assert(std::is_same_v<decltype(&vigem_free), vx::Free::Fn>);
+static_assert(std::is_same_v<decltype(&vigem_target_x360_register_notification), vx::TargetX360RegisterNotification::Fn>);
+static_assert(std::is_same_v<decltype(&vigem_target_x360_unregister_notification),
+                             vx::TargetX360UnregisterNotification::Fn>);
+static_assert(std::is_same_v<decltype(&corvane_sim_fire_x360_notification), sim::FireX360Notification::Fn>);
 #ifndef CORVANE_SIM_NO_USER_INDEX
 static_assert(std::is_same_v<decltype(&vigem_target_x360_get_user_index), vx::TargetX360GetUserIndex::Fn>);
 #endif

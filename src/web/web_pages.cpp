@@ -29,10 +29,12 @@ constexpr auto pageFiles = std::to_array<PageFile>({
     {"/link.js", ":/web/link.js", "text/javascript; charset=utf-8"},
     {"/controls.js", ":/web/controls.js", "text/javascript; charset=utf-8"},
     {"/fingers.js", ":/web/fingers.js", "text/javascript; charset=utf-8"},
+    {"/rumble.js", ":/web/rumble.js", "text/javascript; charset=utf-8"},
     {"/sender.js", ":/web/sender.js", "text/javascript; charset=utf-8"},
     {"/status.js", ":/web/status.js", "text/javascript; charset=utf-8"},
     {"/touchpad.js", ":/web/touchpad.js", "text/javascript; charset=utf-8"},
     {"/wire.js", ":/web/wire.js", "text/javascript; charset=utf-8"},
+    {"/pairing.js", ":/web/pairing.js", "text/javascript; charset=utf-8"},
     {"/icon.png", ":/web/icon.png", "image/png"},
     {"/awake.mp4", ":/web/awake.mp4", "video/mp4"},
     {"/awake.webm", ":/web/awake.webm", "video/webm"},
@@ -65,7 +67,6 @@ const Loaded &loaded(const PageFile &file)
 struct Request {
     QByteArray method;
     QByteArray target;
-    QByteArray host;
     QList<QByteArray> ifNoneMatch;
     QByteArray range;
     QByteArray ifRange;
@@ -82,7 +83,7 @@ std::optional<Request> parseHead(const QByteArray &head)
     const QList<QByteArray> requestLine = lines.first().chopped(lines.first().endsWith('\r') ? 1 : 0).split(' ');
     if (requestLine.size() != 3 || (requestLine[2] != "HTTP/1.1" && requestLine[2] != "HTTP/1.0"))
         return std::nullopt;
-    Request request{requestLine[0], requestLine[1], {}, {}, {}, {}, false, false};
+    Request request{requestLine[0], requestLine[1], {}, {}, {}, false, false};
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines[i].trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -90,9 +91,7 @@ std::optional<Request> parseHead(const QByteArray &head)
             return std::nullopt; // not a header line: not a request we answer
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "host")
-            request.host = value;
-        else if (name == "if-none-match")
+        if (name == "if-none-match")
             for (const QByteArray &tag : value.split(','))
                 request.ifNoneMatch.push_back(tag.trimmed());
         else if (name == "range")
@@ -107,26 +106,15 @@ std::optional<Request> parseHead(const QByteArray &head)
     return request;
 }
 
-// host[:port] as a browser writes it for an IPv4 address or a name; anything else is
-// not echoed into the policy.
-bool plainHost(const QByteArray &host)
-{
-    if (host.isEmpty() || host.size() > 255)
-        return false;
-    for (const char c : host)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':'))
-            return false;
-    return host.count(':') <= 1;
-}
-
 // 'self' covers the WebSocket back to the page's own host:port in current engines
 // (CSP Level 3); older Safari does not match ws: by 'self', so that exact origin is
-// named as well when the Host header is a plain host[:port].
-QByteArray contentSecurityPolicy(const QByteArray &host)
+// named as well. The authority comes from the gate, which checked it and wrote it anew:
+// nothing of the request's own text reaches the policy.
+QByteArray contentSecurityPolicy(const QByteArray &authority)
 {
     QByteArray connect = "'self'";
-    if (plainHost(host))
-        connect += " ws://" + host;
+    if (!authority.isEmpty())
+        connect += " ws://" + authority;
     return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; media-src 'self'; connect-src " + connect
            + "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
@@ -240,7 +228,7 @@ std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const
         if (entry.body.isEmpty())
             return std::nullopt;
         const QList<QByteArray> caching{"Cache-Control: no-cache", "ETag: " + entry.etag, "Accept-Ranges: bytes"};
-        const QByteArray csp = "Content-Security-Policy: " + contentSecurityPolicy(request->host);
+        const QByteArray csp = "Content-Security-Policy: " + contentSecurityPolicy(context.authority);
         if (request->ifNoneMatch.contains(entry.etag) || request->ifNoneMatch.contains("*"))
             return response("304 Not Modified", caching + common + QList<QByteArray>{csp}, {}, false);
         const QByteArray type = QByteArray("Content-Type: ") + file.type;

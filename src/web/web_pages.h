@@ -7,10 +7,13 @@
 
 namespace corvane {
 
-// What the page's status resource reports (so the page can tell "full" from "unreachable").
+// What the page's status resource reports (so the page can tell "full" from "unreachable"),
+// and the request's Host as the gate checked it and wrote it anew (the page's policy
+// names it; empty when the request named none).
 struct PageContext {
     int players = 0;
     int maxPlayers = 4;
+    QByteArray authority;
 };
 
 // The whole HTTP response (head and, for GET, body) for a plain GET or HEAD of one of

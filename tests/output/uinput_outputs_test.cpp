@@ -8,8 +8,13 @@
 #include "uinput_outputs.h"
 #include "vigem_service.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -46,7 +51,7 @@ TEST_F(UinputPadTest, PadLooksLikeTheKernelsXbox360Pad)
     EXPECT_EQ(device["vendor"], 0x045e);
     EXPECT_EQ(device["product"], 0x028e);
     EXPECT_EQ(device["version"], 0x0114);
-    EXPECT_EQ(device["types"], nlohmann::json({1, 3}));
+    EXPECT_EQ(device["types"], nlohmann::json({1, 3, 21})); // EV_KEY, EV_ABS, EV_FF
     // BTN_A, B, X, Y, TL, TR, SELECT, START, MODE, THUMBL, THUMBR
     EXPECT_EQ(device["keys"], nlohmann::json({304, 305, 307, 308, 310, 311, 314, 315, 316, 317, 318}));
     // code, minimum, maximum, fuzz, flat
@@ -59,6 +64,9 @@ TEST_F(UinputPadTest, PadLooksLikeTheKernelsXbox360Pad)
                                               {16, -1, 1, 0, 0},
                                               {17, -1, 1, 0, 0}}));
     EXPECT_EQ(device["rel"], nlohmann::json::array());
+    // FF_RUMBLE, FF_PERIODIC, FF_SQUARE, FF_TRIANGLE, FF_SINE, FF_GAIN; 16 effects
+    EXPECT_EQ(device["ff"], nlohmann::json({80, 81, 88, 89, 90, 96}));
+    EXPECT_EQ(device["effects"], 16);
     EXPECT_TRUE(trace.uinputBatches().empty()); // nothing written before the first state
 }
 
@@ -83,7 +91,7 @@ TEST_F(UinputPadTest, StatesBecomeBatchesOfChanges)
          {with([](auto &s) { s.a = true; }), with([](auto &s) { s.a = true; }), CorvaneState{}},
          {{{1, 304, 1}, syn}, {{1, 304, 0}, syn}}},
         {"neutral sends nothing", {CorvaneState{}}, {}},
-        {"home is not carried", {with([](auto &s) { s.home = true; })}, {}},
+        {"home is the Guide button", {with([](auto &s) { s.home = true; })}, {{{1, 316, 1}, syn}}},
         {"every other button",
          {with([](auto &s) {
              s.a = s.b = s.x = s.y = s.lb = s.rb = s.start = s.select = s.ls = s.rs = true;
@@ -128,13 +136,13 @@ TEST_F(UinputPadTest, FourPadsAtMostEachRemovedOnce)
     EXPECT_EQ(service.addPad(), nullptr);
     service.removePad(pads[1]);
     service.removePad(pads[1]);
-    EXPECT_EQ(trace.calls("uinput_destroy").size(), 1u);
+    QTRY_COMPARE(trace.calls("uinput_destroy").size(), 1u);
     service.update(pads[1], CorvaneState{.a = true});
     EXPECT_TRUE(trace.uinputBatches().empty());
     EXPECT_TRUE(service.addPad());
     service.dispose();
     EXPECT_EQ(trace.calls("uinput_create").size(), 5u);
-    EXPECT_EQ(trace.calls("uinput_destroy").size(), 5u);
+    QTRY_COMPARE(trace.calls("uinput_destroy").size(), 5u);
     EXPECT_FALSE(service.available());
     EXPECT_TRUE(log.empty());
 }
@@ -167,6 +175,273 @@ TEST_F(UinputPadTest, UnusableDeviceIsSaidOnceAndStaysHarmless)
     service.update(pad, CorvaneState{.b = true});
     EXPECT_EQ(log, std::vector<std::string>{"[uinput] update error: write failed: No such device"});
     service.dispose();
+}
+
+// --- force feedback: what games do through the pad's event node -------------------------
+
+ff_effect rumbleEffect(std::uint16_t strong, std::uint16_t weak, std::uint16_t length = 0, std::uint16_t delay = 0,
+                       std::int16_t id = -1)
+{
+    ff_effect effect{};
+    effect.type = FF_RUMBLE;
+    effect.id = id;
+    effect.u.rumble.strong_magnitude = strong;
+    effect.u.rumble.weak_magnitude = weak;
+    effect.replay.length = length;
+    effect.replay.delay = delay;
+    return effect;
+}
+
+// A game on one pad: uploads and erases wait for the program's answer, as EVIOCSFF does.
+struct Game {
+    int device;
+    const std::vector<Rumble> *heard = nullptr; // what the program passed on
+
+    // Effects with a time of their own: wait until the program passed on this many.
+    void heardAtLeast(std::size_t count)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return heard->size() >= count; }, 5000));
+    }
+
+    // The effect's id, or the refusal (-errno).
+    int upload(const ff_effect &effect)
+    {
+        const int request = sim::gameUpload(device, effect);
+        if (request < 0)
+            return request;
+        if (!QTest::qWaitFor([&] { return sim::gameAnswer(request).has_value(); }, 5000))
+            return -ETIMEDOUT;
+        const int answer = *sim::gameAnswer(request);
+        return answer < 0 ? answer : *sim::gameEffectId(request);
+    }
+    int erase(int id)
+    {
+        const int request = sim::gameErase(device, id);
+        if (request < 0 || !QTest::qWaitFor([&] { return sim::gameAnswer(request).has_value(); }, 5000))
+            return request < 0 ? request : -ETIMEDOUT;
+        return *sim::gameAnswer(request);
+    }
+    // Each taken by the program before the game goes on, as a game's writes usually are.
+    void play(int id, int count = 1)
+    {
+        EXPECT_TRUE(sim::gamePlay(device, id, count));
+        taken();
+    }
+    void gain(int gain)
+    {
+        EXPECT_TRUE(sim::gameSetGain(device, gain));
+        taken();
+    }
+    void taken() { EXPECT_TRUE(QTest::qWaitFor([&] { return sim::gameWaiting(device) == 0; }, 5000)); }
+};
+
+bool near(const std::vector<Rumble> &got, const std::vector<Rumble> &expected)
+{
+    if (got.size() != expected.size())
+        return false;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (std::abs(got[i].large - expected[i].large) > 1e-4 || std::abs(got[i].small - expected[i].small) > 1e-4)
+            return false;
+    return true;
+}
+
+std::string shown(const std::vector<Rumble> &rumbles)
+{
+    std::string out;
+    for (const Rumble &r : rumbles)
+        out += rumbleMessage(r) + " ";
+    return out;
+}
+
+// Each case ends with the motors still; a marker effect then shows that nothing came
+// between the expected rumble and it.
+TEST(UinputForceFeedback, EffectsAsGamesUseThem)
+{
+    constexpr std::uint16_t full = 0xffff;
+    constexpr std::uint16_t half = 0x8000;
+    const double h = half / 65535.0;
+    struct Case {
+        const char *name;
+        std::function<void(Game &)> game;
+        std::vector<Rumble> expected;
+    };
+    const Case cases[] = {
+        {"upload and play: strong is the large motor, weak the small one",
+         [](Game &g) {
+             const int id = g.upload(rumbleEffect(full, 0x4000));
+             EXPECT_EQ(id, 0);
+             g.play(id);
+             g.play(id, 0);
+         },
+         {{1, 0x4000 / 65535.0}, {0, 0}}},
+        {"SDL: updates in place and plays again, stops by playing 0/0",
+         [](Game &g) {
+             const int id = g.upload(rumbleEffect(half, 0, 65535));
+             g.play(id);
+             EXPECT_EQ(g.upload(rumbleEffect(full, half, 65535, 0, static_cast<std::int16_t>(id))), id);
+             g.play(id);
+             EXPECT_EQ(g.upload(rumbleEffect(0, 0, 65535, 0, static_cast<std::int16_t>(id))), id);
+             g.play(id);
+         },
+         {{h, 0}, {1, h}, {0, 0}}},
+        {"erase stops a playing effect",
+         [](Game &g) {
+             const int id = g.upload(rumbleEffect(full, full));
+             g.play(id);
+             EXPECT_EQ(g.erase(id), 0);
+             EXPECT_FALSE(sim::gamePlay(g.device, id, 1)); // the slot is free again
+         },
+         {{1, 1}, {0, 0}}},
+        {"the gain scales every effect",
+         [](Game &g) {
+             g.gain(half);
+             const int id = g.upload(rumbleEffect(full, full));
+             g.play(id);
+             g.gain(full);
+             g.gain(0);
+             g.play(id, 0);
+             g.gain(full);
+         },
+         {{h, h}, {1, 1}, {0, 0}}},
+        {"an effect with a length ends by itself",
+         [](Game &g) {
+             g.play(g.upload(rumbleEffect(full, 0, 60)));
+             g.heardAtLeast(2);
+         },
+         {{1, 0}, {0, 0}}},
+        {"a count plays it that often, each time after its delay",
+         [](Game &g) {
+             // Phases long enough that a busy machine's late timer still lands in them.
+             g.play(g.upload(rumbleEffect(0, full, 150, 150)), 2);
+             g.heardAtLeast(4);
+         },
+         {{0, 1}, {0, 0}, {0, 1}, {0, 0}}},
+        {"two effects: each motor the strongest",
+         [](Game &g) {
+             const int engine = g.upload(rumbleEffect(half, 0x2000));
+             const int crash = g.upload(rumbleEffect(0x4000, full));
+             EXPECT_EQ(crash, 1);
+             g.play(engine);
+             g.play(crash);
+             g.play(engine, 0);
+             g.play(crash, 0);
+         },
+         {{h, 0x2000 / 65535.0}, {h, 1}, {0x4000 / 65535.0, 1}, {0, 0}}},
+        {"a periodic effect drives both motors",
+         [](Game &g) {
+             ff_effect sine{};
+             sine.type = FF_PERIODIC;
+             sine.id = -1;
+             sine.u.periodic.waveform = FF_SINE;
+             sine.u.periodic.magnitude = -0x4000;
+             sine.u.periodic.period = 100;
+             const int id = g.upload(sine);
+             g.play(id);
+             g.play(id, 0);
+         },
+         {{0x4000 / 32767.0, 0x4000 / 32767.0}, {0, 0}}},
+        {"effects we cannot play are refused",
+         [](Game &g) {
+             ff_effect constant{};
+             constant.type = FF_CONSTANT;
+             constant.id = -1;
+             EXPECT_EQ(g.upload(constant), -EINVAL);
+         },
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimTrace trace;
+        std::vector<Rumble> rumbles;
+        VigemService service(makeUinputPads(sim::simulatedUinput()), [](const std::string &) {});
+        service.setRumbleHandler([&](const std::shared_ptr<VigemPad> &, const Rumble &r) { rumbles.push_back(r); });
+        ASSERT_TRUE(service.initialize());
+        auto pad = service.addPad();
+        ASSERT_TRUE(pad);
+        Game game{trace.uinputDevices("Microsoft X-Box 360 pad").at(0).at("device").get<int>(), &rumbles};
+        c.game(game);
+        const ff_effect marker = rumbleEffect(0x0101, 0x0202);
+        game.play(game.upload(marker));
+        const Rumble mark{0x0101 / 65535.0, 0x0202 / 65535.0};
+        std::vector<Rumble> expected = c.expected;
+        expected.push_back(mark);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !rumbles.empty() && near({rumbles.back()}, {mark}); }, 5000));
+        EXPECT_TRUE(near(rumbles, expected)) << shown(rumbles) << "\n expected " << shown(expected);
+        EXPECT_EQ(sim::gameWaiting(game.device), 0); // every request was answered
+    }
+}
+
+// The answers the kernel gets are in the trace.
+TEST(UinputForceFeedback, AnswersAreTraced)
+{
+    SimTrace trace;
+    VigemService service(makeUinputPads(sim::simulatedUinput()), [](const std::string &) {});
+    ASSERT_TRUE(service.initialize());
+    auto pad = service.addPad();
+    Game game{trace.uinputDevices("Microsoft X-Box 360 pad").at(0).at("device").get<int>()};
+    const int id = game.upload(rumbleEffect(1, 2));
+    ff_effect constant{};
+    constant.type = FF_CONSTANT;
+    constant.id = -1;
+    EXPECT_EQ(game.upload(constant), -EINVAL);
+    EXPECT_EQ(game.erase(id), 0);
+    const auto uploads = trace.calls("uinput_ff_upload");
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0]["id"], 0);
+    EXPECT_EQ(uploads[0]["type"], FF_RUMBLE);
+    EXPECT_EQ(uploads[0]["retval"], 0);
+    EXPECT_EQ(uploads[1]["retval"], -EINVAL);
+    const auto erases = trace.calls("uinput_ff_erase");
+    ASSERT_EQ(erases.size(), 1u);
+    EXPECT_EQ(erases[0]["retval"], 0);
+}
+
+// The envelope of a periodic effect, in time passed in: no waiting.
+TEST(UinputEffectTable, EnvelopeRampsAndTimesAreKept)
+{
+    using namespace std::chrono_literals;
+    uinput::EffectTable table;
+    ff_effect sine{};
+    sine.type = FF_PERIODIC;
+    sine.id = 3;
+    sine.u.periodic.waveform = FF_SINE;
+    sine.u.periodic.magnitude = 0x7fff;
+    sine.u.periodic.envelope.attack_length = 100;
+    sine.u.periodic.envelope.attack_level = 0;
+    sine.u.periodic.envelope.fade_length = 100;
+    sine.u.periodic.envelope.fade_level = 0;
+    sine.replay.length = 400;
+    sine.replay.delay = 50;
+    const auto t0 = uinput::Clock::time_point{} + 1h;
+    ASSERT_EQ(table.upload(sine, t0), 0);
+    table.play(3, 1, t0);
+    const struct {
+        std::chrono::milliseconds at;
+        double strength;
+        std::optional<std::chrono::milliseconds> next;
+    } moments[] = {
+        {0ms, 0.0, 50ms},     // waiting for its delay
+        {100ms, 0.5, 120ms},  // halfway up the attack, looked at again in a step
+        {200ms, 1.0, 350ms},  // full until the fade begins
+        {400ms, 0.5, 420ms},  // halfway down
+        {450ms, 0.0, std::nullopt}, // over
+    };
+    for (const auto &m : moments) {
+        SCOPED_TRACE(m.at.count());
+        const auto now = t0 + m.at;
+        const uinput::Motors motors = table.motors(now);
+        EXPECT_NEAR(motors.large, m.strength, 1e-3);
+        EXPECT_NEAR(motors.small, m.strength, 1e-3);
+        const auto next = table.nextChange(now);
+        EXPECT_EQ(next.has_value(), m.next.has_value());
+        if (next && m.next) {
+            EXPECT_EQ(*next - t0, *m.next);
+        }
+    }
+    EXPECT_FALSE(table.playing(3));
+    EXPECT_EQ(table.upload(sine, t0), 0);
+    sine.id = 16;
+    EXPECT_EQ(table.upload(sine, t0), -EINVAL);
 }
 
 TEST(UinputKeyCodes, EveryCatalogueKeyHasItsOwnCode)
@@ -216,7 +491,7 @@ TEST(UinputKeyboard, SyncSendsTheDifferenceReleasesFirst)
         {{1, 32, 0}, {1, 96, 0}, syn},
     };
     EXPECT_EQ(trace.uinputBatches(), expected);
-    EXPECT_EQ(trace.calls("uinput_destroy").size(), 1u);
+    QTRY_COMPARE(trace.calls("uinput_destroy").size(), 1u);
 }
 
 TEST(UinputKeyboard, WithoutDeviceKeepsBookkeepingAndSaysWhy)
@@ -276,18 +551,65 @@ TEST(UinputMouse, MessagesBecomeBatches)
     }
 }
 
-TEST(UinputMouse, DisposeReleasesHeldButtonsBeforeRemovingTheDevice)
+// Whatever a device holds is let go and synced before it goes, and the device stays a
+// moment so that readers get those events (the kernel drops unread ones with it).
+TEST(UinputRemoval, ReleasesFirstThenTheDeviceLingersBeforeItGoes)
 {
-    SimTrace trace;
-    MouseService mouse(makeUinputMouse(sim::simulatedUinput(), {}));
-    ASSERT_TRUE(mouse.initialize());
-    mouse.handle(MouseDelta{0, 0, true, true, {}});
-    trace.clear();
-    mouse.dispose();
-    EXPECT_EQ(trace.uinputBatches(), (std::vector<Batch>{{{1, 272, 0}, syn}, {{1, 273, 0}, syn}}));
-    EXPECT_EQ(trace.callNames().back(), "uinput_destroy");
-    mouse.handle(MouseDelta{5, 5, {}, {}, {}});
-    EXPECT_EQ(trace.uinputBatches().size(), 2u);
+    // The device goes from the event loop once its moment is over, while the service lives.
+    const auto gone = [](const SimTrace &trace) {
+        return QTest::qWaitFor([&] { return trace.calls("uinput_destroy").size() == 1; }, 2000);
+    };
+    struct Case {
+        const char *name;
+        std::function<void(const SimTrace &)> holdThenRemove;
+        Batch release;
+    };
+    const Case cases[] = {
+        {"pad",
+         [&](const SimTrace &trace) {
+             VigemService pads(makeUinputPads(sim::simulatedUinput()), [](const std::string &) {});
+             pads.initialize();
+             auto pad = pads.addPad();
+             pads.update(pad, CorvaneState{.lx = 1.0, .a = true});
+             trace.clear();
+             pads.removePad(pad);
+             pads.update(pad, CorvaneState{.b = true}); // gone: nothing more is written
+             EXPECT_TRUE(gone(trace));
+         },
+         {{1, 304, 0}, {3, 0, 0}, syn}},
+        {"keyboard",
+         [&](const SimTrace &trace) {
+             KeyboardService keyboard(makeUinputKeyboard(sim::simulatedUinput(), {}));
+             keyboard.initialize();
+             keyboard.sync({keysById("space")});
+             trace.clear();
+             keyboard.dispose();
+             EXPECT_TRUE(gone(trace));
+         },
+         {{1, 57, 0}, syn}},
+        {"mouse",
+         [&](const SimTrace &trace) {
+             MouseService mouse(makeUinputMouse(sim::simulatedUinput(), {}));
+             mouse.initialize();
+             mouse.handle(MouseDelta{0, 0, true, {}, {}});
+             trace.clear();
+             mouse.dispose();
+             mouse.handle(MouseDelta{5, 5, {}, {}, {}});
+             EXPECT_TRUE(gone(trace));
+         },
+         {{1, 272, 0}, syn}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SimTrace trace;
+        c.holdThenRemove(trace);
+        const auto lines = trace.lines();
+        ASSERT_EQ(lines.size(), 2u) << nlohmann::json(lines).dump();
+        EXPECT_EQ(lines[0]["call"], "uinput_write");
+        EXPECT_EQ(lines[0]["events"].get<Batch>(), c.release);
+        EXPECT_EQ(lines[1]["call"], "uinput_destroy");
+        EXPECT_GE(lines[1]["t_ns"].get<std::int64_t>() - lines[0]["t_ns"].get<std::int64_t>(), 40'000'000);
+    }
 }
 
 } // namespace

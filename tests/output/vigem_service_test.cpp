@@ -2,7 +2,9 @@
 
 #include "corvane_sim_paths.h"
 #include "sim_trace.h"
+#include "sim_vigem_hooks.h"
 
+#include <QLibrary>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,7 +52,8 @@ TEST_F(VigemServiceTest, ConnectedPadReceivesReportByValue)
     const std::vector<std::uint8_t> expected{0x00, 0x20, 0x00, 0x80, 0xff, 0x7f, 0x01, 0x80, 0, 0, 0, 0};
     EXPECT_EQ(trace.reports(), std::vector<std::vector<std::uint8_t>>{expected});
     const std::vector<std::string> calls{"vigem_alloc", "vigem_connect", "vigem_target_x360_alloc",
-                                         "vigem_target_add", "vigem_target_x360_update"};
+                                         "vigem_target_add", "vigem_target_x360_register_notification",
+                                         "vigem_target_x360_update"};
     EXPECT_EQ(trace.callNames(), calls);
     EXPECT_TRUE(log.empty());
 
@@ -136,6 +139,8 @@ TEST_F(VigemServiceTest, LibraryWithoutUserIndexStillWorks)
     EXPECT_EQ(service->userIndex(pad), std::nullopt);
     service->update(pad, CorvaneState{});
     EXPECT_EQ(count("vigem_target_x360_update"), 1u);
+    // Such a library calls its notification without our user data: no rumble from it.
+    EXPECT_EQ(count("vigem_target_x360_register_notification"), 0u);
 }
 
 // Each failed initialisation logs one line, leaves the service harmless and frees
@@ -252,8 +257,9 @@ TEST_F(VigemServiceTest, DisposeUnplugsEverythingAndDisconnects)
     trace.clear();
 
     service->dispose();
-    const std::vector<std::string> calls{"vigem_target_remove", "vigem_target_free", "vigem_target_remove",
-                                         "vigem_target_free", "vigem_disconnect", "vigem_free"};
+    const std::vector<std::string> calls{"vigem_target_x360_unregister_notification", "vigem_target_remove",
+                                         "vigem_target_free", "vigem_target_x360_unregister_notification",
+                                         "vigem_target_remove", "vigem_target_free", "vigem_disconnect", "vigem_free"};
     EXPECT_EQ(trace.callNames(), calls);
     const auto removes = trace.calls("vigem_target_remove");
     EXPECT_EQ(removes[0]["target"], adds[0]["target"]); // in insertion order
@@ -270,6 +276,52 @@ TEST_F(VigemServiceTest, DisposeUnplugsEverythingAndDisconnects)
     // The service can be started again.
     EXPECT_TRUE(service->initialize());
     EXPECT_NE(service->addPad(), nullptr);
+}
+
+// A game sets the motors of one of our targets: the bus calls the notification on a thread
+// of its own, and the service hands it on from the event loop, 0–255 as 0–1, only changes.
+TEST_F(VigemServiceTest, GamesRumbleComesBackThroughTheNotification)
+{
+    QLibrary bus(QString::fromUtf8(sim::vigemLibraryPath));
+    const auto fire = reinterpret_cast<sim::FireX360Notification::Fn>(bus.resolve(sim::FireX360Notification::name));
+    ASSERT_NE(fire, nullptr);
+
+    auto service = make();
+    std::vector<std::pair<VigemPad *, Rumble>> heard;
+    service->setRumbleHandler([&](const std::shared_ptr<VigemPad> &pad, const Rumble &r) { heard.emplace_back(pad.get(), r); });
+    ASSERT_TRUE(service->initialize());
+    auto first = service->addPad();
+    auto second = service->addPad();
+    const auto adds = trace.calls("vigem_target_add");
+    const auto target = [&](int i) { return adds.at(i).at("target").get<std::uint64_t>(); };
+    EXPECT_EQ(count("vigem_target_x360_register_notification"), 2u);
+
+    EXPECT_EQ(fire(target(1), 255, 64, 1), 1);
+    EXPECT_TRUE(heard.empty()); // never from inside the bus's call: from the event loop
+    QTRY_COMPARE(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, second.get());
+    EXPECT_EQ(heard[0].second, (Rumble{1.0, 64 / 255.0}));
+
+    fire(target(1), 255, 64, 1); // games repeat themselves: nothing new
+    fire(target(0), 0, 128, 0);
+    QTRY_COMPARE(heard.size(), 2u);
+    EXPECT_EQ(heard[1].first, first.get());
+    EXPECT_EQ(heard[1].second, (Rumble{0.0, 128 / 255.0}));
+
+    // A pad removed while it rumbles is told a stop first; its notification ends.
+    service->removePad(second);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[2].first, second.get());
+    EXPECT_TRUE(heard[2].second.stopped());
+    EXPECT_EQ(count("vigem_target_x360_unregister_notification"), 1u);
+    EXPECT_EQ(fire(target(1), 10, 10, 1), 0);
+
+    const auto fired = trace.calls("x360_notification");
+    ASSERT_EQ(fired.size(), 4u);
+    EXPECT_EQ(fired[0]["large"], 255);
+    EXPECT_EQ(fired[0]["small"], 64);
+    EXPECT_EQ(fired[0]["delivered"], 1);
+    EXPECT_EQ(fired[3]["delivered"], 0);
 }
 
 } // namespace

@@ -40,6 +40,8 @@ public:
             while (QWebSocket *socket = m_server->nextPendingConnection()) {
                 m_sockets.push_back(socket);
                 socket->sendTextMessage(QString::fromStdString(playerNumberMessage(int(m_sockets.size()))));
+                for (const QString &text : greeting)
+                    socket->sendTextMessage(text);
                 QObject::connect(socket, &QWebSocket::textMessageReceived, socket,
                                  [this](const QString &text) { received.push_back(text); });
             }
@@ -54,7 +56,13 @@ public:
         m_server.reset();
     }
     quint16 port() const { return m_server->serverPort(); }
+    void sendToAll(const QString &text)
+    {
+        for (QWebSocket *socket : m_sockets)
+            socket->sendTextMessage(text);
+    }
     std::vector<QString> received;
+    std::vector<QString> greeting; // sent to each phone after its number
 
 private:
     std::unique_ptr<QWebSocketServer> m_server;

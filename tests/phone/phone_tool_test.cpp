@@ -148,6 +148,18 @@ TEST(PhoneTool, SendsWhatItIsToldAndLetsGoAtTheEnd)
         EXPECT_EQ(decode(server.received[i]), expected[i]) << "frame " << i << ": " << server.received[i].toStdString();
 }
 
+TEST(PhoneTool, PrintsTheGamesRumble)
+{
+    NumberingServer server;
+    server.greeting = {QStringLiteral(R"({"type":"rumble","large":1,"small":0.251})"),
+                       QStringLiteral(R"({"type":"rumble","large":0,"small":0})")};
+    ASSERT_TRUE(server.start());
+    const ToolRun run = runTool({QStringLiteral("127.0.0.1:%1").arg(server.port()), "hold 200ms", "quit"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\nrumble large 1 small 0.251\nrumble large 0 small 0\n")))
+        << run.out.toStdString();
+}
+
 TEST(PhoneTool, ReadsStandardInputUntilItEnds)
 {
     NumberingServer server;

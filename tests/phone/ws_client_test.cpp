@@ -48,6 +48,30 @@ TEST(WsClient, SendsOneTextFramePerMessage)
     EXPECT_EQ(server.received[1].toStdString(), state.toJson());
 }
 
+// The server's word on the game's rumble is kept and told; losing the server is a stop.
+TEST(WsClient, HearsTheGamesRumbleAndStopsWhenTheServerIsGone)
+{
+    NumberingServer server;
+    ASSERT_TRUE(server.start());
+    WsClient client(nullptr, WsClient::kHandshakeLimit, 10s);
+    std::vector<Rumble> heard;
+    QObject::connect(&client, &WsClient::rumbled, [&](const Rumble &r) { heard.push_back(r); });
+    client.connectTo(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(waitFor([&] { return client.number().has_value(); }));
+
+    server.sendToAll(QStringLiteral(R"({"type":"rumble","large":1,"small":0.25})"));
+    server.sendToAll(QStringLiteral(R"({"type":"rumble","large":"loud","small":0})")); // not one: ignored
+    server.sendToAll(QString::fromStdString(playerNumberMessage(3)));
+    ASSERT_TRUE(waitFor([&] { return client.number() == 3; }));
+    EXPECT_EQ(heard, (std::vector<Rumble>{{1.0, 0.25}}));
+    EXPECT_EQ(client.rumble(), (Rumble{1.0, 0.25}));
+
+    server.stop();
+    ASSERT_TRUE(waitFor([&] { return heard.size() == 2; }));
+    EXPECT_TRUE(heard[1].stopped());
+    EXPECT_TRUE(client.rumble().stopped());
+}
+
 // A server that accepts the TCP connection and then never says a word.
 TEST(WsClient, GivesUpOnASilentServerAfterFiveSecondsAndTriesAgain)
 {

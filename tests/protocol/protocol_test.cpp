@@ -272,4 +272,34 @@ TEST(PlayerNumberMessage, phoneSideReading)
         EXPECT_EQ(parsePlayerNumber(c.text), c.number) << c.text;
 }
 
+TEST(RumbleMessage, encodesSharesOfFullSpeedAndReadsBack)
+{
+    const struct {
+        Rumble rumble;
+        const char *text;
+    } cases[] = {
+        {{0, 0}, R"({"type":"rumble","large":0,"small":0})"},
+        {{1, 0.5}, R"({"type":"rumble","large":1,"small":0.5})"},
+        {{128 / 255.0, 1 / 65535.0}, R"({"type":"rumble","large":0.502,"small":0})"},
+        {{1.5, -0.2}, R"({"type":"rumble","large":1,"small":0})"},
+        {{std::nan(""), 0.25}, R"({"type":"rumble","large":0,"small":0.25})"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(rumbleMessage(c.rumble), c.text);
+        const auto back = parseRumble(c.text);
+        ASSERT_TRUE(back) << c.text;
+        EXPECT_EQ(rumbleMessage(*back), c.text);
+    }
+    EXPECT_TRUE(parseRumble(rumbleMessage({}))->stopped());
+}
+
+TEST(RumbleMessage, phoneSideIgnoresWhatIsNotOne)
+{
+    for (const char *text : {R"({"type":"player","number":1})", R"({"type":"rumble","large":0.5})",
+                             R"({"type":"rumble","large":"1","small":0})", R"({"type":"Rumble","large":1,"small":1})",
+                             "[1,2]", "not json"})
+        EXPECT_EQ(parseRumble(text), std::nullopt) << text;
+    EXPECT_EQ(parseRumble(R"({"small":2,"large":0.3,"type":"rumble"})"), (Rumble{0.3, 1.0}));
+}
+
 } // namespace

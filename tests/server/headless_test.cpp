@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -174,4 +176,98 @@ TEST_F(HeadlessRunnerTest, PrintsAPlayersLinkWhenItChangesBand)
     EXPECT_EQ(lines().count(QStringLiteral("Player 2 link:")), 1);
     QCoro::waitFor(runner.end());
     std::fclose(out);
+}
+
+TEST_F(HeadlessTest, RaisesItsDescriptorLimitToTheHardLimit)
+{
+    program.setChildProcessModifier([] {
+        rlimit limit{64, 4096};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    });
+    run({QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Press Ctrl+C to stop."); }, 10000)) << out.toStdString();
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(program.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QRegularExpression files(QStringLiteral("Max open files\\s+(\\d+)\\s+(\\d+)"));
+    const QRegularExpressionMatch match = files.match(QString::fromUtf8(limits.readAll()));
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_EQ(match.captured(1), QStringLiteral("4096"));
+    EXPECT_EQ(match.captured(2), QStringLiteral("4096"));
+}
+
+// --ask: each waiting phone is one question on standard output, answered with y or n on
+// standard input, whether that is a pipe or a terminal; the printed browser address
+// pairs by itself.
+TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
+{
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(3000);
+        }
+        out.clear();
+        QFile::remove(config.filePath(QStringLiteral("Corvane/Corvane Server.conf"))); // nobody remembered
+        int master = -1;
+        std::string slave;
+        if (terminal) {
+            master = posix_openpt(O_RDWR | O_NOCTTY);
+            ASSERT_GE(master, 0);
+            ASSERT_EQ(grantpt(master), 0);
+            ASSERT_EQ(unlockpt(master), 0);
+            slave = ptsname(master);
+            program.setChildProcessModifier([&slave] {
+                const int fd = ::open(slave.c_str(), O_RDWR);
+                if (fd >= 0)
+                    ::dup2(fd, STDIN_FILENO);
+            });
+        } else {
+            program.setChildProcessModifier({});
+        }
+        const auto type = [&](const QByteArray &text) {
+            if (terminal)
+                ASSERT_EQ(::write(master, text.constData(), size_t(text.size())), text.size());
+            else
+                program.write(text);
+        };
+        if (beacon.state() == QAbstractSocket::BoundState)
+            beacon.close();
+        run({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ask")});
+        const QRegularExpression browser(QStringLiteral("Browser address: http://\\S+:(\\d+)/#pair=([A-Za-z0-9_-]{22})\n"));
+        QRegularExpressionMatch match;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (match = browser.match(QString::fromUtf8(out))).hasMatch(); }, 10000))
+            << out.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Press Ctrl+C to stop."); }, 5000));
+        const quint16 port = quint16(match.captured(1).toUInt());
+        const QByteArray key = match.captured(2).toLatin1();
+        const QByteArray question = "The phone at 127.0.0.1 (Corvane app) wants to join. Allow it? [y/n]\n";
+
+        RawClient allowed;
+        ASSERT_TRUE(allowed.handshake(port));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains(question); }, 5000)) << out.toStdString();
+        type("maybe\n");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Please answer y or n.\n"); }, 5000));
+        type("y\n");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains("Player 1 joined from 127.0.0.1"); }, 5000))
+            << out.toStdString();
+
+        // Remembered now; so a second app phone comes from another address.
+        RawClient denied;
+        ASSERT_TRUE(denied.handshake(port, upgradeRequest, QHostAddress(QStringLiteral("127.0.0.2"))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("The phone at 127.0.0.2 (Corvane app) wants to join."); }, 5000));
+        type("n\n");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return denied.closeCode() == 1008; }, 5000));
+        EXPECT_TRUE(out.contains("Denied: the phone at 127.0.0.2 (Corvane app) is turned away.\n"));
+
+        // The printed browser address: its page joins without a question.
+        const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+        RawClient page;
+        ASSERT_TRUE(page.handshake(port, upgradeWith(host, "http://" + host), QHostAddress(QStringLiteral("127.0.0.3"))));
+        page.send(clientFrame(opcode::text, R"({"type":"hello","device":"DDDDDDDDDDDDDDDDDDDDDD","pair":")" + key + R"("})"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains("Player 2 joined from 127.0.0.3"); }, 5000))
+            << out.toStdString();
+        EXPECT_EQ(out.count("wants to join"), 2);
+        if (master >= 0)
+            ::close(master);
+    }
 }

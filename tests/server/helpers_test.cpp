@@ -57,38 +57,82 @@ TEST(AddressRanking, ScoresByPrefix)
         EXPECT_EQ(_ipScore(QString::fromLatin1(ip)), score) << ip;
 }
 
-TEST(RequestHead, ClassifiesWhatArrived)
+// The head is found however its bytes arrive, each byte looked at once.
+TEST(RequestHead, IsFoundWhereverItsBytesAreSplit)
+{
+    const QByteArray head = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
+    const QByteArray frames = "\x81\x85 pipelined frame";
+    for (qsizetype step : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), head.size() + frames.size()}) {
+        HeadScanner scanner;
+        const QByteArray all = head + frames;
+        HeadScanner::State state = HeadScanner::State::incomplete;
+        for (qsizetype at = 0; at < all.size() && state == HeadScanner::State::incomplete; at += step)
+            state = scanner.feed(QByteArrayView(all).sliced(at, std::min(step, all.size() - at)));
+        EXPECT_EQ(state, HeadScanner::State::complete) << step;
+        EXPECT_EQ(scanner.head(), head) << step;
+        EXPECT_TRUE(frames.startsWith(scanner.rest())) << step;
+    }
+    const std::pair<QByteArray, HeadScanner::State> cases[] = {
+        {"GET / HTTP/1.1\r\nHost: h\r\n", HeadScanner::State::incomplete},
+        {"GET / HTTP/1.1\nHost: h\n\n", HeadScanner::State::malformed},
+        {"GET / HTTP/1.1\r\nHost: h\n", HeadScanner::State::malformed},
+        {"GET / HTTP/1.1\r\nX: " + QByteArray(maxRequestHead, 'a'), HeadScanner::State::tooLarge},
+        {"GET / HTTP/1.1\r\nX: " + QByteArray(maxRequestHead, 'a') + "\r\n\r\n", HeadScanner::State::tooLarge},
+    };
+    for (const auto &[bytes, expected] : cases) {
+        HeadScanner scanner;
+        EXPECT_EQ(scanner.feed(bytes), expected) << bytes.left(40).toStdString();
+    }
+}
+
+// What the gate makes of a complete head: the statuses, and the Host it hands on,
+// written anew from what it parsed.
+TEST(RequestHead, VerdictsAndTheCheckedHost)
 {
     const QByteArray handshake = "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
-    const QByteArray upgrade =
-        "GET /x HTTP/1.1\r\nHost: h\r\nUpgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n" + handshake + "\r\n";
-    const QByteArray upgradeLines = "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
-    const std::pair<QByteArray, RequestHead> cases[] = {
-        {upgrade, RequestHead::upgrade},
-        {upgradeLines + "Host: h\r\nSec-WebSocket-Version: 13\r\n\r\n", RequestHead::badUpgrade}, // no key
-        {upgradeLines + "Host: h\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n", RequestHead::badUpgrade},
-        {upgradeLines + "Host: h\r\nSec-WebSocket-Key: abc\r\nSec-WebSocket-Version: 13\r\n\r\n",
-         RequestHead::badUpgrade},
-        {upgradeLines + "Host: h\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=\r\nSec-WebSocket-Version: 13\r\n\r\n",
-         RequestHead::badUpgrade}, // not valid base64
-        {upgradeLines + "Host: h\r\nSec-WebSocket-Version: 8\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n",
-         RequestHead::badUpgrade},
-        {upgradeLines + handshake + "\r\n", RequestHead::badUpgrade}, // no Host
-        {"GET / HTTP/1.1\nHost: h\n\n", RequestHead::malformed},
-        {"GET / HTTP/1.1\r\nHost: h\n", RequestHead::malformed},
-        {upgrade + "\x81\x85 pipelined frame", RequestHead::upgrade},
-        {"GET / HTTP/1.1\r\nHost: h\r\n", RequestHead::incomplete},
-        {"", RequestHead::incomplete},
-        {"GET / HTTP/1.1\r\nHost: h\r\n\r\n", RequestHead::notUpgrade},
-        {"GET / HTTP/1.1\r\nUpgrade: websocket\r\n\r\n", RequestHead::notUpgrade},
-        {"GET / HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: h2c\r\n\r\n", RequestHead::notUpgrade},
-        {"PUT / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n", RequestHead::notUpgrade},
-        {"\x16\x03\x01\x02\x01\r\n\r\n", RequestHead::notUpgrade},
-        {"GET / HTTP/1.1\r\nX: " + QByteArray(maxRequestHead, 'a'), RequestHead::tooLarge},
-        {"GET / HTTP/1.1\r\nX: " + QByteArray(maxRequestHead, 'a') + "\r\n\r\n", RequestHead::tooLarge},
+    const QByteArray upgrade = "Upgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n";
+    const auto get = [](const QByteArray &target, const QByteArray &lines) {
+        return "GET " + target + " HTTP/1.1\r\n" + lines + "\r\n";
     };
-    for (const auto &[bytes, expected] : cases)
-        EXPECT_EQ(classifyRequestHead(bytes), expected) << bytes.left(60).toStdString();
+    using Kind = HeadVerdict::Kind;
+    const struct {
+        const char *what;
+        QByteArray head;
+        Kind kind;
+        int status;
+        QByteArray authority;
+    } cases[] = {
+        {"app upgrade", get("/", "Host: 10.0.0.5:7777\r\n" + upgrade + handshake), Kind::upgrade, 0, "10.0.0.5:7777"},
+        {"query on /", get("/?x=1", "Host: 10.0.0.5\r\n" + upgrade + handshake), Kind::upgrade, 0, "10.0.0.5"},
+        {"localhost in capitals", get("/", "Host: LocalHost:80\r\n" + upgrade + handshake), Kind::upgrade, 0, "localhost:80"},
+        {"leading zeros in the port", get("/", "Host: 127.0.0.1:07777\r\n" + upgrade + handshake), Kind::upgrade, 0,
+         "127.0.0.1:7777"},
+        {"loopback v6", get("/", "Host: [::1]:7777\r\n" + upgrade + handshake), Kind::upgrade, 0, "[::1]:7777"},
+        {"name", get("/", "Host: corvane.local\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
+        {"text after the address", get("/", "Host: 10.0.0.5 x\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
+        {"port 0", get("/", "Host: 10.0.0.5:0\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
+        {"port too large", get("/", "Host: 10.0.0.5:65536\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
+        {"empty port", get("/", "Host: 10.0.0.5:\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
+        {"empty Host", get("/", "Host:\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
+        {"no key", get("/", "Host: 10.0.0.5\r\n" + upgrade + "Sec-WebSocket-Version: 13\r\n"), Kind::refuse, 400, ""},
+        {"key not base64", get("/", "Host: 10.0.0.5\r\n" + upgrade + "Sec-WebSocket-Version: 13\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ=\r\n"), Kind::refuse, 400, ""},
+        {"POST upgrade", "POST / HTTP/1.1\r\nHost: 10.0.0.5\r\n" + upgrade + handshake + "\r\n", Kind::refuse, 400, ""},
+        {"HTTP/1.0 upgrade", "GET / HTTP/1.0\r\nHost: 10.0.0.5\r\n" + upgrade + handshake + "\r\n", Kind::refuse, 400, ""},
+        {"page", get("/", "Host: 10.0.0.5:7777\r\n"), Kind::request, 0, "10.0.0.5:7777"},
+        {"HTTP/1.0 page without Host", "GET / HTTP/1.0\r\n\r\n", Kind::request, 0, ""},
+        {"Upgrade: h2c", get("/", "Host: 10.0.0.5\r\nConnection: Upgrade\r\nUpgrade: h2c\r\n"), Kind::request, 0, "10.0.0.5"},
+        {"broken header line", get("/", "Host: 10.0.0.5\r\nno colon\r\n"), Kind::refuse, 400, ""},
+        {"not HTTP", "\x16\x03\x01\x02\x01\r\n\r\n", Kind::refuse, 400, ""},
+    };
+    // 10.0.0.5 stands for this PC's network address.
+    const auto own = [](const QHostAddress &a) { return a == QHostAddress(QStringLiteral("10.0.0.5")); };
+    for (const auto &c : cases) {
+        const HeadVerdict verdict = vetRequestHead(c.head, own);
+        EXPECT_EQ(verdict.kind, c.kind) << c.what;
+        EXPECT_EQ(verdict.status, c.status) << c.what;
+        EXPECT_EQ(verdict.authority, c.authority) << c.what;
+    }
 }
 
 TEST(Beacon, SendsTheListenersPortAtOnceThenEveryIntervalUntilStopped)

@@ -8,6 +8,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -20,15 +22,7 @@ using namespace corvane::test;
 
 namespace {
 
-struct HostilePeers : ServerFixture {
-    SimTrace trace;
-
-    void SetUp() override
-    {
-        keyMapping.clearAll();
-        keyMapping.bind(PadInput::a, keysById("space"));
-        keyMapping.setMode(OutputMode::both);
-    }
+struct HostilePeers : MappedServerFixture {
     bool keyboardHoldsAnything() const
     {
         std::set<int> held;
@@ -208,14 +202,9 @@ TEST_F(HostilePeers, BadHandshakesGet400AtOnce)
         {"bare line feeds", "GET / HTTP/1.1\nHost: 127.0.0.1\nUpgrade: websocket\nConnection: Upgrade\n\n"},
     };
     for (const auto &c : cases) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, server->port());
-        ASSERT_TRUE(socket.waitForConnected(3000));
-        socket.write(c.request);
-        QByteArray answer;
         // A head that times out is dropped without an answer, so a 400 means it was
         // answered as soon as it was seen.
-        (void)QTest::qWaitFor([&] { return (answer += socket.readAll()).contains("\r\n\r\n"); }, 3000);
+        const QByteArray answer = answerHead(server->port(), c.request);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << c.what << ": " << answer.left(30).toStdString();
     }
     EXPECT_TRUE(server->players().empty());
@@ -258,4 +247,71 @@ TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
     EXPECT_EQ(playing->socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// Stop lets go of every key, mouse button and pad before it waits for any phone to
+// answer its close, however long a phone that has dropped off the network keeps it
+// waiting.
+TEST_F(HostilePeers, StopReleasesEverythingBeforeClosingThePhones)
+{
+    auto o = options();
+    o.closeWait = std::chrono::seconds(1); // what the phone that never answers keeps stop waiting
+    startServer(o);
+    keyMapping.bind(PadInput::b, keysById("c"));
+    auto phone = connectPhone();
+    CorvaneState a;
+    a.a = true;
+    phone->send(a);
+    RawClient gone; // never answers the close
+    ASSERT_TRUE(gone.handshake(server->port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    gone.send(clientFrame(opcode::text, R"({"b":true})"));
+    gone.send(clientFrame(opcode::text, R"({"type":"mouse","ld":true})"));
+    server->testUpdate(pressA());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHoldsAnything() && trace.calls("SendInput").size() >= 3; }, 3000));
+    const std::size_t padsBefore = trace.calls("vigem_target_add").size();
+
+    auto stopping = server->stop(); // runs up to its first wait
+    EXPECT_FALSE(keyboardHoldsAnything());
+    EXPECT_EQ(trace.calls("vigem_target_remove").size(), padsBefore); // both phones' and the test pad
+    bool leftUp = false;
+    for (const auto &call : trace.sendInputRecords())
+        for (const auto &r : call)
+            leftUp = leftUp || (r[0] == 0 && (r[20] & 0x04)); // MOUSEEVENTF_LEFTUP
+    EXPECT_TRUE(leftUp);
+    EXPECT_FALSE(server->running());
+    QCoro::waitFor(std::move(stopping));
+    EXPECT_TRUE(gone.closed() || gone.closeCode() == 1001);
+}
+
+// Connections that send half a head and then nothing are held to a few per address and
+// a bound in all: the oldest make room, and a phone still gets in.
+TEST_F(HostilePeers, HalfOpenConnectionsCannotKeepAPhoneOut)
+{
+    auto o = options();
+    o.requestHeadTimeout = std::chrono::seconds(30); // they would stay that long
+    o.maxUnsettled = 8;
+    o.maxUnsettledPerAddress = 4;
+    startServer(o);
+    std::vector<std::unique_ptr<QTcpSocket>> holders;
+    for (int i = 0; i < 20; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 4)), 0);
+        socket->connectToHost(QHostAddress::LocalHost, server->port());
+        ASSERT_TRUE(socket->waitForConnected(3000));
+        socket->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        socket->flush();
+        holders.push_back(std::move(socket));
+    }
+    // The server keeps eight of them and drops the rest, oldest first.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::count_if(holders.begin(), holders.end(), [](const auto &s) {
+                       return s->state() == QAbstractSocket::UnconnectedState;
+                   }) == 12;
+        },
+        5000));
+    EXPECT_EQ(holders.back()->state(), QAbstractSocket::ConnectedState);
+    auto phone = connectPhone();
+    EXPECT_EQ(server->players().size(), 1u);
 }

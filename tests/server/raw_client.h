@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace corvane::test {
 
@@ -29,9 +31,32 @@ inline QByteArray rawExchange(quint16 port, const QByteArray &request, int waitM
     return answer;
 }
 
+// Sends a request and returns what the server answered up to the end of its head (a
+// head that times out is dropped without an answer: then nothing).
+inline QByteArray answerHead(quint16 port, const QByteArray &request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return "not connected";
+    socket.write(request);
+    QByteArray answer;
+    (void)QTest::qWaitFor([&] { return (answer += socket.readAll()).contains("\r\n\r\n"); }, 3000);
+    socket.abort();
+    return answer;
+}
+
 inline const QByteArray upgradeRequest = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
                                          "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                                          "Sec-WebSocket-Version: 13\r\n\r\n";
+
+// An upgrade with the given Host and, unless empty, Origin (what a page in a browser sends).
+inline QByteArray upgradeWith(const QByteArray &host, const QByteArray &origin = {})
+{
+    return "GET / HTTP/1.1\r\nHost: " + host + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           + (origin.isEmpty() ? QByteArray() : "Origin: " + origin + "\r\n")
+           + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+}
 
 namespace opcode {
 inline constexpr quint8 continuation = 0x0, text = 0x1, close = 0x8, ping = 0x9;
@@ -67,13 +92,16 @@ struct RawClient {
     QTcpSocket socket;
     QByteArray received;
 
-    // Connects and completes the handshake; true on "101".
-    bool handshake(quint16 port)
+    // Connects (from the given loopback address, when one is given) and completes the
+    // handshake; true on "101".
+    bool handshake(quint16 port, const QByteArray &request = upgradeRequest, const QHostAddress &from = {})
     {
+        if (!from.isNull())
+            socket.bind(from, 0);
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!socket.waitForConnected(3000))
             return false;
-        socket.write(upgradeRequest);
+        socket.write(request);
         (void)QTest::qWaitFor([&] { return pump().contains("\r\n\r\n"); }, 3000);
         return received.startsWith("HTTP/1.1 101");
     }
@@ -88,6 +116,54 @@ struct RawClient {
         socket.flush();
     }
     bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+    // The server's frames after the handshake, as (opcode, payload); the server never masks.
+    std::vector<std::pair<int, QByteArray>> frames()
+    {
+        pump();
+        std::vector<std::pair<int, QByteArray>> out;
+        qsizetype at = received.indexOf("\r\n\r\n");
+        if (at < 0)
+            return out;
+        at += 4;
+        while (at + 2 <= received.size()) {
+            const int op = quint8(received[at]) & 0x0f;
+            qsizetype length = quint8(received[at + 1]) & 0x7f;
+            qsizetype start = at + 2;
+            if (length == 126) {
+                if (start + 2 > received.size())
+                    break;
+                length = (quint8(received[start]) << 8) | quint8(received[start + 1]);
+                start += 2;
+            }
+            if (start + length > received.size())
+                break;
+            out.emplace_back(op, received.mid(start, length));
+            at = start + length;
+        }
+        return out;
+    }
+    // The text messages the server sent.
+    QList<QByteArray> texts()
+    {
+        QList<QByteArray> out;
+        for (const auto &[op, payload] : frames())
+            if (op == opcode::text)
+                out << payload;
+        return out;
+    }
+    // Sends a ping and waits for its pong: everything sent before has been read.
+    bool roundTrip(const QByteArray &marker = "marker")
+    {
+        send(clientFrame(opcode::ping, marker));
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto &[op, payload] : frames())
+                    if (op == 0xA && payload == marker)
+                        return true;
+                return false;
+            },
+            3000);
+    }
     // The code of the first close frame the server sent, if any.
     std::optional<int> closeCode()
     {

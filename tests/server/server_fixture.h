@@ -1,7 +1,9 @@
 #pragma once
 // A live server on loopback for the connection-server tests, with phones to connect.
+#include "key_catalogue.h"
 #include "key_mapping_service.h"
 #include "loopback_server.h"
+#include "sim_trace.h"
 #include "test_settings.h"
 #include "ws_server.h"
 
@@ -44,6 +46,19 @@ struct ServerFixture : ::testing::Test {
     {
         if (server)
             server->dispose();
+    }
+};
+
+// The same, with A bound to Space in both output modes and the stand-ins' trace: what a
+// phone sends shows as keys and pad reports.
+struct MappedServerFixture : ServerFixture {
+    SimTrace trace;
+
+    void SetUp() override
+    {
+        keyMapping.clearAll();
+        keyMapping.bind(PadInput::a, keysById("space"));
+        keyMapping.setMode(OutputMode::both);
     }
 };
 

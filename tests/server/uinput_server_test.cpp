@@ -3,6 +3,7 @@
 #include "corvane_test_paths.h"
 #include "server_fixture.h"
 #include "sim_trace.h"
+#include "sim_uinput.h"
 
 #include <QFile>
 #include <QProcess>
@@ -62,8 +63,10 @@ TEST_F(UinputServerTest, PhonePressingAGetsAnXbox360PadAndKeepsItsNumber)
 
     first->socket.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 5000));
+    // Its pad let go of A, then went a moment later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.calls("uinput_destroy").size() == 1; }, 5000));
+    EXPECT_EQ(trace.uinputBatches(pad), (std::vector<Batch>{{{1, 304, 1}, syn}, {{1, 304, 0}, syn}}));
     const auto removed = trace.calls("uinput_destroy");
-    ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0]["device"], pad);
 }
 
@@ -92,6 +95,43 @@ TEST_F(UinputServerTest, KeyboardModeHoldsKeysAndLeavingReleasesEverything)
     // In keyboard mode the pad is fed nothing.
     const int pad = trace.uinputDevices("Microsoft X-Box 360 pad").at(0).at("device").get<int>();
     EXPECT_TRUE(trace.uinputBatches(pad).empty());
+}
+
+// As SDL does it: upload FF_RUMBLE, play; update the same effect in place and play it
+// again; stop by uploading 0/0 and playing that.
+TEST_F(UinputServerTest, AGamesRumbleOnThePadReachesItsPhone)
+{
+    startUinputServer();
+    auto phone = connectPhone();
+    const int pad = deviceNamed(trace, "Microsoft X-Box 360 pad");
+    ASSERT_GT(pad, 0);
+    const auto rumbles = [&] {
+        std::vector<std::string> out;
+        for (const QString &m : phone->received)
+            if (parseRumble(m.toStdString()))
+                out.push_back(m.toStdString());
+        return out;
+    };
+    const auto rumble = [&](std::int16_t id, std::uint16_t strong, std::uint16_t weak) {
+        ff_effect effect{};
+        effect.type = FF_RUMBLE;
+        effect.id = id;
+        effect.replay.length = 65535;
+        effect.u.rumble.strong_magnitude = strong;
+        effect.u.rumble.weak_magnitude = weak;
+        const int request = sim::gameUpload(pad, effect);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sim::gameAnswer(request).has_value(); }, 5000));
+        EXPECT_EQ(sim::gameAnswer(request), 0);
+        const int slot = sim::gameEffectId(request).value_or(-1);
+        EXPECT_TRUE(sim::gamePlay(pad, slot, 1));
+        return static_cast<std::int16_t>(slot);
+    };
+    const std::int16_t id = rumble(-1, 0xffff, 0x4000);
+    QTRY_COMPARE(rumbles().size(), 1u);
+    EXPECT_EQ(rumbles()[0], R"({"type":"rumble","large":1,"small":0.25})");
+    rumble(id, 0, 0);
+    QTRY_COMPARE(rumbles().size(), 2u);
+    EXPECT_EQ(rumbles()[1], R"({"type":"rumble","large":0,"small":0})");
 }
 
 // The program itself, as a user runs it.

@@ -52,6 +52,8 @@ inline WsServerOptions loopbackOptions(QUdpSocket &beacon, const QString &system
     // (sanitizers, parallel tests) stalls the loop; the test of silence sets its own.
     o.silenceLimit = 5s;
     o.acceptPause = 50ms;
+    // Every phone plays at once, as before approval; the tests of approval turn it on.
+    o.approval = Approval::dontAsk;
     return o;
 }
 

@@ -1,5 +1,6 @@
-// The Connect page's browser choice: the controller page's address and its QR code follow
-// the port actually bound, and the app's pairing stays as it was.
+// The Connect page's browser choice: the controller page's address (with the pairing key,
+// as new phones are asked about by default) and its QR code follow the port actually
+// bound, and the app's pairing stays as it was.
 #include "address_box.h"
 #include "browser_play.h"
 #include "connect_page.h"
@@ -61,7 +62,10 @@ TEST(BrowserPlay, AddressAndCodeOfTheBoundPortBesideTheAppsUnchangedPairing)
     if (server.ip() == QLatin1String("(unknown)"))
         GTEST_SKIP() << "this machine has no IPv4 address to show";
     QTRY_VERIFY(section->isVisible());
-    const QString expected = QStringLiteral("http://%1:%2/").arg(server.ip()).arg(server.port());
+    const QString expected = QStringLiteral("http://%1:%2/#pair=%3")
+                                 .arg(server.ip())
+                                 .arg(server.port())
+                                 .arg(QString::fromLatin1(server.pairingKey()));
     EXPECT_NE(server.port(), 7777);
     EXPECT_EQ(section->addressBox()->text(), expected);
     EXPECT_EQ(test::readQrCodes(section->qrTile()->grab().toImage()), QStringList{expected});

@@ -19,8 +19,8 @@ TEST_F(GatePagesTest, PagesAndStatusOnThePhonesPortWhilePhonesPlay)
     const QByteArray page = rawExchange(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\n")) << page.left(60).toStdString();
     EXPECT_TRUE(page.contains("<!doctype html>"));
-    EXPECT_TRUE(rawExchange(port, "HEAD /main.js HTTP/1.1\r\n\r\n").endsWith("Connection: close\r\n\r\n"));
-    EXPECT_TRUE(rawExchange(port, "GET /status HTTP/1.1\r\n\r\n").endsWith("{\"players\":1,\"max\":4}"));
+    EXPECT_TRUE(rawExchange(port, "HEAD /main.js HTTP/1.1\r\nHost: localhost\r\n\r\n").endsWith("Connection: close\r\n\r\n"));
+    EXPECT_TRUE(rawExchange(port, "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").endsWith("{\"players\":1,\"max\":4}"));
     EXPECT_TRUE(rawExchange(port, "GET /../ HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 400 "));
 
     EXPECT_EQ(server->players().size(), 1u);

@@ -34,9 +34,11 @@ export async function waitFor(what, check, timeoutMs = 8000) {
 // --- the program -----------------------------------------------------------------------
 
 export class Corvane {
-  constructor() {
+  // args: more options for the program (e.g. ['--ask']; then answer() types on its input).
+  constructor({ args = [] } = {}) {
     this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-'));
     this.trace = path.join(this.dir, 'trace.jsonl');
+    this.args = args;
     this.port = 0;
     this.out = '';
     this.process = null;
@@ -50,9 +52,9 @@ export class Corvane {
     }
     this.out = '';
     const child = spawn(program, ['--headless', '--port', String(this.port),
-      '--beacon-to', `127.0.0.1:${this.beacon.address().port}`], {
+      '--beacon-to', `127.0.0.1:${this.beacon.address().port}`, ...this.args], {
       env: { ...process.env, CORVANE_SIMULATE: '1', CORVANE_SIM_TRACE: this.trace, XDG_CONFIG_HOME: this.dir },
-      stdio: ['ignore', 'pipe', 'pipe'],
+      stdio: [this.args.includes('--ask') ? 'pipe' : 'ignore', 'pipe', 'pipe'],
     });
     this.process = child;
     child.stdout.on('data', (chunk) => { this.out += chunk; });
@@ -60,16 +62,21 @@ export class Corvane {
     this.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
     let match;
     try {
-      match = await waitFor('the browser address', () => /Browser address: http:\/\/\S+:(\d+)\//.exec(this.out), 20000);
+      match = await waitFor('the browser address', () => /Browser address: (http:\/\/\S+:(\d+)\/\S*)\n/.exec(this.out), 20000);
     } catch (error) {
       throw new Error(`${error.message}; the program said: ${this.out.slice(-800)}`);
     }
-    this.port = Number(match[1]);
+    this.port = Number(match[2]);
+    // As printed: with --ask it carries the pairing key (#pair=…).
+    this.browserAddress = match[1].replace(/^http:\/\/[^/]+\//, `http://127.0.0.1:${this.port}/`);
     await waitFor('the server to run', () => this.out.includes('Press Ctrl+C to stop.'), 10000);
     return this;
   }
 
   get url() { return `http://127.0.0.1:${this.port}/`; }
+
+  // Types a line on the program's standard input (with --ask: y or n).
+  answer(text) { this.process.stdin.write(`${text}\n`); }
 
   async stop() {
     if (!this.process) return;
@@ -132,14 +139,20 @@ function decodeInput(hex) {
 
 // --- the browser -----------------------------------------------------------------------
 
-export async function launchBrowser() {
+// loopbackNames: host names to resolve to a loopback address, e.g. { 'evil.example': '127.0.0.1' }
+// (a rebinding attacker's name).
+export async function launchBrowser({ loopbackNames = {} } = {}) {
   return chromium.launch({
     executablePath: chromiumPath,
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync',
-      // Loopback only: no name is looked up, and anything not on loopback goes to a closed port.
-      '--host-resolver-rules=MAP * ~NOTFOUND , EXCLUDE 127.0.0.1 , EXCLUDE localhost', '--proxy-server=http://127.0.0.1:9'],
+      // Loopback only: no name is looked up (but those mapped to loopback), and anything not
+      // on loopback goes to a closed port.
+      `--host-resolver-rules=${[...Object.entries(loopbackNames).map(([name, address]) => `MAP ${name} ${address}`),
+        'MAP * ~NOTFOUND', 'EXCLUDE 127.0.0.1', 'EXCLUDE localhost'].join(' , ')}`,
+      '--proxy-server=http://127.0.0.1:9',
+      ...(Object.keys(loopbackNames).length ? [`--proxy-bypass-list=${Object.keys(loopbackNames).join(';')}`] : [])],
   });
 }
 

@@ -10,6 +10,8 @@ import { FingerRouter, MOUSE_ID, TAP_MAX_MS, tapHolder, TOUCH_MOUSE_QUIET_MS } f
 import { FrameCoalescer } from '../../src/web/page/sender.js';
 import { describe, HINT_AFTER_MS } from '../../src/web/page/status.js';
 import { TouchPad } from '../../src/web/page/touchpad.js';
+import { Pairing, newKey, pairingKeyOf } from '../../src/web/page/pairing.js';
+import { PULSE_PERIOD_MS, rumbleFrom, rumbleStrength, vibrationPattern } from '../../src/web/page/rumble.js';
 import { encodeMouse, encodeState, neutralState, parseMessage, parsePlayerNumber } from '../../src/web/page/wire.js';
 
 test('a controller message is the whole state, 21 keys in order, no type', () => {
@@ -39,6 +41,58 @@ test('the player number is read as the app reads it', () => {
     [null, null],
   ];
   for (const [text, number] of cases) assert.equal(parsePlayerNumber(text), number, String(text));
+});
+
+test('pairing: the key comes from the fragment only in its form, the device key is made once and kept', () => {
+  const key = 'AbCdEfGhIjKlMnOpQrStU_';
+  const cases = [[`#pair=${key}`, key], [`#x=1&pair=${key}`, key], [`#pair=${key}x`, null], ['#pair=short', null],
+    [`#pair=${key.replace('_', '/')}`, null], ['', null], [undefined, null]];
+  for (const [hash, expected] of cases) assert.equal(pairingKeyOf(hash), expected, String(hash));
+  assert.match(newKey(), /^[A-Za-z0-9_-]{22}$/);
+  assert.equal(newKey(() => new Uint8Array(16).fill(255)), '_____________________w');
+
+  const items = new Map();
+  const storage = { get: (name) => items.get(name) ?? null, set: (name, value) => items.set(name, value) };
+  const replaced = [];
+  const location = { hash: `#pair=${key}`, pathname: '/', search: '' };
+  const history = { replaceState: (state, title, url) => replaced.push(url) };
+  const first = new Pairing({ storage, location, history });
+  const device = items.get('device');
+  assert.match(device, /^[A-Za-z0-9_-]{22}$/);
+  assert.deepEqual(JSON.parse(first.hello()), { type: 'hello', device, pair: key });
+  first.settle(); // played or waited: the key is not sent again and leaves the address bar
+  assert.deepEqual(JSON.parse(first.hello()), { type: 'hello', device });
+  assert.deepEqual(replaced, ['/']);
+
+  const again = new Pairing({ storage, location: { hash: '', pathname: '/', search: '' }, history });
+  assert.equal(again.deviceKey, device);
+  items.set('device', 'not a key');
+  assert.notEqual(new Pairing({ storage, location, history }).deviceKey, 'not a key');
+});
+
+test('a rumble message gives its motors clamped to 0–1; without both as numbers it gives nothing', () => {
+  const cases = [
+    ['{"type":"rumble","large":1,"small":0.25}', { large: 1, small: 0.25 }],
+    ['{"type":"rumble","large":0,"small":0}', { large: 0, small: 0 }],
+    ['{"type":"rumble","large":7,"small":-1}', { large: 1, small: 0 }],
+    ['{"type":"rumble","large":0.5}', null],
+    ['{"type":"rumble","large":"1","small":0}', null],
+  ];
+  for (const [text, rumble] of cases) assert.deepEqual(rumbleFrom(parseMessage(text)), rumble, text);
+});
+
+test('the phone\'s one motor pulses with the stronger motor: its share of each period follows the strength', () => {
+  assert.equal(rumbleStrength({ large: 0.2, small: 0.7 }), 0.7);
+  assert.equal(rumbleStrength(null), 0);
+  assert.deepEqual(vibrationPattern(0), []);
+  assert.deepEqual(vibrationPattern(1), [2000]); // one long pulse
+  const half = vibrationPattern(0.5);
+  assert.deepEqual(half.slice(0, 4), [25, 25, 25, 25]);
+  assert.equal(half.reduce((a, b) => a + b, 0), 2000);
+  const faint = vibrationPattern(0.01); // still felt: the shortest pulse
+  assert.deepEqual(faint.slice(0, 2), [8, PULSE_PERIOD_MS - 8]);
+  assert.deepEqual(vibrationPattern(0.8).slice(0, 2), [40, 10]);
+  assert.deepEqual(vibrationPattern(0.9), [2000]); // pauses too short to feel: one long pulse
 });
 
 test('a stick is centred where the thumb landed, with a small dead zone and full deflection at the base radius', () => {

@@ -40,7 +40,7 @@ QByteArray request(const QByteArray &method, const QByteArray &target, const QBy
 
 Answer get(const QByteArray &target, const QByteArray &extra = {})
 {
-    const auto response = answerPageRequest(request("GET", target, extra), {});
+    const auto response = answerPageRequest(request("GET", target, extra), {0, 4, "192.168.1.20:7777"});
     EXPECT_TRUE(response) << target.toStdString();
     return response ? split(*response) : Answer{};
 }
@@ -61,10 +61,12 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
         {"/connection.js", "text/javascript; charset=utf-8", "//"},
         {"/controls.js", "text/javascript; charset=utf-8", "//"},
         {"/fingers.js", "text/javascript; charset=utf-8", "//"},
+        {"/rumble.js", "text/javascript; charset=utf-8", "//"},
         {"/sender.js", "text/javascript; charset=utf-8", "//"},
         {"/status.js", "text/javascript; charset=utf-8", "//"},
         {"/touchpad.js", "text/javascript; charset=utf-8", "//"},
         {"/wire.js", "text/javascript; charset=utf-8", "//"},
+        {"/pairing.js", "text/javascript; charset=utf-8", "//"},
         {"/icon.png", "image/png", "\x89PNG"},
         {"/awake.mp4", "video/mp4", ""}, // its box type follows the box's length: below
         {"/awake.webm", "video/webm", "\x1a\x45\xdf\xa3"},
@@ -167,14 +169,14 @@ TEST(WebPages, AnswersOneByteRangeAndServesTheWholeFileForAnyOtherRange)
 
 TEST(WebPages, StatusTellsPlayersAndMaximumAndIsNeverCached)
 {
-    const auto response = answerPageRequest(request("GET", "/status"), {4, 4});
+    const auto response = answerPageRequest(request("GET", "/status"), {4, 4, {}});
     ASSERT_TRUE(response);
     Answer a = split(*response);
     EXPECT_EQ(a.status, "HTTP/1.1 200 OK");
     EXPECT_EQ(a.headers["content-type"], "application/json");
     EXPECT_EQ(a.headers["cache-control"], "no-store");
     EXPECT_EQ(a.body, "{\"players\":4,\"max\":4}");
-    EXPECT_EQ(split(*answerPageRequest(request("GET", "/status?t=1"), {2, 4})).body, "{\"players\":2,\"max\":4}");
+    EXPECT_EQ(split(*answerPageRequest(request("GET", "/status?t=1"), {2, 4, {}})).body, "{\"players\":2,\"max\":4}");
 }
 
 TEST(WebPages, QueryStringsServeTheSameFile)
@@ -219,22 +221,23 @@ TEST(WebPages, EverythingOutsideTheTableIsLeftToTheGate)
     EXPECT_TRUE(answerPageRequest("GET / HTTP/1.0\r\n\r\n", {}));
 }
 
-TEST(WebPages, OnlyAPlainHostIsNamedInThePolicy)
+// The policy names the Host the gate checked and wrote anew, never the request's text.
+TEST(WebPages, ThePolicyNamesTheCheckedHostOnly)
 {
     const struct {
-        QByteArray host;
+        QByteArray authority;
         const char *connect;
     } cases[] = {
         {"10.0.0.5:7790", "connect-src 'self' ws://10.0.0.5:7790;"},
-        {"corvane-pc.local", "connect-src 'self' ws://corvane-pc.local;"},
-        {"x; script-src *", "connect-src 'self';"},
-        {"a:1:2", "connect-src 'self';"},
+        {"localhost", "connect-src 'self' ws://localhost;"},
         {"", "connect-src 'self';"},
     };
     for (const auto &c : cases) {
-        const auto response = answerPageRequest("GET / HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n", {});
-        ASSERT_TRUE(response) << c.host.toStdString();
-        EXPECT_TRUE(split(*response).headers["content-security-policy"].contains(c.connect))
-            << c.host.toStdString() << ": " << split(*response).headers["content-security-policy"].toStdString();
+        const auto response =
+            answerPageRequest("GET / HTTP/1.1\r\nHost: x; script-src *\r\n\r\n", {0, 4, c.authority});
+        ASSERT_TRUE(response) << c.authority.toStdString();
+        const QByteArray csp = split(*response).headers["content-security-policy"];
+        EXPECT_TRUE(csp.contains(c.connect)) << c.authority.toStdString() << ": " << csp.toStdString();
+        EXPECT_FALSE(csp.contains("script-src *"));
     }
 }

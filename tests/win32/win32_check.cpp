@@ -3,6 +3,7 @@
 // value, then checks the raw bytes the stand-ins recorded. Prints PASS or FAIL.
 #include "corvane_sim_paths.h"
 #include "input_records.h"
+#include "sim_vigem_hooks.h"
 #include "vigem_client_api.h"
 
 #include <windows.h>
@@ -64,6 +65,28 @@ std::string textField(const std::string &line, const char *key)
     return line.substr(from, line.find('"', from) - from);
 }
 
+// What the bus told our notification, and on which thread.
+struct Heard {
+    int calls = 0;
+    std::uint8_t largeMotor = 0; // (windows.h may define "small")
+    std::uint8_t smallMotor = 0;
+    void *userData = nullptr;
+    VigemTarget *target = nullptr;
+    DWORD thread = 0;
+};
+
+void CORVANE_WINAPI onNotification(VigemClient *, VigemTarget *target, std::uint8_t largeMotor,
+                                   std::uint8_t smallMotor, std::uint8_t, void *userData)
+{
+    auto *heard = static_cast<Heard *>(userData);
+    ++heard->calls;
+    heard->largeMotor = largeMotor;
+    heard->smallMotor = smallMotor;
+    heard->userData = userData;
+    heard->target = target;
+    heard->thread = GetCurrentThreadId();
+}
+
 void checkVirtualController()
 {
     HMODULE module = LoadLibraryA(corvane::sim::vigemLibraryName); // bare name: the program's folder first
@@ -80,10 +103,13 @@ void checkVirtualController()
     const auto disconnect = bind<vx::Disconnect>(module);
     const auto freeClient = bind<vx::Free>(module);
     const auto userIndex = bind<vx::TargetX360GetUserIndex>(module);
-    CHECK(alloc && connect && targetAlloc && targetAdd && update && targetRemove && targetFree && disconnect &&
-          freeClient && userIndex);
-    if (!(alloc && connect && targetAlloc && targetAdd && update && targetRemove && targetFree && disconnect &&
-          freeClient && userIndex))
+    const auto registerNotification = bind<vx::TargetX360RegisterNotification>(module);
+    const auto unregisterNotification = bind<vx::TargetX360UnregisterNotification>(module);
+    const auto fire = bind<corvane::sim::FireX360Notification>(module);
+    const bool bound = alloc && connect && targetAlloc && targetAdd && update && targetRemove && targetFree &&
+                       disconnect && freeClient && userIndex && registerNotification && unregisterNotification && fire;
+    CHECK(bound);
+    if (!bound)
         return;
 
     VigemClient *client = alloc();
@@ -112,6 +138,21 @@ void checkVirtualController()
     CHECK(gamepad.wButtons == 0xF3FF && gamepad.bLeftTrigger == 0x80 && gamepad.bRightTrigger == 0xFF);
     CHECK(gamepad.sThumbLX == -32767 && gamepad.sThumbLY == 32767 && gamepad.sThumbRX == 1 &&
           gamepad.sThumbRY == -2);
+
+    // The X360 notification: registered with user data, called on a thread of the bus
+    // with the motors, and no more once unregistered.
+    Heard heard;
+    CHECK(registerNotification(client, target, &onNotification, &heard) == kVigemSuccess);
+    const auto adds = traceLines("vigem_target_add");
+    CHECK(adds.size() == 1);
+    const std::uint64_t id = adds.empty() ? 0 : std::strtoull(adds[0].substr(adds[0].find("\"target\":") + 9).c_str(), nullptr, 10);
+    CHECK(fire(id, 200, 7, 1) == 1);
+    CHECK(heard.calls == 1 && heard.largeMotor == 200 && heard.smallMotor == 7);
+    CHECK(heard.userData == &heard && heard.target == target);
+    CHECK(heard.thread != 0 && heard.thread != GetCurrentThreadId()); // the bus's own thread
+    unregisterNotification(target);
+    CHECK(fire(id, 1, 1, 1) == 0);
+    CHECK(heard.calls == 1);
 
     targetRemove(client, target);
     targetFree(target);

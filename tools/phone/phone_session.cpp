@@ -12,6 +12,11 @@ PhoneSession::PhoneSession(std::ostream &out, std::ostream &err, QObject *parent
     : QObject(parent), m_out(out), m_err(err), m_client(this)
 {
     connect(&m_client, &WsClient::changed, this, &PhoneSession::_onClientChanged);
+    connect(&m_client, &WsClient::rumbled, this, [this](const Rumble &rumble) {
+        if (!m_finishing)
+            m_out << "rumble large " << QString::number(rumble.large, 'g', 4).toStdString() << " small "
+                  << QString::number(rumble.small, 'g', 4).toStdString() << std::endl;
+    });
     m_numberGrace.setSingleShot(true);
     m_numberGrace.setInterval(std::chrono::seconds(1));
     connect(&m_numberGrace, &QTimer::timeout, this, &PhoneSession::_begin);

@@ -1,6 +1,6 @@
 // corvane-window-shots: pictures of the window, one per page and size, for looking at.
 //
-//   corvane-window-shots OUT_DIR [--port N] [--phones N] [--size WxH]... [--uinput[=denied|missing]]
+//   corvane-window-shots OUT_DIR [--port N] [--phones N] [--waiting N] [--size WxH]... [--uinput[=denied|missing]]
 //
 // Opens the real window (all four pages, the connection server on loopback with the
 // simulated devices, beacon to 127.0.0.1:9, settings in a temporary folder), and saves
@@ -28,13 +28,14 @@ using namespace corvane;
 namespace {
 
 const char usage[] =
-    "usage: corvane-window-shots OUT_DIR [--port N] [--phones N] [--size WxH]... [--uinput[=denied|missing]]\n"
+    "usage: corvane-window-shots OUT_DIR [--port N] [--phones N] [--waiting N] [--size WxH]... [--uinput[=denied|missing]]\n"
     "\n"
     "Saves a picture of every page of the window into OUT_DIR, as <page>-<width>x<height>.png,\n"
     "at 1200x800, 860x600 and 1600x1000, or at each --size given.\n"
     "\n"
     "  --port N      listen for the phones on port N (default: any free port)\n"
-    "  --phones N    connect N simulated phones first (more than 4 are refused)\n"
+    "  --phones N    connect N simulated phones first, each allowed (more than 4 are refused)\n"
+    "  --waiting N   then N pages in a browser that wait for the owner's answer\n"
     "  --size WxH    a window size to take the pictures at; may be given several times\n"
     "  --uinput      the Linux outputs against the stand-in of /dev/uinput, instead of the\n"
     "                simulated Windows outputs; =denied or =missing: a /dev/uinput that\n"
@@ -55,6 +56,7 @@ struct ShotOptions {
     QString out;
     quint16 port = 0;
     int phones = 0;
+    int waiting = 0;
     std::vector<QSize> sizes;
     std::optional<QString> uinput; // "" for a working one
 };
@@ -80,6 +82,10 @@ std::optional<ShotOptions> parse(const QStringList &args, QString &error)
             const auto v = value();
             o.phones = v ? v->toInt(&ok) : 0;
             ok = ok && v && o.phones >= 0;
+        } else if (arg == QLatin1String("--waiting")) {
+            const auto v = value();
+            o.waiting = v ? v->toInt(&ok) : 0;
+            ok = ok && v && o.waiting >= 0;
         } else if (arg == QLatin1String("--size")) {
             const auto v = value();
             const QStringList parts = v ? v->split(QLatin1Char('x')) : QStringList();
@@ -167,18 +173,37 @@ int main(int argc, char **argv)
         return 1;
     }
     std::vector<std::unique_ptr<QWebSocket>> phones;
-    for (int i = 0; i < o.phones; ++i) {
+    const QString url = QStringLiteral("ws://127.0.0.1:%1/").arg(app.server().port());
+    const auto open = [&] {
         phones.push_back(std::make_unique<QWebSocket>());
-        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(app.server().port())));
+        phones.back()->open(QUrl(url));
+    };
+    // One at a time, each allowed as the owner would.
+    for (int i = 0; i < o.phones; ++i) {
+        open();
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const WaitingPhone &phone : app.server().waitingPhones())
+                    app.server().allowPhone(phone.id);
+                return int(app.server().players().size()) == std::min(i + 1, 4);
+            },
+            5000);
     }
-    const int joining = std::min(o.phones, 4);
-    if (!QTest::qWaitFor([&] { return int(app.server().players().size()) == joining; }, 5000))
+    if (int(app.server().players().size()) != std::min(o.phones, 4))
         std::fprintf(stderr, "corvane-window-shots: not every phone joined; the pictures show fewer\n");
     // Each phone's link shows after the first ping's answer (pings go every 2 s).
     (void)QTest::qWaitFor([&] {
         const auto players = app.server().players();
         return std::all_of(players.begin(), players.end(), [](const PlayerPtr &p) { return p->link().ms.has_value(); });
     }, 5000);
+    // Pages in a browser that give no device key: never remembered, so they wait (once
+    // their time to say who they are has passed).
+    for (int i = 0; i < o.waiting; ++i) {
+        phones.push_back(std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(app.server().port())));
+        phones.back()->open(QUrl(url));
+    }
+    if (!QTest::qWaitFor([&] { return int(app.server().waitingPhones().size()) == o.waiting; }, 5000))
+        std::fprintf(stderr, "corvane-window-shots: not every phone waits; the pictures show fewer\n");
 
     for (QSize size : o.sizes) {
         window.resize(size);

@@ -1,6 +1,7 @@
 #pragma once
 // One virtual input device made through uinput: its identity and capabilities, and
 // batches of events written to it. Plain C++, no Qt.
+#include "uinput_ff.h"
 #include "uinput_system.h"
 
 #include <cstdint>
@@ -37,6 +38,10 @@ struct DeviceDescription {
     std::vector<std::uint16_t> keys;
     std::vector<AbsAxis> axes;
     std::vector<std::uint16_t> relative;
+    // Force-feedback capabilities (FF_RUMBLE, …) and how many effects games may upload;
+    // a device without them has no force feedback.
+    std::vector<std::uint16_t> forceFeedback;
+    std::uint32_t effectSlots = 0;
 };
 
 class UinputDevice {
@@ -53,6 +58,14 @@ public:
     // error carries the reason only that first time.
     bool write(std::span<const Event> events, std::string &error);
     bool dead() const { return m_dead; }
+
+    // Answers everything games asked of the device's force feedback since the last call
+    // (uploads and erases, which block the game until answered) from the effects, and
+    // hands them the plays, stops and gain. Reads until nothing is left; false when the
+    // device cannot be read, with the reason in error.
+    bool serviceForceFeedback(EffectTable &effects, Clock::time_point now, std::string &error);
+    // Readable when serviceForceFeedback has something to do.
+    int readableWhen() const;
 
 private:
     UinputDevice(std::shared_ptr<UinputSystem> system, int fd) : m_system(std::move(system)), m_fd(fd) {}

@@ -53,6 +53,12 @@ inline constexpr std::uint16_t x = 0x4000;
 inline constexpr std::uint16_t y = 0x8000;
 } // namespace xusb
 
+// What a game asked of an X360 target: the large (left, low-frequency) and small (right,
+// high-frequency) motor's speed, 0–255, and the LED (player) number. The library calls
+// it on a thread of its own, with the user data it was registered with.
+using X360Notification = void(CORVANE_WINAPI *)(VigemClient *client, VigemTarget *target, std::uint8_t largeMotor,
+                                                std::uint8_t smallMotor, std::uint8_t ledNumber, void *userData);
+
 // One entry per export: the name it is bound by and the type of a pointer to it.
 namespace vigem_export {
 
@@ -98,6 +104,21 @@ struct Free {
 struct TargetX360GetUserIndex {
     static constexpr const char *name = "vigem_target_x360_get_user_index";
     using Fn = VigemError(CORVANE_CDECL *)(VigemClient *client, VigemTarget *target, std::uint32_t *index);
+};
+
+// Optional, with the one after it. This form, with user data, is that of the library
+// versions that also have vigem_target_x360_get_user_index (the ones shipped beside the
+// program); older ones registered and called back without user data, so the program
+// registers only where the user index is exported.
+struct TargetX360RegisterNotification {
+    static constexpr const char *name = "vigem_target_x360_register_notification";
+    using Fn = VigemError(CORVANE_CDECL *)(VigemClient *client, VigemTarget *target, X360Notification notification,
+                                           void *userData);
+};
+// Ends the target's notifications.
+struct TargetX360UnregisterNotification {
+    static constexpr const char *name = "vigem_target_x360_unregister_notification";
+    using Fn = void(CORVANE_CDECL *)(VigemTarget *target);
 };
 
 } // namespace vigem_export

@@ -41,8 +41,17 @@ KeyMappingService &CorvaneApp::keyMapping()
 
 WsServer &CorvaneApp::server()
 {
-    if (!m_server)
-        m_server = std::make_unique<WsServer>(keyMapping(), m_options.server);
+    if (!m_server) {
+        WsServer::Options options = m_options.server;
+        // Who may play is kept with the other settings.
+        if (!options.settingsStore)
+            options.settingsStore = m_options.store;
+        if (!options.settingsStore)
+            options.settingsStore = [] {
+                return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
+            };
+        m_server = std::make_unique<WsServer>(keyMapping(), options);
+    }
     return *m_server;
 }
 

@@ -37,6 +37,7 @@ constexpr int subtitleGap = 28;
 constexpr int startErrorMessageMs = 4000;
 constexpr int refusalMessageMs = 4000;
 constexpr qint64 refusalQuietMs = 30'000;
+constexpr int waitingMessageMs = 6000;
 
 // What the content area scrolls: exactly as tall as its content needs at its width.
 // Without this the scroll area keeps it at least at the layout's minimum height, which
@@ -319,7 +320,21 @@ void ServerScreen::_refresh()
     const QString address = m_server.ip() + QLatin1Char(':') + QString::number(m_server.port());
     m_card->set(status(), running, address);
     _checkStartError();
+    _tellOfWaitingPhones();
     emit refreshed();
+}
+
+void ServerScreen::_tellOfWaitingPhones()
+{
+    // On another page the owner would not see a new phone wait: say so once per phone.
+    std::set<quint64> now;
+    for (const WaitingPhone &phone : m_server.waitingPhones()) {
+        now.insert(phone.id);
+        if (!m_waitingSeen.count(phone.id) && m_page != Page::connect)
+            showMessage(QStringLiteral("A phone at %1 wants to join — allow it on the Connect page.").arg(phone.address),
+                        waitingMessageMs);
+    }
+    m_waitingSeen = std::move(now);
 }
 
 void ServerScreen::_checkStartError()

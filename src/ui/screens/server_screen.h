@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -104,6 +105,7 @@ private:
     void _stopServer();
     void _checkStartError();
     void _onPhoneRefused();
+    void _tellOfWaitingPhones();
     void _onFirstFrame();
 
     WsServer &m_server;
@@ -118,6 +120,7 @@ private:
     bool m_firstFrameDone = false;
     QString m_shownStartError;
     QElapsedTimer m_refusalShown;
+    std::set<quint64> m_waitingSeen;
 
     QWidget *m_sidebar;
     QVBoxLayout *m_sidebarLayout;

@@ -228,6 +228,10 @@ inline constexpr int testLiveBarPadLeft = 10;
 inline constexpr int testLiveBarPadRight = 14;
 inline constexpr int testLiveBarPadV = 6;
 inline constexpr int testLiveBarGap = 6;
+// A game's rumble on the test controller, at the live bar's end.
+inline constexpr int testRumbleGap = 6;
+inline constexpr int testRumbleBarWidth = 56;
+inline constexpr int testRumbleBarHeight = 6;
 inline constexpr int testTriggersGap = 24;
 inline constexpr int testTriggerColumnGap = 4;
 inline constexpr int testCaptionGap = 2;

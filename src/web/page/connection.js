@@ -1,11 +1,15 @@
 // The page's connection to Corvane, with the phone app's rules: a handshake may take
 // 5 s at most, and every loss or failed attempt is followed by a new attempt 3 s later,
-// for as long as the page is open.
+// for as long as the page is open. The page's first message says who it is (hello);
+// a phone the PC's owner has not allowed yet is told to wait, and plays once the
+// player number comes; a phone the owner denied is closed with a policy close and asks
+// again only when the user taps.
 import { parseMessage, parsePlayerNumber } from './wire.js';
 
 export const HANDSHAKE_LIMIT_MS = 5000;
 export const RECONNECT_DELAY_MS = 3000;
 const SERVER_FULL = 1013;
+const NOT_ALLOWED = 1008;
 
 // A refused upgrade looks the same to a page as a server that is not there, so before
 // each attempt (and after a failed one) the page asks how many players there are.
@@ -25,12 +29,15 @@ async function fetchStatus() {
 }
 
 export class Connection {
-  // phase: 'connecting' (no connection yet), 'connected', 'full', 'lost'.
+  // phase: 'connecting' (no connection yet), 'connected', 'waiting' (for the owner to
+  // allow this phone), 'denied', 'full', 'lost'.
   // onMessage(message): every other message object from the server, by its "type".
-  constructor({ onChange = () => {}, onOnline = () => {}, onMessage = () => {} } = {}) {
+  // hello(): the page's first message on each connection (who it is), or null.
+  constructor({ onChange = () => {}, onOnline = () => {}, onMessage = () => {}, hello = () => null } = {}) {
     this.onChange = onChange;
     this.onOnline = onOnline;
     this.onMessage = onMessage;
+    this.hello = hello;
     this.phase = 'connecting';
     this.maxPlayers = 4;
     this.number = null;
@@ -44,6 +51,11 @@ export class Connection {
   }
 
   start() { this._connect(); }
+
+  // After a denial: ask again.
+  retry() {
+    if (this.phase === 'denied') this._connect();
+  }
 
   // One text frame while online; false when it could not go.
   send(text) {
@@ -95,6 +107,10 @@ export class Connection {
     socket.onopen = () => {
       clearTimeout(limit);
       if (this._socket !== socket) return;
+      const hello = this.hello();
+      if (hello) {
+        try { socket.send(hello); } catch { /* closed already: onclose follows */ }
+      }
       this.online = true;
       this._everOnline = true;
       this._set('connected');
@@ -105,16 +121,36 @@ export class Connection {
       const number = parsePlayerNumber(event.data);
       if (number === null) {
         const message = parseMessage(event.data);
-        if (message) this.onMessage(message);
+        if (message?.type === 'waiting') {
+          this.online = false; // nothing it sends would count
+          this.number = null;
+          this._set('waiting');
+        } else if (message) {
+          this.onMessage(message);
+        }
         return;
       }
       this.number = number;
+      if (this.phase === 'waiting') {
+        // Allowed: from here on it plays, starting from what the page holds now.
+        this.online = true;
+        this._everOnline = true;
+        this._set('connected');
+        this.onOnline(this);
+        return;
+      }
       this.onChange(this);
     };
     socket.onclose = async (event) => {
       clearTimeout(limit);
       if (this._socket !== socket) return;
       this._socket = null;
+      if (event.code === NOT_ALLOWED) {
+        this.online = false;
+        this.number = null;
+        this._set('denied');
+        return;
+      }
       if (this.online) {
         this._lost();
         return;

@@ -4,6 +4,8 @@ import { Connection } from './connection.js';
 import { linkOf, showLink } from './link.js';
 import { Pad } from './controls.js';
 import { FingerRouter, tapHolder } from './fingers.js';
+import { Pairing } from './pairing.js';
+import { RumbleFeedback, rumbleFrom } from './rumble.js';
 import { FrameCoalescer } from './sender.js';
 import { describe, HINT_AFTER_MS } from './status.js';
 import { DEFAULT_SENSITIVITY, TouchPad } from './touchpad.js';
@@ -26,7 +28,9 @@ vibrationToggle.addEventListener('click', () => {
   vibration = !vibration;
   store.set('vibration', vibration ? 'on' : 'off');
   vibrationToggle.setAttribute('aria-pressed', String(vibration));
+  rumbleFeedback.refresh();
 });
+const rumbleFeedback = new RumbleFeedback({ root: document.body, vibrationOn: () => vibration });
 function buzz() {
   if (vibration && canVibrate) navigator.vibrate(12);
 }
@@ -83,16 +87,27 @@ function showConnection(c) {
 const serverMessages = {
   // The round trip of the server's pings, after each answer.
   link: (message) => showLink($('link'), linkOf(message)),
+  rumble: (message) => {
+    const motors = rumbleFrom(message);
+    if (motors) rumbleFeedback.set(motors);
+  },
 };
 
+// Who this phone is to the PC (its device key, and the QR code's pairing key).
+const pairing = new Pairing({ storage: store });
+
 const connection = new Connection({
+  hello: () => pairing.hello(),
   onMessage(message) {
     const handle = serverMessages[message.type];
     if (handle) handle(message);
   },
   onChange(c) {
+    // Playing or waiting, the pairing key has been read: it is not kept.
+    if (c.phase === 'waiting' || c.number !== null) pairing.settle();
     // Whatever was held goes when the controls are covered; the server already let go.
     if (!c.online && fingers.size) letGo();
+    if (!c.online) rumbleFeedback.stop(); // nobody would tell us to stop
     showConnection(c);
     if (!c.online) showLink($('link'), null);
     awake.want(c.online);
@@ -236,6 +251,8 @@ window.addEventListener('popstate', () => {
   letGo();
   try { history.pushState({ corvane: 'pad' }, ''); } catch { /* not offered here */ }
 });
+// Denied: a tap asks the PC again.
+for (const type of ['click', 'touchend']) document.addEventListener(type, () => connection.retry());
 
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') letGo();

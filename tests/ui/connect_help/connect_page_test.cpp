@@ -335,6 +335,26 @@ TEST_F(ConnectPageTest, PlayersCardFollowsThePhones)
     (void)first;
 }
 
+TEST_F(ConnectPageTest, BuzzMakesThatPhoneVibrateForAMoment)
+{
+    makeServer();
+    start();
+    connectPhone();
+    QWebSocket *second = connectPhone();
+    QStringList heard;
+    QObject::connect(second, &QWebSocket::textMessageReceived, [&](const QString &m) {
+        if (parseRumble(m.toStdString()))
+            heard << m;
+    });
+    QTRY_COMPARE(playerRows().size(), 2);
+    auto *buzz = playerRows()[1]->findChild<DeskButton *>(QStringLiteral("buzz"));
+    ASSERT_NE(buzz, nullptr);
+    EXPECT_EQ(buzz->label(), "Buzz");
+    QTest::mouseClick(buzz, Qt::LeftButton);
+    QTRY_COMPARE(heard.size(), 2);
+    EXPECT_EQ(heard, (QStringList{R"({"type":"rumble","large":1,"small":1})", R"({"type":"rumble","large":0,"small":0})"}));
+}
+
 TEST_F(ConnectPageTest, MissingDriverWithoutInstallerOffersTheDownloadPage)
 {
     EnvVar missing("CORVANE_SIM_DRIVER", "missing");

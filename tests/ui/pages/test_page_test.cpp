@@ -11,13 +11,16 @@
 #include "page_test_support.h"
 #include "palette.h"
 #include "../fake_page_host.h"
+#include "rumble_meters.h"
 #include "sim_trace.h"
+#include "sim_vigem_hooks.h"
 #include "test_controller_panel.h"
 #include "test_control.h"
 #include "test_settings.h"
 #include "ws_server.h"
 #include "input_records.h"
 
+#include <QLibrary>
 #include <QTemporaryDir>
 #include <QWebSocket>
 #include <QVBoxLayout>
@@ -250,6 +253,27 @@ TEST_F(TestPageTest, PhoneStateLightsThePanelLive)
     phone.close();
     QTRY_VERIFY(!page->panel()->control(QStringLiteral("x"))->isLit());
     EXPECT_EQ(page->panel()->liveText(), QString::fromUtf8("Idle — press a button here or on your phone"));
+}
+
+TEST_F(TestPageTest, AGamesRumbleOnTheTestControllerShowsItsTwoMotors)
+{
+    QLibrary bus(QString::fromUtf8(sim::vigemLibraryPath));
+    const auto fire = reinterpret_cast<sim::FireX360Notification::Fn>(bus.resolve(sim::FireX360Notification::name));
+    ASSERT_NE(fire, nullptr);
+    makeServer(options());
+    startServer();
+    showPage();
+    RumbleMeters *meters = page->panel()->rumbleMeters();
+    EXPECT_FALSE(meters->isVisible());
+    sendKey(QEvent::KeyPress, Qt::Key_W, 0); // the test controller is plugged in
+    sendKey(QEvent::KeyRelease, Qt::Key_W, 0);
+    const auto target = trace.calls("vigem_target_add").back().at("target").get<std::uint64_t>();
+    fire(target, 255, 64, 0);
+    QTRY_VERIFY(meters->isVisible());
+    EXPECT_EQ(meters->largeText(), "100 %");
+    EXPECT_EQ(meters->smallText(), "25 %");
+    fire(target, 0, 0, 0);
+    QTRY_VERIFY(!meters->isVisible());
 }
 
 TEST_F(TestPageTest, Screenshot)

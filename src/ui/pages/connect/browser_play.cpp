@@ -5,6 +5,7 @@
 #include "desk_card.h"
 #include "desk_label.h"
 #include "metrics.h"
+#include "pairing_renew.h"
 #include "qr_tile.h"
 #include "type_scale.h"
 #include "ws_server.h"
@@ -53,6 +54,9 @@ BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
     col->addSpacing(addressGap);
     m_address = new AddressBox;
     col->addWidget(m_address);
+    col->addSpacing(addressGap);
+    m_renew = new PairingRenew(m_server);
+    col->addWidget(m_renew);
     col->addStretch(1);
     section->addWidget(new DeskCard(new PairPanel(m_qrTile, details), metrics::cardInset));
 
@@ -64,9 +68,13 @@ void BrowserPlaySection::refresh()
 {
     const bool shown = m_server.running() && m_server.ip() != QLatin1String("(unknown)");
     setVisible(shown);
-    const QString address = shown ? browserAddress(m_server.ip(), m_server.port()) : QString();
+    const bool pairs = m_server.askBeforeJoining();
+    const QString address = !shown ? QString()
+                            : pairs ? pairingPageAddress(m_server.ip(), m_server.port(), m_server.pairingKey())
+                                    : browserAddress(m_server.ip(), m_server.port());
     m_qrTile->setText(address);
     m_address->setText(address);
+    m_renew->setVisible(pairs);
 }
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 namespace corvane {
 
 class AddressBox;
+class PairingRenew;
 class QrTile;
 class WsServer;
 
@@ -15,7 +16,9 @@ QString browserAddress(const QString &ip, quint16 port);
 
 // The Connect page's second way to pair, for phones without the app: a QR code of the
 // controller page's address for the phone's camera, and the address to type, with a copy
-// button. Shown while the server runs on a known address; follows the server itself.
+// button. While new phones must be allowed, the address carries the pairing key, so a
+// phone that scans the code joins by itself; a button renews the key. Shown while the
+// server runs on a known address; follows the server itself.
 class BrowserPlaySection : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +32,7 @@ private:
     WsServer &m_server;
     QrTile *m_qrTile = nullptr;
     AddressBox *m_address = nullptr;
+    PairingRenew *m_renew = nullptr;
 };
 
 } // namespace corvane

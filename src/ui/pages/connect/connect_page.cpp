@@ -1,6 +1,7 @@
 #include "connect_page.h"
 
 #include "address_box.h"
+#include "approval_settings.h"
 #include "browser_play.h"
 #include "check_row.h"
 #include "desk_button.h"
@@ -22,6 +23,7 @@
 #include "server_status.h"
 #include "spinner.h"
 #include "type_scale.h"
+#include "waiting_phones.h"
 #include "ws_server.h"
 
 #include <QBoxLayout>
@@ -77,6 +79,8 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
     : QWidget(parent), m_server(server), m_keyMapping(keyMapping), m_host(host)
 {
     auto *page = column(this);
+    // Phones waiting for the owner come first: they are what needs an answer now.
+    page->addWidget(new WaitingPhonesPanel(m_server));
 
     m_qrTile = new QrTile;
     m_qrTile->setPlaceholder(Icon::qrCode, palette::textFaint);
@@ -93,6 +97,7 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
 
     m_playersSection = _buildPlayersSection();
     page->addWidget(m_playersSection);
+    page->addWidget(new ApprovalSettings(m_server));
     page->addWidget(_buildChecksSection());
     page->addStretch(1);
 
@@ -267,10 +272,16 @@ void ConnectPage::_refreshPlayers()
         if (i > 0)
             m_playerRows->addWidget(new Divider);
         std::weak_ptr<ConnectedPlayer> weak = player;
-        auto *row = new PlayerRow(player->number(), player->address(), player->hasPad(), m_server.outputSystem(), [this, weak] {
-            if (PlayerPtr p = weak.lock())
-                m_server.disconnectPlayer(p);
-        });
+        auto *row = new PlayerRow(
+            player->number(), player->address(), player->hasPad(), m_server.outputSystem(),
+            [this, weak] {
+                if (PlayerPtr p = weak.lock())
+                    m_server.disconnectPlayer(p);
+            },
+            [this, weak] {
+                if (PlayerPtr p = weak.lock())
+                    m_server.buzz(p);
+            });
         row->setLink(player->link());
         m_rowOf[player.get()] = row;
         m_playerRows->addWidget(row);

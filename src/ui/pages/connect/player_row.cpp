@@ -1,6 +1,7 @@
 #include "player_row.h"
 
 #include "connect_model.h"
+#include "desk_button.h"
 #include "desk_label.h"
 #include "icon_widgets.h"
 #include "link_badge.h"
@@ -19,10 +20,11 @@ constexpr int badgeGap = 14;
 constexpr int linesGap = 2;
 constexpr int disconnectIcon = 18;
 constexpr int linkGap = 12;
+constexpr int buzzGap = 8;
 } // namespace
 
 PlayerRow::PlayerRow(int number, const QString &address, bool hasPad, OutputSystem system, std::function<void()> onDisconnect,
-                     QWidget *parent)
+                     std::function<void()> onBuzz, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("playerRow"));
@@ -43,6 +45,11 @@ PlayerRow::PlayerRow(int number, const QString &address, bool hasPad, OutputSyst
     m_link = new LinkBadge;
     layout->addWidget(m_link, 0, Qt::AlignVCenter);
     layout->addSpacing(linkGap);
+    m_buzz = new DeskButton(QStringLiteral("Buzz"), std::nullopt, std::move(onBuzz), DeskButtonKind::secondary, true);
+    m_buzz->setObjectName(QStringLiteral("buzz"));
+    m_buzz->setToolTip(QStringLiteral("Vibrate this phone for a moment, to see which one it is"));
+    layout->addWidget(m_buzz, 0, Qt::AlignVCenter);
+    layout->addSpacing(buzzGap);
     m_disconnect = new IconButton(Icon::linkOff, disconnectIcon, palette::textMuted,
                                   QStringLiteral("Disconnect this phone"), std::move(onDisconnect));
     m_disconnect->setObjectName(QStringLiteral("disconnect"));

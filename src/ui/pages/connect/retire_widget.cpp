@@ -16,4 +16,12 @@ void retireWidget(QWidget *widget)
     widget->deleteLater();
 }
 
+void retireAll(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        retireWidget(item->widget());
+        delete item;
+    }
+}
+
 } // namespace corvane

@@ -9,6 +9,7 @@
 #include "pill.h"
 #include "pulse_dot.h"
 #include "rounded_box.h"
+#include "rumble_meters.h"
 #include "stick_ring.h"
 #include "test_control.h"
 #include "trigger_slider.h"
@@ -128,6 +129,11 @@ void TestControllerPanel::setPhoneState(const CorvaneState &state)
 {
     m_phone = state;
     _onPhone();
+}
+
+void TestControllerPanel::setRumble(const Rumble &rumble)
+{
+    m_rumble->setRumble(rumble);
 }
 
 // --- state ------------------------------------------------------------------------------
@@ -314,6 +320,8 @@ QWidget *TestControllerPanel::_liveBar()
     row->addWidget(m_liveDot);
     m_liveLabel = new DeskLabel(QString(), type::TextStyle::small, DeskLabel::Mode::elided, box);
     row->addWidget(m_liveLabel, 1);
+    m_rumble = new RumbleMeters(box);
+    row->addWidget(m_rumble);
     m_liveBarBox = box;
     return box;
 }

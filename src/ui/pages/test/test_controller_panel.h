@@ -16,6 +16,7 @@ namespace corvane {
 
 class PulseDot;
 class RoundedBox;
+class RumbleMeters;
 class StickRing;
 class TestControl;
 class TriggerSlider;
@@ -36,6 +37,9 @@ public:
 
     // The phones' latest state; redraws without sending anything.
     void setPhoneState(const CorvaneState &state);
+    // What a game plays on the test controller's motors, shown at the live bar's end.
+    void setRumble(const Rumble &rumble);
+    RumbleMeters *rumbleMeters() const { return m_rumble; }
 
     const TestPadInputs &inputs() const { return m_inputs; }
     TestControl *control(const QString &id) const { return m_controls.value(id); }
@@ -110,6 +114,7 @@ private:
     RoundedBox *m_liveBarBox = nullptr;
     PulseDot *m_liveDot = nullptr;
     QLabel *m_liveLabel = nullptr;
+    RumbleMeters *m_rumble = nullptr;
 };
 
 } // namespace corvane

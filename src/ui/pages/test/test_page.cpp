@@ -46,6 +46,8 @@ TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
     m_panel = new TestControllerPanel([this](const CorvaneState &state) { m_server.testUpdate(state); });
     m_panel->setPhoneState(server.lastState());
     connect(&server, &WsServer::lastStateChanged, m_panel, &TestControllerPanel::setPhoneState);
+    m_panel->setRumble(server.testRumble());
+    connect(&server, &WsServer::testRumbleChanged, m_panel, &TestControllerPanel::setRumble);
     column->addWidget(new DeskCard(m_panel, metrics::cardInset, this));
     column->addStretch(1);
 

@@ -1,0 +1,187 @@
+#include "phone_trust.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace corvane {
+
+namespace {
+const QString askKey = QStringLiteral("ask_new_phones_v1");
+const QString pairingKeyName = QStringLiteral("pairing_key_v1");
+const QString rememberedKey = QStringLiteral("remembered_phones_v1");
+
+// Beyond this the oldest is dropped: a list the owner can still read and tidy.
+constexpr std::size_t maxRemembered = 64;
+constexpr qsizetype keyLength = 22; // 16 bytes in base64url, unpadded
+
+const char *kindName(PhoneKind kind) { return kind == PhoneKind::browser ? "browser" : "app"; }
+
+std::optional<PhoneKind> kindFromName(const std::string &name)
+{
+    if (name == "browser")
+        return PhoneKind::browser;
+    if (name == "app")
+        return PhoneKind::app;
+    return std::nullopt;
+}
+
+std::vector<RememberedPhone> parseRemembered(const QString &text)
+{
+    std::vector<RememberedPhone> phones;
+    const nlohmann::json list = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    if (!list.is_array())
+        return phones;
+    for (const nlohmann::json &entry : list) {
+        if (!entry.is_object())
+            continue;
+        const auto string = [&](const char *key) {
+            const auto found = entry.find(key);
+            return found != entry.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                               : QString();
+        };
+        const std::optional<PhoneKind> kind = kindFromName(string("kind").toStdString());
+        const QString id = string("id");
+        if (!kind || id.isEmpty())
+            continue;
+        phones.push_back({*kind, id, string("address"), QDateTime::fromString(string("allowed"), Qt::ISODate)});
+    }
+    if (phones.size() > maxRemembered)
+        phones.erase(phones.begin(), phones.end() - maxRemembered);
+    return phones;
+}
+} // namespace
+
+QByteArray newPhoneKey()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    return QByteArray(reinterpret_cast<const char *>(words.data()), sizeof words)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+bool isPhoneKey(QByteArrayView text)
+{
+    return text.size() == keyLength && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+                      || c == '_';
+           });
+}
+
+QString deviceFingerprint(QByteArrayView deviceKey)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(deviceKey, QCryptographicHash::Sha256).toHex());
+}
+
+bool sameSecret(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char differ = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return differ == 0;
+}
+
+QString pairingPageAddress(const QString &host, quint16 port, const QByteArrayView key)
+{
+    return QStringLiteral("http://%1:%2/#pair=%3").arg(host).arg(port).arg(QString::fromLatin1(key));
+}
+
+PhoneTrust::PhoneTrust(StoreFactory openStore) : m_openStore(std::move(openStore)), m_pairingKey(newPhoneKey()) {}
+
+void PhoneTrust::load()
+{
+    const auto store = m_openStore ? m_openStore() : nullptr;
+    if (!store || store->status() != QSettings::NoError)
+        return;
+    const QString ask = store->value(askKey).toString();
+    if (ask == QLatin1String("false") || ask == QLatin1String("true"))
+        m_askFirst = ask == QLatin1String("true");
+    const QByteArray key = store->value(pairingKeyName).toString().toLatin1();
+    if (isPhoneKey(key))
+        m_pairingKey = key;
+    m_remembered = parseRemembered(store->value(rememberedKey).toString());
+    if (!isPhoneKey(key))
+        save(); // the key made at construction is the one from now on
+}
+
+void PhoneTrust::save()
+{
+    const auto store = m_openStore ? m_openStore() : nullptr;
+    if (!store || !store->isWritable())
+        return; // kept in memory for this run
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const RememberedPhone &phone : m_remembered)
+        list.push_back({{"kind", kindName(phone.kind)},
+                        {"id", phone.id.toStdString()},
+                        {"address", phone.address.toStdString()},
+                        {"allowed", phone.allowed.toUTC().toString(Qt::ISODate).toStdString()}});
+    store->setValue(askKey, m_askFirst ? QStringLiteral("true") : QStringLiteral("false"));
+    store->setValue(pairingKeyName, QString::fromLatin1(m_pairingKey));
+    store->setValue(rememberedKey, QString::fromStdString(list.dump()));
+    store->sync();
+}
+
+void PhoneTrust::setAskFirst(bool ask)
+{
+    if (ask == m_askFirst)
+        return;
+    m_askFirst = ask;
+    save();
+}
+
+bool PhoneTrust::pairingKeyMatches(QByteArrayView candidate) const { return sameSecret(candidate, m_pairingKey); }
+
+void PhoneTrust::renewPairingKey()
+{
+    m_pairingKey = newPhoneKey();
+    save();
+}
+
+std::vector<RememberedPhone>::iterator PhoneTrust::find(PhoneKind kind, const QString &id)
+{
+    return std::find_if(m_remembered.begin(), m_remembered.end(),
+                        [&](const RememberedPhone &p) { return p.kind == kind && p.id == id; });
+}
+
+bool PhoneTrust::knows(PhoneKind kind, const QString &id) const
+{
+    return !id.isEmpty() && std::any_of(m_remembered.begin(), m_remembered.end(), [&](const RememberedPhone &p) {
+        return p.kind == kind && p.id == id;
+    });
+}
+
+void PhoneTrust::remember(PhoneKind kind, const QString &id, const QString &address)
+{
+    if (id.isEmpty())
+        return;
+    const auto found = find(kind, id);
+    if (found != m_remembered.end()) {
+        if (found->address == address)
+            return;
+        found->address = address;
+    } else {
+        m_remembered.push_back({kind, id, address, QDateTime::currentDateTimeUtc()});
+        if (m_remembered.size() > maxRemembered)
+            m_remembered.erase(m_remembered.begin());
+    }
+    save();
+}
+
+bool PhoneTrust::forget(PhoneKind kind, const QString &id)
+{
+    const auto found = find(kind, id);
+    if (found == m_remembered.end())
+        return false;
+    m_remembered.erase(found);
+    save();
+    return true;
+}
+
+} // namespace corvane

@@ -1,0 +1,108 @@
+#include "rumble_relay.h"
+
+#include "ws_connection.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace corvane {
+
+struct RumbleRelay::Phone {
+    std::weak_ptr<ConnectedPlayer> player;
+    Rumble game;
+    bool buzzing = false;
+    Rumble sent; // what the phone plays now, as far as we told it: it starts silent
+    QElapsedTimer sentAt;
+    QTimer due;     // the interval is over: the newest word goes out
+    QTimer buzzEnd;
+
+    Rumble wanted() const
+    {
+        if (!buzzing)
+            return game;
+        return {std::max(game.large, 1.0), std::max(game.small, 1.0)};
+    }
+};
+
+RumbleRelay::RumbleRelay(std::chrono::milliseconds interval, QObject *parent) : QObject(parent), m_interval(interval)
+{
+}
+
+RumbleRelay::~RumbleRelay() = default;
+
+RumbleRelay::Phone &RumbleRelay::phoneOf(const PlayerPtr &player)
+{
+    auto &slot = m_phones[player.get()];
+    if (!slot) {
+        slot = std::make_unique<Phone>();
+        Phone *phone = slot.get();
+        phone->player = player;
+        for (QTimer *timer : {&phone->due, &phone->buzzEnd}) {
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+        }
+        connect(&phone->due, &QTimer::timeout, this, [this, phone] { sendDue(*phone); });
+        connect(&phone->buzzEnd, &QTimer::timeout, this, [this, phone] {
+            phone->buzzing = false;
+            sendDue(*phone);
+        });
+    }
+    return *slot;
+}
+
+void RumbleRelay::gameRumble(const PlayerPtr &player, const Rumble &rumble)
+{
+    if (!player)
+        return;
+    Phone &phone = phoneOf(player);
+    phone.game = rumble;
+    sendDue(phone);
+}
+
+void RumbleRelay::buzz(const PlayerPtr &player, std::chrono::milliseconds length)
+{
+    if (!player)
+        return;
+    Phone &phone = phoneOf(player);
+    phone.buzzing = true;
+    phone.buzzEnd.start(length);
+    sendDue(phone);
+}
+
+void RumbleRelay::sendDue(Phone &phone)
+{
+    const Rumble wanted = phone.wanted();
+    if (wanted == phone.sent) {
+        phone.due.stop();
+        return;
+    }
+    const auto interval = std::chrono::nanoseconds(m_interval);
+    const auto since = std::chrono::nanoseconds(phone.sentAt.isValid() ? phone.sentAt.nsecsElapsed() : interval.count());
+    if (since < interval) {
+        // Too soon after the last message: the newest word waits for the interval's end.
+        if (!phone.due.isActive())
+            phone.due.start(std::chrono::ceil<std::chrono::milliseconds>(interval - since));
+        return;
+    }
+    phone.due.stop();
+    const PlayerPtr player = phone.player.lock();
+    if (!player || !player->m_socket)
+        return;
+    player->m_socket->sendText(rumbleMessage(wanted));
+    phone.sent = wanted;
+    phone.sentAt.start();
+}
+
+void RumbleRelay::forget(const ConnectedPlayer *player)
+{
+    m_phones.erase(player);
+}
+
+void RumbleRelay::forgetAll()
+{
+    m_phones.clear();
+}
+
+} // namespace corvane

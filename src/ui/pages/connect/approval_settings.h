@@ -1,0 +1,52 @@
+#pragma once
+
+#include "phone_trust.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace corvane {
+
+class DeskButton;
+class DeskLabel;
+class ToggleSwitch;
+class WsServer;
+
+// One phone the owner has allowed: what it is, where it last came from and since when,
+// and Forget.
+class RememberedPhoneRow : public QWidget {
+    Q_OBJECT
+public:
+    RememberedPhoneRow(const RememberedPhone &phone, std::function<void()> onForget, QWidget *parent = nullptr);
+
+    DeskButton *forgetButton() const { return m_forget; }
+
+private:
+    DeskButton *m_forget;
+};
+
+// "NEW PHONES": the setting "Ask before a new phone joins" and the phones allowed so
+// far, each with Forget. Follows the server itself.
+class ApprovalSettings : public QWidget {
+    Q_OBJECT
+public:
+    explicit ApprovalSettings(WsServer &server, QWidget *parent = nullptr);
+
+    void refresh();
+    ToggleSwitch *askSwitch() const { return m_ask; }
+    std::vector<RememberedPhoneRow *> rememberedRows() const;
+
+private:
+    WsServer &m_server;
+    ToggleSwitch *m_ask;
+    DeskLabel *m_askDetail;
+    QVBoxLayout *m_remembered;
+    std::vector<RememberedPhone> m_shown;
+    bool m_built = false;
+};
+
+} // namespace corvane

@@ -1,0 +1,161 @@
+// The Connect page's side of who may play: waiting phones with Allow and Deny, the
+// setting, the phones remembered with Forget, and a new pairing code.
+#include "approval_settings.h"
+#include "address_box.h"
+#include "browser_play.h"
+#include "connect_page.h"
+#include "desk_button.h"
+#include "desk_label.h"
+#include "desk_theme.h"
+#include "../fake_page_host.h"
+#include "loopback_server.h"
+#include "page_shots.h"
+#include "pairing_renew.h"
+#include "qr_reader.h"
+#include "qr_tile.h"
+#include "test_settings.h"
+#include "toggle_switch.h"
+#include "waiting_phones.h"
+#include "ws_server.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <QWebSocket>
+
+#include <QCoro/QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace corvane;
+
+namespace {
+
+class ApprovalPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { applyDeskTheme(*qApp); }
+
+    ApprovalPageTest()
+    {
+        auto options = loopback.options();
+        options.approval = Approval::fromSettings; // as the window: asks unless turned off
+        options.settingsStore = settings.factory();
+        options.helloWait = std::chrono::milliseconds(200);
+        server = std::make_unique<WsServer>(keys, options);
+        page = std::make_unique<ConnectPage>(*server, keys, host, &screen);
+        auto *layout = new QVBoxLayout(&screen);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page.get());
+        test::showAtWidth(screen, 960);
+        QCoro::waitFor(server->start());
+    }
+    ~ApprovalPageTest() override
+    {
+        phones.clear();
+        page.reset();
+        server->dispose();
+    }
+
+    QWebSocket &connectPhone()
+    {
+        phones.push_back(std::make_unique<QWebSocket>());
+        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server->port())));
+        return *phones.back();
+    }
+    WaitingPhonesPanel *waiting() const { return page->findChild<WaitingPhonesPanel *>(); }
+    ApprovalSettings *approval() const { return page->findChild<ApprovalSettings *>(); }
+
+    test::TempSettings settings;
+    KeyMappingService keys{settings.factory()};
+    test::LoopbackSetup loopback;
+    QWidget screen;
+    test::FakePageHost host;
+    std::unique_ptr<WsServer> server;
+    std::unique_ptr<ConnectPage> page;
+    std::vector<std::unique_ptr<QWebSocket>> phones;
+};
+
+} // namespace
+
+TEST_F(ApprovalPageTest, AWaitingPhoneIsShownAtOnceAllowedRememberedForgottenAndDenied)
+{
+    ASSERT_NE(waiting(), nullptr);
+    EXPECT_FALSE(waiting()->isVisible());
+    EXPECT_NE(approval()->findChild<DeskLabel *>(QStringLiteral("noneRemembered")), nullptr);
+
+    QWebSocket &first = connectPhone();
+    QTRY_VERIFY(waiting()->isVisible());
+    ASSERT_EQ(waiting()->rows().size(), 1u);
+    WaitingPhoneRow *row = waiting()->rows()[0];
+    EXPECT_EQ(row->findChild<DeskLabel *>(QStringLiteral("waitingDetail"))->text(), "Corvane app · 127.0.0.1");
+    EXPECT_FALSE(page->playersSection()->isVisible());
+
+    QTest::mouseClick(row->allowButton(), Qt::LeftButton);
+    QTRY_VERIFY(page->playersSection()->isVisible());
+    EXPECT_FALSE(waiting()->isVisible());
+    ASSERT_EQ(approval()->rememberedRows().size(), 1u);
+    const QString detail =
+        approval()->rememberedRows()[0]->findChild<DeskLabel *>(QStringLiteral("rememberedDetail"))->text();
+    EXPECT_TRUE(detail.startsWith("127.0.0.1 · allowed ")) << detail.toStdString();
+
+    // A page in a browser that gives no device key waits too (a picture of both lists).
+    phones.push_back(std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(server->port())));
+    phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+    QTRY_COMPARE(waiting()->rows().size(), 1u);
+    EXPECT_EQ(waiting()->rows()[0]->findChild<DeskLabel *>(QStringLiteral("waitingDetail"))->text(),
+              "Phone in a browser · 127.0.0.1");
+    test::showAtWidth(screen, 960);
+    EXPECT_TRUE(test::saveShot(screen, QStringLiteral("connect_approval_960.png")));
+    QTest::mouseClick(waiting()->rows()[0]->denyButton(), Qt::LeftButton);
+    QTRY_VERIFY(!waiting()->isVisible());
+
+    // Forgotten: the next phone from there is asked about again, and this time denied.
+    QTest::mouseClick(approval()->rememberedRows()[0]->forgetButton(), Qt::LeftButton);
+    QTRY_VERIFY(approval()->rememberedRows().empty());
+    QWebSocket &second = connectPhone();
+    QTRY_COMPARE(waiting()->rows().size(), 1u);
+    QTest::mouseClick(waiting()->rows()[0]->denyButton(), Qt::LeftButton);
+    QTRY_COMPARE(second.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
+    EXPECT_FALSE(waiting()->isVisible());
+    EXPECT_EQ(first.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ApprovalPageTest, TheSwitchTurnsAskingOffAndIsKept)
+{
+    ToggleSwitch *ask = approval()->askSwitch();
+    EXPECT_TRUE(ask->isChecked());
+    QWebSocket &phone = connectPhone();
+    QTRY_VERIFY(waiting()->isVisible());
+
+    QTest::mouseClick(ask, Qt::LeftButton);
+    EXPECT_FALSE(server->askBeforeJoining());
+    QTRY_VERIFY(page->playersSection()->isVisible()); // the waiting phone joined
+    EXPECT_FALSE(waiting()->isVisible());
+    EXPECT_EQ(approval()->findChild<DeskLabel *>(QStringLiteral("askDetail"))->text(),
+              "Any phone on your network joins as soon as it connects.");
+    EXPECT_EQ(settings.open()->value(QStringLiteral("ask_new_phones_v1")).toString(), "false");
+    QTRY_COMPARE(phone.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST_F(ApprovalPageTest, TheBrowserCodeCarriesThePairingKeyAndANewCodeReplacesIt)
+{
+    auto *browser = page->findChild<BrowserPlaySection *>();
+    ASSERT_NE(browser, nullptr);
+    const QString before = browser->addressBox()->text();
+    EXPECT_EQ(before, QStringLiteral("http://%1:%2/#pair=%3")
+                          .arg(server->ip())
+                          .arg(server->port())
+                          .arg(QString::fromLatin1(server->pairingKey())));
+    EXPECT_EQ(test::readQrCodes(browser->qrTile()->grab().toImage()), QStringList{before});
+
+    QTest::mouseClick(page->findChild<PairingRenew *>()->button(), Qt::LeftButton);
+    const QString after = browser->addressBox()->text();
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.endsWith(QString::fromLatin1(server->pairingKey())));
+    EXPECT_EQ(test::readQrCodes(browser->qrTile()->grab().toImage()), QStringList{after});
+
+    // Without asking, the bare address is all a phone needs.
+    server->setAskBeforeJoining(false);
+    EXPECT_EQ(browser->addressBox()->text(), QStringLiteral("http://%1:%2/").arg(server->ip()).arg(server->port()));
+}
