@@ -1,5 +1,5 @@
 # A syntax-only pass, with the MinGW-w64 compiler, over the Windows-only files that use
-# Qt (*_win.cpp, *_win32.cpp outside the Qt-free src/platform/win32). No build here
+# Qt (*_win32.cpp outside the Qt-free src/platform/win32). No build here
 # links Qt for Windows, so without this pass nothing would compile them at all.
 #
 # Qt's headers are the host's (Debian ships Linux builds of them). That is enough for a
@@ -28,7 +28,7 @@ file(CREATE_LINK ${CORVANE_QCORO_HEADERS}/QCoro ${_stage}/QCoro SYMBOLIC)
 file(CREATE_LINK ${CORVANE_QCORO_HEADERS}/qcoro ${_stage}/qcoro SYMBOLIC)
 
 file(GLOB_RECURSE _win_sources CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/src/*_win.cpp ${PROJECT_SOURCE_DIR}/src/*_win32.cpp)
+  ${PROJECT_SOURCE_DIR}/src/*_win32.cpp)
 list(FILTER _win_sources EXCLUDE REGEX "/src/platform/win32/")
 file(GLOB_RECURSE _headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h)
 set(_includes "")

@@ -1,6 +1,6 @@
 #include "discovery_broadcaster.h"
 
-#include "platform.h"
+#include "server_platform.h"
 
 #include <QTimer>
 #include <QUdpSocket>

@@ -1,7 +1,7 @@
 #include "headless.h"
 
 #include "key_mapping_service.h"
-#include "platform.h"
+#include "server_platform.h"
 #include "terminal_qr.h"
 
 #include <QCoreApplication>

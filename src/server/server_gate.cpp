@@ -1,7 +1,7 @@
 #include "server_gate.h"
 
 #include "http_head.h"
-#include "platform.h"
+#include "server_platform.h"
 #include "ws_connection.h"
 
 #include <QNetworkInterface>

@@ -111,7 +111,7 @@ public:
 
 const SetupAdvice &windowsSetupAdvice();
 const SetupAdvice &linuxSetupAdvice();
-// The advice for the outputs in use on this system (platform_*.cpp): Linux's for its
+// The advice for the outputs in use on this system (server_platform_*.cpp): Linux's for its
 // uinput outputs, Windows' for ViGEmBus and SendInput.
 const SetupAdvice &setupAdvice(OutputSystem outputs);
 inline const SetupAdvice &setupAdvice(const SetupFacts &facts) { return setupAdvice(facts.outputs); }

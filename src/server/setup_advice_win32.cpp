@@ -1,6 +1,6 @@
 // Windows: the ViGEmBus driver for the virtual controllers, Windows Firewall (with netsh)
 // for the phones' port, the Game Controllers panel to watch a controller in.
-#include "platform.h"
+#include "server_platform.h"
 #include "setup_advice.h"
 
 namespace corvane {

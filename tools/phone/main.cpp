@@ -2,7 +2,7 @@
 #include "phone_command.h"
 #include "phone_port.h"
 #include "phone_session.h"
-#include "platform.h"
+#include "server_platform.h"
 #include "stdin_reader.h"
 
 #include <QCommandLineParser>

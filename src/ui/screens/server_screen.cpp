@@ -4,7 +4,7 @@
 #include "desk_label.h"
 #include "metrics.h"
 #include "palette.h"
-#include "platform.h"
+#include "server_platform.h"
 #include "sidebar.h"
 #include "system_tools.h"
 #include "transient_message.h"

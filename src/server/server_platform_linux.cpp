@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "server_platform.h"
 #include "setup_advice.h"
 
 #include <QCoreApplication>

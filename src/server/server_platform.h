@@ -1,5 +1,6 @@
 #pragma once
-// The few operating-system calls of the connection server; one file per OS.
+// The few operating-system calls of the connection server; one file per OS
+// (server_platform_win32.cpp, server_platform_linux.cpp).
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
