@@ -2,7 +2,7 @@
 // libraries (widgets, GUI, OpenGL, fonts), so that a server left running in the
 // background takes only what serving phones needs. `corvane --headless` hands over to
 // it when it sits beside corvane; run on its own it is always headless.
-#include "headless.h"
+#include "headless_run.h"
 #include "host_platform.h"
 #include "launch_answer.h"
 

@@ -1,6 +1,6 @@
 // The corvane program: the window, or with --headless the connection server in the
 // terminal.
-#include "headless.h"
+#include "headless_run.h"
 #include "host_platform.h"
 #include "launch_answer.h"
 #include "window_main.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "launch_options.h"
 #include "ws_server.h"
 
 #include <QObject>
@@ -48,9 +47,5 @@ private:
     std::map<const ConnectedPlayer *, Seen> m_seen;
     std::optional<WaitingPhone> m_asked; // the phone the last question was about
 };
-
-// The whole headless program: runs until SIGINT/SIGTERM; 0 after a clean stop, 1 when
-// the server could not start. Needs a QCoreApplication.
-int runHeadless(const LaunchOptions &options);
 
 } // namespace corvane
