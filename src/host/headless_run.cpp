@@ -1,8 +1,8 @@
 #include "headless_run.h"
 
+#include "console.h"
 #include "headless.h"
 #include "key_mapping_service.h"
-#include "server_platform.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -1,8 +1,8 @@
 // corvane-phone: a command-line phone for trying and testing Corvane.
+#include "console.h"
 #include "phone_command.h"
 #include "phone_port.h"
 #include "phone_session.h"
-#include "server_platform.h"
 #include "stdin_reader.h"
 
 #include <QCommandLineParser>
