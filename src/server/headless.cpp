@@ -1,18 +1,9 @@
 #include "headless.h"
 
+#include "server_platform.h"
 #include "terminal_qr.h"
 
 #include <algorithm>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#define corvane_isatty _isatty
-#define corvane_fileno _fileno
-#else
-#include <unistd.h>
-#define corvane_isatty isatty
-#define corvane_fileno fileno
-#endif
 
 namespace corvane {
 
@@ -60,7 +51,7 @@ QCoro::Task<bool> HeadlessRunner::begin()
         line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=uinput); nothing reaches the kernel’s uinput"));
     if (m_server.ip() != QLatin1String("(unknown)")) {
         line(QString());
-        const bool colours = corvane_isatty(corvane_fileno(m_out)) != 0;
+        const bool colours = isTerminal(m_out);
         QString qr = terminalQr(address, colours);
         qr.chop(1);
         line(qr);

@@ -4,11 +4,19 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstdio>
+
 namespace corvane {
 
 // The folder that netsh, powershell and control are started from (the Windows system
 // folder); empty where there is none.
 QString defaultSystemDir();
+
+// A program's file name, as it lies in the system folder: with ".exe" on Windows.
+QString programFileName(const QString &name);
+
+// Whether the stream is written to a terminal (which shows colours).
+bool isTerminal(std::FILE *stream);
 
 // Whether this system has the Windows Firewall that the rule check talks to.
 bool hasWindowsFirewall();

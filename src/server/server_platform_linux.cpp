@@ -5,12 +5,23 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvane {
 
 QString defaultSystemDir()
 {
     return {};
+}
+
+QString programFileName(const QString &name)
+{
+    return name;
+}
+
+bool isTerminal(std::FILE *stream)
+{
+    return isatty(fileno(stream)) != 0;
 }
 
 bool hasWindowsFirewall()

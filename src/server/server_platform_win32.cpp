@@ -1,6 +1,7 @@
 #include "server_platform.h"
 #include "setup_advice.h"
 
+#include <io.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -14,6 +15,16 @@ QString defaultSystemDir()
     if (length == 0 || length >= MAX_PATH)
         return {};
     return QString::fromWCharArray(buffer, static_cast<int>(length));
+}
+
+QString programFileName(const QString &name)
+{
+    return name + QStringLiteral(".exe");
+}
+
+bool isTerminal(std::FILE *stream)
+{
+    return _isatty(_fileno(stream)) != 0;
 }
 
 bool hasWindowsFirewall()

@@ -1,5 +1,7 @@
 #include "system_tools.h"
 
+#include "server_platform.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,12 +21,7 @@ QString systemProgram(const QString &systemDir, const QString &relativePath)
 {
     if (systemDir.isEmpty())
         return {};
-#ifdef Q_OS_WIN
-    const QString name = relativePath + QStringLiteral(".exe");
-#else
-    const QString &name = relativePath;
-#endif
-    return QDir::toNativeSeparators(QDir(systemDir).filePath(name));
+    return QDir::toNativeSeparators(QDir(systemDir).filePath(programFileName(relativePath)));
 }
 
 namespace {
