@@ -52,7 +52,7 @@ Figures figuresOf(std::vector<double> samples)
 }
 
 // One server and one phone; `play(n)` makes the game rumble its n-th strength.
-std::vector<double> measure(OutputLibraries libraries, int samples,
+std::vector<double> measure(OutputChoice libraries, int samples,
                             const std::function<std::function<void(int)>(WsServer &)> &game)
 {
     QTemporaryDir dir;
@@ -134,8 +134,8 @@ int main(int argc, char **argv)
     const int samples = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
 
     // Linux: the game plays an uploaded effect on the pad's event node.
-    OutputLibraries uinput;
-    uinput.uinput = OutputLibraries::Uinput::simulated;
+    OutputChoice uinput;
+    uinput.uinput = OutputChoice::Uinput::simulated;
     report("uinput: game's play -> phone's message", measure(uinput, samples, [](WsServer &) {
         std::vector<int> ids;
         int device = 0;
@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     }));
 
     // Windows' path: the bus's X360 notification, from a thread of the bus.
-    OutputLibraries vigem;
+    OutputChoice vigem;
     vigem.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
     vigem.user32 = QString::fromUtf8(sim::inputLibraryPath);
     static QLibrary bus(QString::fromUtf8(sim::vigemLibraryPath));

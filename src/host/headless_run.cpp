@@ -37,7 +37,7 @@ int runHeadless(const LaunchOptions &options)
     serverOptions.settingsStore = [] {
         return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
     };
-    serverOptions.libraries = OutputLibraries::fromEnvironment(QCoreApplication::applicationDirPath());
+    serverOptions.libraries = OutputChoice::fromEnvironment(QCoreApplication::applicationDirPath());
     WsServer server(keyMapping, serverOptions);
     HeadlessRunner runner(server);
     if (options.ask)

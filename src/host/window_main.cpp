@@ -3,7 +3,7 @@
 #include "corvane_app.h"
 #include "desk_theme.h"
 #include "host_platform.h"
-#include "output_libraries.h"
+#include "output_choice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -78,7 +78,7 @@ int runWindow(const LaunchOptions &options)
 
     CorvaneApp::Options appOptions;
     options.applyTo(appOptions.server);
-    appOptions.server.libraries = OutputLibraries::fromEnvironment(QCoreApplication::applicationDirPath());
+    appOptions.server.libraries = OutputChoice::fromEnvironment(QCoreApplication::applicationDirPath());
     CorvaneApp corvane(std::move(appOptions));
 
     QWidget &window = corvane.window();

@@ -1,6 +1,6 @@
 #include "mouse_service.h"
 
-#include "library_outputs.h"
+#include "win32_outputs.h"
 #include "rounding.h"
 
 namespace corvane {

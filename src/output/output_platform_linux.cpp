@@ -1,42 +1,42 @@
 // Linux: uinput devices unless the Windows libraries (their stand-ins) are asked for.
-#include "library_outputs.h"
-#include "output_libraries.h"
+#include "output_choice.h"
+#include "win32_outputs.h"
 #include "sim_uinput.h"
 #include "uinput_outputs.h"
 
 namespace corvane {
 
 namespace {
-std::shared_ptr<uinput::UinputSystem> uinputFor(const OutputLibraries &libraries)
+std::shared_ptr<uinput::UinputSystem> uinputFor(const OutputChoice &choice)
 {
-    return libraries.uinput == OutputLibraries::Uinput::simulated ? sim::simulatedUinput() : uinput::kernelUinput();
+    return choice.uinput == OutputChoice::Uinput::simulated ? sim::simulatedUinput() : uinput::kernelUinput();
 }
 } // namespace
 
-OutputLibraries::Uinput systemUinput()
+OutputChoice::Uinput systemUinput()
 {
-    return OutputLibraries::Uinput::kernel;
+    return OutputChoice::Uinput::kernel;
 }
 
-std::unique_ptr<PadOutput> makePadOutput(const OutputLibraries &libraries)
+std::unique_ptr<PadOutput> makePadOutput(const OutputChoice &choice)
 {
-    if (libraries.uinput == OutputLibraries::Uinput::off)
-        return makeVigemClientOutput(libraries.vigemClient);
-    return makeUinputPads(uinputFor(libraries));
+    if (choice.uinput == OutputChoice::Uinput::off)
+        return makeVigemClientOutput(choice.vigemClient);
+    return makeUinputPads(uinputFor(choice));
 }
 
-std::unique_ptr<KeyOutput> makeKeyOutput(const OutputLibraries &libraries)
+std::unique_ptr<KeyOutput> makeKeyOutput(const OutputChoice &choice)
 {
-    if (libraries.uinput == OutputLibraries::Uinput::off)
-        return makeSendInputKeys(libraries.user32);
-    return makeUinputKeyboard(uinputFor(libraries), {});
+    if (choice.uinput == OutputChoice::Uinput::off)
+        return makeSendInputKeys(choice.user32);
+    return makeUinputKeyboard(uinputFor(choice), {});
 }
 
-std::unique_ptr<MouseOutput> makeMouseOutput(const OutputLibraries &libraries)
+std::unique_ptr<MouseOutput> makeMouseOutput(const OutputChoice &choice)
 {
-    if (libraries.uinput == OutputLibraries::Uinput::off)
-        return makeSendInputMouse(libraries.user32);
-    return makeUinputMouse(uinputFor(libraries), {});
+    if (choice.uinput == OutputChoice::Uinput::off)
+        return makeSendInputMouse(choice.user32);
+    return makeUinputMouse(uinputFor(choice), {});
 }
 
 } // namespace corvane

@@ -1,35 +1,35 @@
 // Windows: ViGEmClient and SendInput. There is no uinput here: asked for it, the
 // services get libraries that cannot load, so they stay unavailable and harmless.
-#include "library_outputs.h"
-#include "output_libraries.h"
+#include "output_choice.h"
+#include "win32_outputs.h"
 
 namespace corvane {
 
 namespace {
-QString usable(const OutputLibraries &libraries, const QString &name)
+QString usable(const OutputChoice &choice, const QString &name)
 {
-    return libraries.uinput == OutputLibraries::Uinput::off ? name : QString();
+    return choice.uinput == OutputChoice::Uinput::off ? name : QString();
 }
 } // namespace
 
-OutputLibraries::Uinput systemUinput()
+OutputChoice::Uinput systemUinput()
 {
-    return OutputLibraries::Uinput::off;
+    return OutputChoice::Uinput::off;
 }
 
-std::unique_ptr<PadOutput> makePadOutput(const OutputLibraries &libraries)
+std::unique_ptr<PadOutput> makePadOutput(const OutputChoice &choice)
 {
-    return makeVigemClientOutput(usable(libraries, libraries.vigemClient));
+    return makeVigemClientOutput(usable(choice, choice.vigemClient));
 }
 
-std::unique_ptr<KeyOutput> makeKeyOutput(const OutputLibraries &libraries)
+std::unique_ptr<KeyOutput> makeKeyOutput(const OutputChoice &choice)
 {
-    return makeSendInputKeys(usable(libraries, libraries.user32));
+    return makeSendInputKeys(usable(choice, choice.user32));
 }
 
-std::unique_ptr<MouseOutput> makeMouseOutput(const OutputLibraries &libraries)
+std::unique_ptr<MouseOutput> makeMouseOutput(const OutputChoice &choice)
 {
-    return makeSendInputMouse(usable(libraries, libraries.user32));
+    return makeSendInputMouse(usable(choice, choice.user32));
 }
 
 } // namespace corvane

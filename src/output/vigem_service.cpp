@@ -1,6 +1,6 @@
 #include "vigem_service.h"
 
-#include "library_outputs.h"
+#include "win32_outputs.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "connected_player.h"
 #include "corvane_state.h"
 #include "key_mapping_service.h"
-#include "output_libraries.h"
+#include "output_choice.h"
 #include "phone_approval.h"
 #include "phone_port.h"
 #include "setup_advice.h"
@@ -42,7 +42,7 @@ struct WsServerOptions {
     quint16 beaconPort = corvane::beaconPort;
     QString systemDir;   // where netsh, powershell and control are started from
     QString programDir;  // where the driver installer is looked for
-    OutputLibraries libraries;
+    OutputChoice libraries;
 
     // Waits. Tests shorten them so that nothing is sat out.
     std::chrono::milliseconds requestHeadTimeout{5000}; // a request head must be complete by then

@@ -30,7 +30,7 @@ struct UinputServerTest : ServerFixture {
     void startUinputServer()
     {
         WsServer::Options o = options();
-        o.libraries.uinput = OutputLibraries::Uinput::simulated;
+        o.libraries.uinput = OutputChoice::Uinput::simulated;
         server = std::make_unique<WsServer>(keyMapping, o);
         QCoro::waitFor(server->start());
         ASSERT_TRUE(server->running());

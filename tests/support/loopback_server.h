@@ -20,9 +20,9 @@
 namespace corvane::test {
 
 // The stand-in device libraries built beside the program.
-inline OutputLibraries simLibraries()
+inline OutputChoice simLibraries()
 {
-    OutputLibraries libraries;
+    OutputChoice libraries;
     libraries.vigemClient = QString::fromUtf8(sim::vigemLibraryPath);
     libraries.user32 = QString::fromUtf8(sim::inputLibraryPath);
     return libraries;

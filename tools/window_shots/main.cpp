@@ -8,7 +8,7 @@
 // given). Run it under xvfb-run or with QT_QPA_PLATFORM=offscreen.
 #include "corvane_app.h"
 #include "desk_theme.h"
-#include "output_libraries.h"
+#include "output_choice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
     options.server.beaconPort = 9;
     options.server.systemDir = settingsDir.path(); // no outside programs run
     options.server.programDir = settingsDir.path();
-    options.server.libraries = OutputLibraries::fromEnvironment(QCoreApplication::applicationDirPath());
+    options.server.libraries = OutputChoice::fromEnvironment(QCoreApplication::applicationDirPath());
     options.store = [ini] { return std::make_unique<QSettings>(ini, QSettings::IniFormat); };
     options.seams.systemDir = settingsDir.path();
     options.seams.startProgram = [](const QString &, const QStringList &) {};

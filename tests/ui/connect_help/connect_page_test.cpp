@@ -78,7 +78,7 @@ protected:
     }
 
     void makeServer(bool withInstaller = false, bool firewallRuleExists = true,
-                    OutputLibraries::Uinput uinput = OutputLibraries::Uinput::off,
+                    OutputChoice::Uinput uinput = OutputChoice::Uinput::off,
                     std::chrono::milliseconds pingInterval = WsServerOptions{}.pingInterval)
     {
         if (withInstaller) {
@@ -223,7 +223,7 @@ TEST_F(ConnectPageTest, FirewallRuleThatCouldNotBeAddedLeadsToHelp)
 TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallIsLinuxs)
 {
     test::ScopedEnv denied("CORVANE_SIM_UINPUT", "denied");
-    makeServer(/*withInstaller=*/true, /*firewallRuleExists=*/false, OutputLibraries::Uinput::simulated);
+    makeServer(/*withInstaller=*/true, /*firewallRuleExists=*/false, OutputChoice::Uinput::simulated);
     start();
     EXPECT_EQ(row(CheckRow::controller).state, Check::warn);
     EXPECT_EQ(row(CheckRow::controller).detail, "Can’t open /dev/uinput — give your user access once (a udev rule)");
@@ -253,7 +253,7 @@ TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallIsLinuxs)
 // updated in place.
 TEST_F(ConnectPageTest, PlayerRowShowsItsLink)
 {
-    makeServer(false, true, OutputLibraries::Uinput::off, std::chrono::milliseconds(100));
+    makeServer(false, true, OutputChoice::Uinput::off, std::chrono::milliseconds(100));
     start();
     connectPhone();
     QTRY_COMPARE(playerRows().size(), 1);

@@ -180,7 +180,7 @@ TEST_F(TestPageTest, MissingDriverShowsTheDangerBannerWithoutJoyCpl)
 TEST_F(TestPageTest, OnUinputTheLivePadIsAUinputDeviceWithoutJoyCpl)
 {
     WsServer::Options o = options();
-    o.libraries.uinput = OutputLibraries::Uinput::simulated;
+    o.libraries.uinput = OutputChoice::Uinput::simulated;
     makeServer(std::move(o));
     startServer();
     showPage();
@@ -201,7 +201,7 @@ TEST_F(TestPageTest, OnUinputWithoutAccessTheBannerLeadsToHelp)
 {
     test::ScopedEnv denied("CORVANE_SIM_UINPUT", "denied");
     WsServer::Options o = options();
-    o.libraries.uinput = OutputLibraries::Uinput::simulated;
+    o.libraries.uinput = OutputChoice::Uinput::simulated;
     makeServer(std::move(o));
     startServer();
     showPage();

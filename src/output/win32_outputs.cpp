@@ -1,4 +1,4 @@
-#include "library_outputs.h"
+#include "win32_outputs.h"
 
 #include "input_records.h"
 #include "library_binding.h"

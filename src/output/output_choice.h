@@ -12,7 +12,7 @@ namespace corvane {
 // user32 (with CORVANE_SIMULATE=1 the stand-ins built beside the program, src/sim, so
 // the whole path can be watched on any system). On Linux the program uses uinput
 // devices instead, or with CORVANE_SIMULATE=uinput their recording stand-in.
-struct OutputLibraries {
+struct OutputChoice {
     QString vigemClient = QStringLiteral("ViGEmClient.dll");
     QString user32 = QStringLiteral("user32.dll");
 
@@ -25,16 +25,16 @@ struct OutputLibraries {
 
     // Reads CORVANE_SIMULATE; programDir is the folder of the running executable.
     // Without it, each system's own real outputs.
-    static OutputLibraries fromEnvironment(const QString &programDir);
+    static OutputChoice fromEnvironment(const QString &programDir);
 };
 
 // The outputs for these choices; one file per OS (output_platform_*.cpp). Where uinput
 // is not built, a uinput choice gives outputs that stay unavailable.
-std::unique_ptr<PadOutput> makePadOutput(const OutputLibraries &libraries);
-std::unique_ptr<KeyOutput> makeKeyOutput(const OutputLibraries &libraries);
-std::unique_ptr<MouseOutput> makeMouseOutput(const OutputLibraries &libraries);
+std::unique_ptr<PadOutput> makePadOutput(const OutputChoice &choice);
+std::unique_ptr<KeyOutput> makeKeyOutput(const OutputChoice &choice);
+std::unique_ptr<MouseOutput> makeMouseOutput(const OutputChoice &choice);
 
 // This system's own outputs when nothing is simulated.
-OutputLibraries::Uinput systemUinput();
+OutputChoice::Uinput systemUinput();
 
 } // namespace corvane

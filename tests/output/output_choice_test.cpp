@@ -1,4 +1,4 @@
-#include "output_libraries.h"
+#include "output_choice.h"
 
 #include "corvane_sim_paths.h"
 #include "keyboard_service.h"
@@ -14,26 +14,26 @@ using corvane::test::ScopedEnv;
 
 namespace {
 
-TEST(OutputLibraries, SystemLibrariesUnlessSimulating)
+TEST(OutputChoice, SystemLibrariesUnlessSimulating)
 {
     const QString binDir = QFileInfo(QString::fromUtf8(sim::vigemLibraryPath)).absolutePath();
     for (const QByteArray &value : {QByteArray(), QByteArray("0"), QByteArray("yes")}) {
         ScopedEnv simulate("CORVANE_SIMULATE", value);
-        const auto libraries = OutputLibraries::fromEnvironment(binDir);
+        const auto libraries = OutputChoice::fromEnvironment(binDir);
         EXPECT_EQ(libraries.vigemClient, QStringLiteral("ViGEmClient.dll"));
         EXPECT_EQ(libraries.user32, QStringLiteral("user32.dll"));
         EXPECT_EQ(libraries.uinput, systemUinput()); // Linux: /dev/uinput
     }
     {
         ScopedEnv simulate("CORVANE_SIMULATE", "uinput");
-        EXPECT_EQ(OutputLibraries::fromEnvironment(binDir).uinput, OutputLibraries::Uinput::simulated);
+        EXPECT_EQ(OutputChoice::fromEnvironment(binDir).uinput, OutputChoice::Uinput::simulated);
     }
 
     ScopedEnv simulate("CORVANE_SIMULATE", "1");
-    const auto libraries = OutputLibraries::fromEnvironment(binDir);
+    const auto libraries = OutputChoice::fromEnvironment(binDir);
     EXPECT_EQ(libraries.vigemClient, QString::fromUtf8(sim::vigemLibraryPath));
     EXPECT_EQ(libraries.user32, QString::fromUtf8(sim::inputLibraryPath));
-    EXPECT_EQ(libraries.uinput, OutputLibraries::Uinput::off);
+    EXPECT_EQ(libraries.uinput, OutputChoice::Uinput::off);
 
     // The program's loading code accepts them.
     VigemService vigem(libraries.vigemClient, [](const std::string &) {});
