@@ -1,7 +1,7 @@
 #pragma once
 
 #include "key_catalogue.h"
-#include "output_backends.h"
+#include "output_interfaces.h"
 
 #include <QString>
 

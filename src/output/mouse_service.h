@@ -1,7 +1,7 @@
 #pragma once
 
 #include "corvane_state.h"
-#include "output_backends.h"
+#include "output_interfaces.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "output_backends.h"
+#include "output_interfaces.h"
 
 #include <QString>
 

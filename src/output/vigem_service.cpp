@@ -3,7 +3,6 @@
 #include "win32_outputs.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace corvane {
@@ -11,13 +10,6 @@ namespace corvane {
 namespace {
 constexpr std::size_t kMaxPads = 4;
 } // namespace
-
-void printLogLine(const std::string &line)
-{
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 struct VigemService::Impl {
     std::unique_ptr<PadOutput> output;

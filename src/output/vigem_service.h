@@ -1,7 +1,8 @@
 #pragma once
 
 #include "corvane_state.h"
-#include "output_backends.h"
+#include "output_interfaces.h"
+#include "output_log.h"
 
 #include <QString>
 

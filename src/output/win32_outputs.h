@@ -2,7 +2,7 @@
 // The outputs of Windows: ViGEmClient for the pads and user32's SendInput for the
 // keyboard and mouse, loaded at run time by file name (the stand-ins of src/sim under
 // CORVANE_SIMULATE=1, on every system).
-#include "output_backends.h"
+#include "output_interfaces.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 // One implementation per system: setup_advice_win32.cpp (ViGEmBus, Windows Firewall)
 // and setup_advice_linux.cpp (uinput, a firewall such as ufw). The Windows one is built
 // everywhere, since CORVANE_SIMULATE=1 runs the Windows outputs on any system.
-#include "output_backends.h"
+#include "output_interfaces.h"
 #include "phone_port.h"
 #include "system_tools.h"
 

@@ -15,11 +15,6 @@
 
 namespace corvane {
 
-using LogSink = std::function<void(const std::string &line)>;
-
-// One line on standard output, flushed at once.
-void printLogLine(const std::string &line);
-
 // Which system carries the outputs; pages and the headless runner word their advice by it.
 enum class OutputSystem { vigem, uinput };
 
