@@ -27,15 +27,16 @@ enum class SetupNeed {
     module, // there is no working /dev/uinput: the uinput module is not loaded
 };
 
-// One virtual Xbox 360 controller, owned by the service. A removed pad is never fed,
-// queried or removed again; ask the service for a new one instead.
-class VigemPad {
+// One virtual Xbox 360 controller of the bridge (a ViGEmBus target on Windows, a uinput
+// device on Linux), owned by the service. A removed pad is never fed, queried or removed
+// again; ask the service for a new one instead.
+class VirtualPad {
 public:
-    virtual ~VigemPad() = default;
+    virtual ~VirtualPad() = default;
     bool removed() const { return m_removed; }
 
 protected:
-    VigemPad() = default;
+    VirtualPad() = default;
 
 private:
     friend class VigemService;
@@ -44,9 +45,9 @@ private:
 };
 
 // A game's rumble on one pad, as the system reports it.
-using RumbleSink = std::function<void(VigemPad &pad, const Rumble &rumble)>;
+using RumbleSink = std::function<void(VirtualPad &pad, const Rumble &rumble)>;
 
-// Virtual pads: the bus connection, plugging, feeding and unplugging.
+// Virtual pads: the bridge (connecting to it), plugging, feeding and unplugging.
 class PadOutput {
 public:
     struct Connection {
@@ -67,11 +68,11 @@ public:
     virtual bool connected() const = 0;
     virtual void disconnect() = 0;
     // A new pad, or null with the reason in failure.
-    virtual std::shared_ptr<VigemPad> plug(std::string &failure) = 0;
+    virtual std::shared_ptr<VirtualPad> plug(std::string &failure) = 0;
     // Sends a state; the reason when it could not be sent and should be logged.
-    virtual std::string feed(VigemPad &pad, const CorvaneState &state) = 0;
-    virtual std::optional<unsigned> userIndex(VigemPad &pad) = 0;
-    virtual void unplug(VigemPad &pad) = 0;
+    virtual std::string feed(VirtualPad &pad, const CorvaneState &state) = 0;
+    virtual std::optional<unsigned> userIndex(VirtualPad &pad) = 0;
+    virtual void unplug(VirtualPad &pad) = 0;
     // Where the games' rumble on the pads goes; it may come at any later turn of the
     // event loop, never from inside a call of ours.
     virtual void setRumbleSink(RumbleSink sink) = 0;

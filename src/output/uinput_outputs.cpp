@@ -139,7 +139,7 @@ private:
     QTimer m_timer;
 };
 
-class UinputPad final : public VigemPad {
+class UinputPad final : public VirtualPad {
 public:
     std::unique_ptr<UinputDevice> device;
     PadValues last; // what the device reports now; a new device reports all zeros
@@ -179,7 +179,7 @@ public:
     bool connected() const override { return m_connected; }
     void disconnect() override { m_connected = false; }
 
-    std::shared_ptr<VigemPad> plug(std::string &failure) override
+    std::shared_ptr<VirtualPad> plug(std::string &failure) override
     {
         auto pad = std::make_shared<UinputPad>();
         pad->device = UinputDevice::create(m_system, xbox360PadSpec(), failure);
@@ -199,7 +199,7 @@ public:
         return pad;
     }
 
-    std::string feed(VigemPad &base, const CorvaneState &state) override
+    std::string feed(VirtualPad &base, const CorvaneState &state) override
     {
         auto &pad = static_cast<UinputPad &>(base);
         if (pad.device->dead())
@@ -219,10 +219,10 @@ public:
         return failure;
     }
 
-    std::optional<unsigned> userIndex(VigemPad &) override { return std::nullopt; }
+    std::optional<unsigned> userIndex(VirtualPad &) override { return std::nullopt; }
 
     // What the pad holds is let go and synced before the device goes.
-    void unplug(VigemPad &base) override
+    void unplug(VirtualPad &base) override
     {
         auto &pad = static_cast<UinputPad &>(base);
         pad.requests.reset();

@@ -14,12 +14,12 @@ constexpr std::size_t kMaxPads = 4;
 struct VigemService::Impl {
     std::unique_ptr<PadOutput> output;
     LogSink log;
-    std::vector<std::shared_ptr<VigemPad>> pads; // in insertion order
+    std::vector<std::shared_ptr<VirtualPad>> pads; // in insertion order
     bool available = false;
     SetupNeed need = SetupNeed::none; // of the last initialisation
     RumbleHandler rumbleHandler;
 
-    void passOn(const std::shared_ptr<VigemPad> &pad, const Rumble &rumble)
+    void passOn(const std::shared_ptr<VirtualPad> &pad, const Rumble &rumble)
     {
         if (pad->m_rumble == rumble)
             return;
@@ -43,9 +43,9 @@ VigemService::VigemService(std::unique_ptr<PadOutput> output, LogSink log) : d(s
 {
     d->output = std::move(output);
     d->log = log ? std::move(log) : LogSink(printLogLine);
-    d->output->setRumbleSink([impl = d.get()](VigemPad &pad, const Rumble &rumble) {
+    d->output->setRumbleSink([impl = d.get()](VirtualPad &pad, const Rumble &rumble) {
         const auto it = std::find_if(impl->pads.begin(), impl->pads.end(),
-                                     [&](const std::shared_ptr<VigemPad> &p) { return p.get() == &pad; });
+                                     [&](const std::shared_ptr<VirtualPad> &p) { return p.get() == &pad; });
         if (it != impl->pads.end() && !pad.m_removed) // a late word about a pad we let go is dropped
             impl->passOn(*it, rumble);
     });
@@ -70,12 +70,12 @@ bool VigemService::initialize()
     return false;
 }
 
-std::shared_ptr<VigemPad> VigemService::addPad()
+std::shared_ptr<VirtualPad> VigemService::addPad()
 {
     if (!d->available || !d->output->connected() || d->pads.size() >= kMaxPads)
         return {};
     std::string failure;
-    std::shared_ptr<VigemPad> pad = d->output->plug(failure);
+    std::shared_ptr<VirtualPad> pad = d->output->plug(failure);
     if (!pad) {
         d->logLine("addPad failed: ", failure);
         return {};
@@ -84,7 +84,7 @@ std::shared_ptr<VigemPad> VigemService::addPad()
     return pad;
 }
 
-void VigemService::update(const std::shared_ptr<VigemPad> &pad, const CorvaneState &state)
+void VigemService::update(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state)
 {
     if (!pad || pad->m_removed || !d->available || !d->output->connected())
         return;
@@ -93,14 +93,14 @@ void VigemService::update(const std::shared_ptr<VigemPad> &pad, const CorvaneSta
         d->logLine("update error: ", failure);
 }
 
-std::optional<unsigned> VigemService::userIndex(const std::shared_ptr<VigemPad> &pad)
+std::optional<unsigned> VigemService::userIndex(const std::shared_ptr<VirtualPad> &pad)
 {
     if (!pad || pad->m_removed || !d->output->connected())
         return std::nullopt;
     return d->output->userIndex(*pad);
 }
 
-void VigemService::removePad(const std::shared_ptr<VigemPad> &pad)
+void VigemService::removePad(const std::shared_ptr<VirtualPad> &pad)
 {
     if (!pad || pad->m_removed)
         return;

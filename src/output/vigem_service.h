@@ -28,10 +28,10 @@ public:
     VigemService &operator=(const VigemService &) = delete;
 
     bool initialize();
-    std::shared_ptr<VigemPad> addPad();
-    void update(const std::shared_ptr<VigemPad> &pad, const CorvaneState &state);
-    std::optional<unsigned> userIndex(const std::shared_ptr<VigemPad> &pad);
-    void removePad(const std::shared_ptr<VigemPad> &pad); // safe to call twice
+    std::shared_ptr<VirtualPad> addPad();
+    void update(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state);
+    std::optional<unsigned> userIndex(const std::shared_ptr<VirtualPad> &pad);
+    void removePad(const std::shared_ptr<VirtualPad> &pad); // safe to call twice
     void dispose();
     bool reinitialize();
 
@@ -48,7 +48,7 @@ public:
     // A game changed the rumble of one of our pads (ViGEmBus's notification, or the force
     // feedback of a uinput pad); told only of changes. A pad removed while it rumbled is
     // told a stop first.
-    using RumbleHandler = std::function<void(const std::shared_ptr<VigemPad> &pad, const Rumble &rumble)>;
+    using RumbleHandler = std::function<void(const std::shared_ptr<VirtualPad> &pad, const Rumble &rumble)>;
     void setRumbleHandler(RumbleHandler handler);
     OutputSystem system() const;
     // Whether the system gives pads a controller slot (userIndex) that player

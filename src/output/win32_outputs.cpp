@@ -34,7 +34,7 @@ struct InitFailure {
     std::string description;
 };
 
-class ClientPad final : public VigemPad {
+class ClientPad final : public VirtualPad {
 public:
     explicit ClientPad(win32::VigemTarget *target) : target(target) {}
     win32::VigemTarget *target;
@@ -86,7 +86,7 @@ public:
         m_client = nullptr;
     }
 
-    std::shared_ptr<VigemPad> plug(std::string &failure) override
+    std::shared_ptr<VirtualPad> plug(std::string &failure) override
     {
         win32::VigemTarget *target = m_fn.targetAlloc();
         if (!target) {
@@ -110,7 +110,7 @@ public:
         return pad;
     }
 
-    std::string feed(VigemPad &pad, const CorvaneState &state) override
+    std::string feed(VirtualPad &pad, const CorvaneState &state) override
     {
         XusbReport report;
         try {
@@ -122,7 +122,7 @@ public:
         return {};
     }
 
-    std::optional<unsigned> userIndex(VigemPad &pad) override
+    std::optional<unsigned> userIndex(VirtualPad &pad) override
     {
         if (!m_fn.getUserIndex)
             return std::nullopt;
@@ -132,7 +132,7 @@ public:
         return index;
     }
 
-    void unplug(VigemPad &base) override
+    void unplug(VirtualPad &base) override
     {
         auto &pad = static_cast<ClientPad &>(base);
         std::erase(m_pads, &pad);

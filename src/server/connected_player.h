@@ -18,7 +18,7 @@ class QTimer;
 
 namespace corvane {
 
-class VigemPad;
+class VirtualPad;
 class WsConnection;
 
 class ConnectedPlayer {
@@ -43,7 +43,7 @@ private:
     QString m_address;
     PhoneIdentity m_identity; // what it is remembered by, and forgotten by when sent away
     QPointer<WsConnection> m_socket;
-    std::shared_ptr<VigemPad> m_pad;
+    std::shared_ptr<VirtualPad> m_pad;
     CorvaneState m_state;
     int m_number = 0;
     // The frame and departure connections; cancelled when the player goes or the

@@ -103,7 +103,7 @@ void InputRouter::applyPending()
     }
 }
 
-void InputRouter::feedPad(const std::shared_ptr<VigemPad> &pad, const CorvaneState &state)
+void InputRouter::feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state)
 {
     if (pad && m_keyMapping.mode() != OutputMode::keyboard)
         m_vigem.update(pad, state);

@@ -16,7 +16,7 @@ class KeyMappingService;
 class KeyboardService;
 class MouseService;
 class PlayerRoster;
-class VigemPad;
+class VirtualPad;
 class VigemService;
 
 class InputRouter : public QObject {
@@ -41,7 +41,7 @@ public:
     // The bridge was torn down as a whole; the test pad went with it.
     void forgetTestPad() { m_testPad.reset(); }
     bool hasTestPad() const { return m_testPad != nullptr; }
-    const std::shared_ptr<VigemPad> &testPad() const { return m_testPad; }
+    const std::shared_ptr<VirtualPad> &testPad() const { return m_testPad; }
 
     void _onOutputSettingsChanged(bool running);
     void _syncKeys();
@@ -61,7 +61,7 @@ signals:
 private:
     void applyPending();
     // Sends a state to a source's virtual controller unless the mode is keyboard only.
-    void feedPad(const std::shared_ptr<VigemPad> &pad, const CorvaneState &state);
+    void feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state);
     void setLastState(const CorvaneState &state, bool notify = true);
     void releaseMouseOf(const ConnectedPlayer &player);
 
@@ -75,7 +75,7 @@ private:
     std::uint64_t m_turn = 1;
     std::size_t m_firstTurn = 0; // who goes first on the next turn
     PlayerPtr m_lastPlayer;
-    std::shared_ptr<VigemPad> m_testPad;
+    std::shared_ptr<VirtualPad> m_testPad;
     CorvaneState m_testState;
     CorvaneState m_lastState;
 };

@@ -168,7 +168,7 @@ void PlayerRoster::_attachPad(const PlayerPtr &player)
     timer->setInterval(m_timings.slotSearchInterval);
     player->m_slotSearch = timer;
     std::weak_ptr<ConnectedPlayer> weak = player;
-    std::weak_ptr<VigemPad> pad = player->m_pad;
+    std::weak_ptr<VirtualPad> pad = player->m_pad;
     connect(timer, &QTimer::timeout, timer, [this, weak, pad, timer, attempts = 0]() mutable {
         auto p = weak.lock();
         const bool present = p && contains(p.get());

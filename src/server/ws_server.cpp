@@ -99,7 +99,7 @@ struct WsServer::Impl {
                               },
                               owner))
     {
-        vigem.setRumbleHandler([this](const std::shared_ptr<VigemPad> &pad, const Rumble &r) { padRumbled(pad, r); });
+        vigem.setRumbleHandler([this](const std::shared_ptr<VirtualPad> &pad, const Rumble &r) { padRumbled(pad, r); });
         if (options.systemDir.isEmpty())
             options.systemDir = defaultSystemDir();
         if (options.programDir.isEmpty() && QCoreApplication::instance())
@@ -109,7 +109,7 @@ struct WsServer::Impl {
     }
 
     // A game's rumble goes to the phone whose controller it is, or to the Test page.
-    void padRumbled(const std::shared_ptr<VigemPad> &pad, const Rumble &r)
+    void padRumbled(const std::shared_ptr<VirtualPad> &pad, const Rumble &r)
     {
         if (pad == router.testPad()) {
             setTestRumble(r);

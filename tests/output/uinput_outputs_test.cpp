@@ -130,7 +130,7 @@ TEST_F(UinputPadTest, StatesBecomeBatchesOfChanges)
 TEST_F(UinputPadTest, FourPadsAtMostEachRemovedOnce)
 {
     ASSERT_TRUE(service.initialize());
-    std::vector<std::shared_ptr<VigemPad>> pads;
+    std::vector<std::shared_ptr<VirtualPad>> pads;
     for (int i = 0; i < 4; ++i)
         pads.push_back(service.addPad());
     EXPECT_EQ(service.addPad(), nullptr);
@@ -354,7 +354,7 @@ TEST(UinputForceFeedback, EffectsAsGamesUseThem)
         SimTrace trace;
         std::vector<Rumble> rumbles;
         VigemService service(makeUinputPads(sim::simulatedUinput()), [](const std::string &) {});
-        service.setRumbleHandler([&](const std::shared_ptr<VigemPad> &, const Rumble &r) { rumbles.push_back(r); });
+        service.setRumbleHandler([&](const std::shared_ptr<VirtualPad> &, const Rumble &r) { rumbles.push_back(r); });
         ASSERT_TRUE(service.initialize());
         auto pad = service.addPad();
         ASSERT_TRUE(pad);

@@ -70,7 +70,7 @@ TEST_F(VigemServiceTest, AtMostFourPadsAndEachRemovedOnce)
 {
     auto service = make();
     ASSERT_TRUE(service->initialize());
-    std::vector<std::shared_ptr<VigemPad>> pads;
+    std::vector<std::shared_ptr<VirtualPad>> pads;
     for (int i = 0; i < 4; ++i)
         pads.push_back(service->addPad());
     EXPECT_TRUE(std::all_of(pads.begin(), pads.end(), [](const auto &p) { return p != nullptr; }));
@@ -287,8 +287,8 @@ TEST_F(VigemServiceTest, GamesRumbleComesBackThroughTheNotification)
     ASSERT_NE(fire, nullptr);
 
     auto service = make();
-    std::vector<std::pair<VigemPad *, Rumble>> heard;
-    service->setRumbleHandler([&](const std::shared_ptr<VigemPad> &pad, const Rumble &r) { heard.emplace_back(pad.get(), r); });
+    std::vector<std::pair<VirtualPad *, Rumble>> heard;
+    service->setRumbleHandler([&](const std::shared_ptr<VirtualPad> &pad, const Rumble &r) { heard.emplace_back(pad.get(), r); });
     ASSERT_TRUE(service->initialize());
     auto first = service->addPad();
     auto second = service->addPad();
