@@ -182,7 +182,7 @@ public:
     std::shared_ptr<VirtualPad> plug(std::string &failure) override
     {
         auto pad = std::make_shared<UinputPad>();
-        pad->device = UinputDevice::create(m_system, xbox360PadSpec(), failure);
+        pad->device = UinputDevice::create(m_system, xbox360PadDescription(), failure);
         if (!pad->device)
             return nullptr;
         // A game's upload waits in the kernel until we answer it: the requests are served
@@ -402,7 +402,7 @@ private:
 
 } // namespace
 
-DeviceDescription xbox360PadSpec()
+DeviceDescription xbox360PadDescription()
 {
     DeviceDescription description;
     description.name = "Microsoft X-Box 360 pad";

@@ -22,7 +22,7 @@ struct PadValues {
 // The identity and capabilities of the virtual pad: those the kernel's xpad driver
 // gives a wired Xbox 360 controller, so that games and SDL's mapping database know it,
 // force feedback included (rumble; games' requests are served from the event loop).
-uinput::DeviceDescription xbox360PadSpec();
+uinput::DeviceDescription xbox360PadDescription();
 
 // A state as the pad reports it: sticks × 32767 and triggers × 255, rounded (halves
 // away from zero) and clamped like the Windows report; stick Y grows downwards as in

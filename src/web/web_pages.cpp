@@ -133,12 +133,12 @@ std::optional<ByteRange> parseRange(const QByteArray &header, qsizetype size)
 {
     if (!header.startsWith("bytes="))
         return std::nullopt;
-    const QByteArray spec = header.mid(6).trimmed();
-    const qsizetype dash = spec.indexOf('-');
-    if (dash < 0 || spec.indexOf(',') >= 0)
+    const QByteArray bounds = header.mid(6).trimmed();
+    const qsizetype dash = bounds.indexOf('-');
+    if (dash < 0 || bounds.indexOf(',') >= 0)
         return std::nullopt;
-    const QByteArray from = spec.left(dash).trimmed();
-    const QByteArray to = spec.mid(dash + 1).trimmed();
+    const QByteArray from = bounds.left(dash).trimmed();
+    const QByteArray to = bounds.mid(dash + 1).trimmed();
     const auto number = [](const QByteArray &digits, qsizetype &out) {
         if (digits.isEmpty() || digits.size() > 15)
             return false;

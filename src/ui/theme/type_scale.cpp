@@ -22,9 +22,9 @@ QFont makeFont(const QString &family, qreal size, int weight)
 }
 } // namespace
 
-const TextStyleSpec &definition(TextStyle style)
+const TextStyleDefinition &definition(TextStyle style)
 {
-    static const TextStyleSpec specs[] = {
+    static const TextStyleDefinition styles[] = {
         /* pageTitle    */ {26.0, 800, -0.5, 1.15, palette::textPrimary, false},
         /* cardTitle    */ {17.0, 700, -0.2, 0.0, palette::textPrimary, false},
         /* strong       */ {14.0, 700, 0.0, 0.0, palette::textPrimary, false},
@@ -33,7 +33,7 @@ const TextStyleSpec &definition(TextStyle style)
         /* sectionLabel */ {11.0, 700, 1.3, 0.0, palette::textFaint, false},
         /* mono         */ {13.0, 600, 0.0, 0.0, palette::textPrimary, true},
     };
-    return specs[static_cast<int>(style)];
+    return styles[static_cast<int>(style)];
 }
 
 QFont font(TextStyle style)

@@ -13,7 +13,7 @@ inline const QString monoFamily = QStringLiteral("JetBrainsMono");
 
 enum class TextStyle { pageTitle, cardTitle, strong, body, small, sectionLabel, mono };
 
-struct TextStyleSpec {
+struct TextStyleDefinition {
     qreal size;          // logical pixels
     int weight;          // 100..900
     qreal letterSpacing; // logical pixels, absolute
@@ -22,7 +22,7 @@ struct TextStyleSpec {
     bool monospace;
 };
 
-const TextStyleSpec &definition(TextStyle style);
+const TextStyleDefinition &definition(TextStyle style);
 
 // The style's font and colour.
 QFont font(TextStyle style);
