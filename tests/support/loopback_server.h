@@ -2,7 +2,7 @@
 // The one set-up for tests that need a live connection server on this machine: an
 // OS-chosen port, the beacon sent to a local socket, a stand-in system folder, an empty
 // program folder, the stand-in device libraries and short waits; and phones that are
-// real WebSocket clients on loopback. Link corvane_test_loopback.
+// real WebSocket clients on loopback. Link corvane_test_support.
 #include "corvane_sim_paths.h"
 #include "fake_system_dir.h"
 #include "ws_server.h"
