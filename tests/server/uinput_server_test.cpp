@@ -55,8 +55,12 @@ TEST_F(UinputServerTest, PhonePressingAGetsAnXbox360PadAndKeepsItsNumber)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !trace.uinputBatches(pad).empty(); }, 5000));
     EXPECT_EQ(trace.uinputBatches(pad), (std::vector<Batch>{{{1, 304, 1}, syn}}));
 
-    // No controller slots on Linux: the numbers stay as given.
-    QTest::qWait(400);
+    // No controller slots on Linux: the numbers stay as given. The server's next ping
+    // comes well after any slot lookup would have, and its link message after that.
+    for (auto *phone : {first.get(), second.get()}) {
+        const int links = phone->links();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return phone->links() > links; }, 5000));
+    }
     EXPECT_EQ(first->numbers(), std::vector<int>{1});
     EXPECT_EQ(second->numbers(), std::vector<int>{2});
 
