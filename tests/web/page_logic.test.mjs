@@ -445,6 +445,15 @@ test('the controls moved when the window changed size, and whenever the phone is
   assert.equal(moved(), true);
 });
 
+test('the style sheet types each colour once, as a variable of its palette', () => {
+  const css = readFileSync(new URL('../../src/web/page/style.css', import.meta.url), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
+  const palette = css.match(/:root\s*\{[^}]*\}/)[0];
+  const literal = /#[0-9a-f]{3,8}\b|\brgba?\(\s*\d/gi;
+  assert.deepEqual(css.replace(palette, '').match(literal), null);
+  const values = palette.match(/#[0-9a-f]{3,8}\b|\d+, \d+, \d+/gi).map((v) => v.toLowerCase());
+  assert.deepEqual(values.filter((v, i) => values.indexOf(v) !== i), [], 'a colour named twice');
+});
+
 // --- sending --------------------------------------------------------------------------
 
 test('stick motion: the first change in a frame goes at once, the rest of that frame as one message when the next starts', () => {
