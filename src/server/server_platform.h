@@ -18,6 +18,10 @@ QString programFileName(const QString &name);
 // Whether the stream is written to a terminal (which shows colours).
 bool isTerminal(std::FILE *stream);
 
+// The udev rule the Linux package installs to give the user at the PC access to
+// /dev/uinput; empty where no package brings one.
+QString packagedUinputRulePath();
+
 // Whether this system has the Windows Firewall that the rule check talks to.
 bool hasWindowsFirewall();
 

@@ -24,6 +24,11 @@ bool isTerminal(std::FILE *stream)
     return isatty(fileno(stream)) != 0;
 }
 
+QString packagedUinputRulePath()
+{
+    return QStringLiteral("/usr/lib/udev/rules.d/60-corvane-uinput.rules");
+}
+
 bool hasWindowsFirewall()
 {
     return false;

@@ -27,6 +27,11 @@ bool isTerminal(std::FILE *stream)
     return _isatty(_fileno(stream)) != 0;
 }
 
+QString packagedUinputRulePath()
+{
+    return {};
+}
+
 bool hasWindowsFirewall()
 {
     return true;
