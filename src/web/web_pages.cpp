@@ -193,7 +193,7 @@ bool isStatusRequest(const QByteArray &requestHead)
     return (query < 0 ? request->target : request->target.left(query)) == statusPath;
 }
 
-std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageContext &context)
+std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageRequestContext &context)
 {
     const std::optional<Request> request = parseHead(requestHead);
     if (!request || request->upgrade || request->body)
