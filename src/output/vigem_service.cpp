@@ -1,6 +1,7 @@
 #include "vigem_service.h"
 
 #include "library_outputs.h"
+#include "phone_limits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +10,7 @@
 namespace corvane {
 
 namespace {
-constexpr std::size_t kMaxPads = 4;
+constexpr std::size_t kMaxPads = maxPlayers; // one controller for each player
 } // namespace
 
 void printLogLine(const std::string &line)

@@ -12,7 +12,7 @@ namespace corvane {
 // names it; empty when the request named none).
 struct PageRequestContext {
     int players = 0;
-    int maxPlayers = 4;
+    int maxPlayers = 0;
     QByteArray authority;
 };
 
