@@ -12,6 +12,10 @@ namespace corvane {
 // folder); empty where there is none.
 QString defaultSystemDir();
 
+// The udev rule the Linux package installs to give the user at the PC access to
+// /dev/uinput; empty where no package brings one.
+QString packagedUinputRulePath();
+
 // Whether this system has the Windows Firewall that the rule check talks to.
 bool hasWindowsFirewall();
 

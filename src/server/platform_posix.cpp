@@ -20,6 +20,11 @@ QString defaultSystemDir()
     return {};
 }
 
+QString packagedUinputRulePath()
+{
+    return QStringLiteral("/usr/lib/udev/rules.d/60-corvane-uinput.rules");
+}
+
 bool hasWindowsFirewall()
 {
     return false;

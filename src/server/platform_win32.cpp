@@ -24,6 +24,11 @@ QString defaultSystemDir()
     return QString::fromWCharArray(buffer, static_cast<int>(length));
 }
 
+QString packagedUinputRulePath()
+{
+    return {};
+}
+
 bool hasWindowsFirewall()
 {
     return true;

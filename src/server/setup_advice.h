@@ -28,6 +28,7 @@ struct SetupFacts {
     SetupNeed need = SetupNeed::none;  // what stopped them at the last start, if a set-up step did
     FirewallStatus firewall = FirewallStatus::unchecked;
     bool installerFound = false;       // the driver installer lies beside the program
+    bool packagedRule = false;         // the package's udev rule for /dev/uinput is installed
     bool operator==(const SetupFacts &) const = default;
 };
 

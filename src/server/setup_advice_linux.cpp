@@ -18,6 +18,8 @@ const QString reloadCommand = QStringLiteral(
 // Loads the module now and at every start of the PC.
 const QString moduleCommand =
     QStringLiteral("sudo modprobe uinput && echo uinput | sudo tee /etc/modules-load.d/corvane-uinput.conf");
+// Loads the module now; Corvane's package has it loaded at every start of the PC.
+const QString modprobeCommand = QStringLiteral("sudo modprobe uinput");
 // Debian's package that carries such a rule.
 const QString packageCommand = QStringLiteral("sudo apt install steam-devices");
 
@@ -50,6 +52,30 @@ HelpItems accessSteps()
     };
 }
 
+// Installed from Corvane's package: the rule and the module are in place, they take
+// effect at the next login and the next start of the PC.
+HelpItems packagedAccessSteps()
+{
+    return {
+        {HelpItem::Kind::bullet, QStringLiteral("Corvane’s package gives the user logged in at this PC access to "
+                                                "/dev/uinput, from the next login on. Log out and in once (or restart "
+                                                "the PC), then start the server again.")},
+        {HelpItem::Kind::note, QStringLiteral("A remote login (ssh) gets no access.")},
+        {HelpItem::Kind::bullet, QStringLiteral("If it still can’t after a new login, make udev apply the rule now:")},
+        {HelpItem::Kind::command, reloadCommand},
+    };
+}
+
+HelpItems packagedModuleSteps()
+{
+    return {
+        {HelpItem::Kind::bullet, QStringLiteral("Corvane’s package loads it at every start of the PC. To load it "
+                                                "now:")},
+        {HelpItem::Kind::command, modprobeCommand},
+        {HelpItem::Kind::bullet, QStringLiteral("Then stop and start the server.")},
+    };
+}
+
 const HelpItem testersBullet{HelpItem::Kind::bullet,
                              QStringLiteral("To watch the controller respond, run evtest or jstest, or open a "
                                             "browser’s gamepad tester page.")};
@@ -71,10 +97,16 @@ public:
     {
         switch (uinputState(facts)) {
         case Uinput::denied:
-            return {Check::warn, QStringLiteral("Can’t open /dev/uinput — give your user access once (a udev rule)"),
+            return {Check::warn,
+                    facts.packagedRule
+                        ? QStringLiteral("Can’t open /dev/uinput yet — log out and in once")
+                        : QStringLiteral("Can’t open /dev/uinput — give your user access once (a udev rule)"),
                     CheckAction::howToFix};
         case Uinput::missing:
-            return {Check::warn, QStringLiteral("No /dev/uinput — the kernel’s uinput module isn’t loaded"),
+            return {Check::warn,
+                    facts.packagedRule
+                        ? QStringLiteral("No /dev/uinput yet — the uinput module loads at the next start of the PC")
+                        : QStringLiteral("No /dev/uinput — the kernel’s uinput module isn’t loaded"),
                     CheckAction::howToFix};
         case Uinput::unknown:
         case Uinput::working:
@@ -110,12 +142,17 @@ public:
         case Uinput::denied:
             items.push_back({HelpItem::Kind::problem,
                              QStringLiteral("Corvane can’t open /dev/uinput: your user has no access to it.")});
-            for (HelpItem &step : accessSteps())
+            for (HelpItem &step : facts.packagedRule ? packagedAccessSteps() : accessSteps())
                 items.push_back(std::move(step));
             break;
         case Uinput::missing:
             items.push_back({HelpItem::Kind::problem, QStringLiteral("There is no working /dev/uinput: the kernel’s "
                                                                      "uinput module isn’t loaded.")});
+            if (facts.packagedRule) {
+                for (HelpItem &step : packagedModuleSteps())
+                    items.push_back(std::move(step));
+                break;
+            }
             items.push_back({HelpItem::Kind::bullet, QStringLiteral("Load it now, and at every start of the PC:")});
             items.push_back({HelpItem::Kind::command, moduleCommand});
             items.push_back({HelpItem::Kind::bullet,
@@ -131,9 +168,14 @@ public:
             break;
         case Uinput::unknown:
             // Not known until the server starts: the step most PCs need.
-            items.push_back({HelpItem::Kind::bullet, QStringLiteral("/dev/uinput is usually writable only by root.")});
-            for (HelpItem &step : accessSteps())
-                items.push_back(std::move(step));
+            if (facts.packagedRule) {
+                for (HelpItem &step : packagedAccessSteps())
+                    items.push_back(std::move(step));
+            } else {
+                items.push_back({HelpItem::Kind::bullet, QStringLiteral("/dev/uinput is usually writable only by root.")});
+                for (HelpItem &step : accessSteps())
+                    items.push_back(std::move(step));
+            }
             items.push_back(testersBullet);
             break;
         }
@@ -190,8 +232,16 @@ public:
         case Uinput::denied:
             lines << QStringLiteral("Virtual controllers, keyboard and mouse: not available — /dev/uinput can’t be "
                                     "opened (see the [uinput] line above). Phones can still connect, but their "
-                                    "input goes nowhere.")
-                  << QStringLiteral("To fix it once, give your user access to /dev/uinput with a udev rule:")
+                                    "input goes nowhere.");
+            if (facts.packagedRule) {
+                lines << QStringLiteral("Corvane’s package gives the user logged in at this PC access to /dev/uinput "
+                                        "from the next login on: log out and in once (or restart the PC), then start "
+                                        "Corvane again. A remote login (ssh) gets no access.")
+                      << QStringLiteral("If it still can’t after a new login, make udev apply the rule now:")
+                      << QStringLiteral("  ") + reloadCommand;
+                break;
+            }
+            lines << QStringLiteral("To fix it once, give your user access to /dev/uinput with a udev rule:")
                   << QStringLiteral("  ") + ruleCommand
                   << QStringLiteral("  (or install Debian’s steam-devices package: ") + packageCommand
                          + QStringLiteral(")")
@@ -200,8 +250,13 @@ public:
         case Uinput::missing:
             lines << QStringLiteral("Virtual controllers, keyboard and mouse: not available — there is no working "
                                     "/dev/uinput: the kernel’s uinput module isn’t loaded. Phones can still "
-                                    "connect, but their input goes nowhere.")
-                  << QStringLiteral("To fix it, load the module now and at every start of the PC:")
+                                    "connect, but their input goes nowhere.");
+            if (facts.packagedRule) {
+                lines << QStringLiteral("Corvane’s package loads it at every start of the PC. To load it now:")
+                      << QStringLiteral("  ") + modprobeCommand << QStringLiteral("then start Corvane again.");
+                break;
+            }
+            lines << QStringLiteral("To fix it, load the module now and at every start of the PC:")
                   << QStringLiteral("  ") + moduleCommand
                   << QStringLiteral("then start Corvane again. If it then can’t open /dev/uinput, give your user "
                                     "access with a udev rule and make it apply:")

@@ -15,6 +15,7 @@
 #include "ws_connection.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 #include <QCoro/QCoroTimer>
 
@@ -67,6 +68,7 @@ struct WsServer::Impl {
     QString ip;
     QStringList localIps;
     FirewallStatus firewallStatus = FirewallStatus::unchecked;
+    bool packagedRule = false; // the package's uinput rule was in place at the last start
     std::optional<QString> installerPath;
     QString startError;
     quint16 boundPort = 0; // of the last start that got its port
@@ -104,6 +106,8 @@ struct WsServer::Impl {
             options.systemDir = defaultSystemDir();
         if (options.programDir.isEmpty() && QCoreApplication::instance())
             options.programDir = QCoreApplication::applicationDirPath();
+        if (!options.packagedUinputRule)
+            options.packagedUinputRule = packagedUinputRulePath();
         trust.load();
         approval.setAsking(asking());
     }
@@ -311,6 +315,7 @@ QCoro::Task<> WsServer::start()
     d->ip = setup.ip;
     d->installerPath = setup.installerPath;
     d->firewallStatus = setup.firewall.status;
+    d->packagedRule = !d->options.packagedUinputRule->isEmpty() && QFileInfo::exists(*d->options.packagedUinputRule);
     if (setup.firewall.ruleWasMissing)
         emit changed();
 
@@ -483,6 +488,7 @@ SetupFacts WsServer::setupFacts() const
     facts.need = d->vigem.setupNeed();
     facts.firewall = d->firewallStatus;
     facts.installerFound = d->installerPath.has_value();
+    facts.packagedRule = d->packagedRule;
     return facts;
 }
 

@@ -42,6 +42,10 @@ struct WsServerOptions {
     quint16 beaconPort = corvane::beaconPort;
     QString systemDir;   // where netsh, powershell and control are started from
     QString programDir;  // where the driver installer is looked for
+    // The packaged udev rule for /dev/uinput; when it is in place the set-up advice is
+    // the package's (a new login, the module at the next boot). Unset: the real place;
+    // empty: none (tests).
+    std::optional<QString> packagedUinputRule;
     OutputLibraries libraries;
 
     // Waits. Tests shorten them so that nothing is sat out.

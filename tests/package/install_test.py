@@ -231,6 +231,8 @@ def check_headless(root, results):
                       "corvane --headless hands over to /usr/bin/corvane-headless", exe)
         results.check(out.wait_for(r"^Virtual controllers, keyboard and mouse: not available", 0) is not None,
                       "without /dev/uinput it says the outputs are not available", out.text())
+        results.check(out.wait_for(r"s package (gives|loads) ", 0) is not None and "sudo tee" not in out.text(),
+                      "its advice is the package's: no rule or module file to write by hand", out.text())
         try:
             payload = beacon.recv(64)
         except socket.timeout:

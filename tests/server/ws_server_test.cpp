@@ -3,10 +3,12 @@
 #include "server_fixture.h"
 #include "sim_trace.h"
 
+#include <QFile>
 #include <QNetworkDatagram>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
@@ -211,6 +213,23 @@ TEST_F(WsServerTest, ThePortBoundReachesTheFirewallRuleAndTheBeacon)
     QCoro::waitFor(server->stop());
     EXPECT_EQ(server->port(), port);
     EXPECT_EQ(server->setupFacts().port, port);
+}
+
+// The set-up advice is the package's while its udev rule is installed; each start looks.
+TEST_F(WsServerTest, EachStartLooksForThePackagedUinputRule)
+{
+    QTemporaryDir dir;
+    const QString rule = dir.filePath(QStringLiteral("60-corvane-uinput.rules"));
+    auto o = options();
+    o.packagedUinputRule = rule;
+    startServer(o);
+    EXPECT_FALSE(server->setupFacts().packagedRule);
+    QCoro::waitFor(server->stop());
+    QFile file(rule);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QCoro::waitFor(server->start());
+    EXPECT_TRUE(server->setupFacts().packagedRule);
 }
 
 TEST_F(WsServerTest, StartWhileStartingDoesNothing)

@@ -41,6 +41,7 @@ inline WsServerOptions loopbackOptions(QUdpSocket &beacon, const QString &system
     o.beaconHost = QHostAddress::LocalHost;
     o.beaconPort = beacon.localPort();
     o.systemDir = systemDir;
+    o.packagedUinputRule = QString(); // the advice does not depend on what this machine has installed
     o.programDir = programDir;
     o.libraries = simLibraries();
     o.requestHeadTimeout = 300ms;

@@ -7,9 +7,12 @@ import { KeepAwake } from '../../src/web/page/awake.js';
 import { dpadDirections, STICK_DEAD, stickValue, triggerValue } from '../../src/web/page/controls.js';
 import { FAIR_BELOW_MS, GOOD_BELOW_MS, linkBand, linkOf } from '../../src/web/page/link.js';
 import { FingerRouter, MOUSE_ID, TAP_MAX_MS, tapHolder, TOUCH_MOUSE_QUIET_MS } from '../../src/web/page/fingers.js';
-import { FrameCoalescer } from '../../src/web/page/sender.js';
-import { describe, HINT_AFTER_MS } from '../../src/web/page/status.js';
-import { TouchPad } from '../../src/web/page/touchpad.js';
+import { Routing } from '../../src/web/page/routing.js';
+import { geometryWatch } from '../../src/web/page/screen.js';
+import { FrameCoalescer, Outbox } from '../../src/web/page/sender.js';
+import { pageStorage, Settings } from '../../src/web/page/settings.js';
+import { describe, HINT_AFTER_MS, StatusWatch } from '../../src/web/page/status.js';
+import { DEFAULT_SENSITIVITY, TouchPad } from '../../src/web/page/touchpad.js';
 import { Pairing, newKey, pairingKeyOf } from '../../src/web/page/pairing.js';
 import { PULSE_PERIOD_MS, rumbleFrom, rumbleStrength, vibrationPattern } from '../../src/web/page/rumble.js';
 import { AXES, BUTTONS, encodeMouse, encodeState, neutralState, parseMessage, parsePlayerNumber } from '../../src/web/page/wire.js';
@@ -281,6 +284,176 @@ test('a deliberate tap counts; a long press, a slide or a cancelled touch does n
   }
 });
 
+// --- the page's fingers ---------------------------------------------------------------
+
+// The page with stand-ins for its elements (a target is the name of what it lands on) and
+// for the pad (A is held while a finger is on it); what goes to the PC is in `sent`.
+function pageWith({ online = () => true } = {}) {
+  const sent = [];
+  const frames = [];
+  let clock = 0;
+  const element = (name, left, right) => ({
+    contains: (target) => target === name,
+    getBoundingClientRect: () => ({ left, right, top: 0, bottom: 100 }),
+  });
+  const mouseButtons = { left: element('left', 0, 50), right: element('right', 50, 100) };
+  const shown = { mode: 'pad', mouse: { left: false, right: false } };
+  const outbox = new Outbox({
+    send: (text) => online() && sent.push(JSON.parse(text)) > 0,
+    showMouse: (which, held) => { shown.mouse[which] = held; },
+    frames: { requestFrame: (fn) => frames.push(fn), cancelFrame: () => {} },
+  });
+  const padFingers = new Set();
+  const padState = () => ({ ...neutralState(), a: padFingers.size > 0 });
+  const pad = {
+    claim(id, point, target) {
+      if (target !== 'A') return null;
+      padFingers.add(id);
+      outbox.padChanged(padState(), { buttons: true });
+      return { move() {}, up: () => { padFingers.delete(id); outbox.padChanged(padState(), { buttons: true }); } };
+    },
+    releaseAll() { padFingers.clear(); },
+  };
+  const routing = new Routing({
+    pad,
+    touchpad: new TouchPad({ send: (delta) => outbox.send(encodeMouse(delta)), sensitivity: () => 2 }),
+    outbox,
+    tabs: { pad: element('tab-pad'), touchpad: element('tab-touchpad') },
+    mouseButtons,
+    surface: element('surface'),
+    showMode: (mode) => { shown.mode = mode; },
+    blocked: () => !online(),
+    now: () => clock,
+  });
+  const fingers = routing.fingers;
+  const down = (id, target, x = 10) => fingers.touchStart(touchEvent('touchstart', [touch(id, x, target)], [touch(id, x, target)]));
+  const move = (id, x) => fingers.touchMove(touchEvent('touchmove', [touch(id, x)], [touch(id, x)]));
+  const up = (id) => fingers.touchEnd(touchEvent('touchend', [touch(id)], []));
+  const tap = (id, target) => { down(id, target); clock += 100; up(id); };
+  return { routing, outbox, sent, shown, down, move, up, tap, tick: (ms) => { clock += ms; } };
+}
+const mouseSent = (message) => message.type === 'mouse';
+
+test('fingers go to the pad in the controller mode, to the mouse buttons and the surface in the touchpad mode', () => {
+  const page = pageWith();
+  page.down(1, 'A');
+  page.down(2, 'surface'); // nothing of the touchpad's while the pad shows
+  page.up(1);
+  page.up(2);
+  assert.deepEqual(page.sent.map((m) => m.a), [true, false]);
+
+  page.tap(3, 'tab-touchpad');
+  assert.equal(page.shown.mode, 'touchpad');
+  page.sent.length = 0;
+  page.down(4, 'A'); // the pad is hidden
+  page.down(5, 'surface', 10);
+  page.move(5, 25);
+  page.up(5);
+  // Two fingers on the left button: held until the last lets go, by lifting or sliding off.
+  page.down(6, 'left', 10);
+  page.down(7, 'left', 20);
+  assert.equal(page.shown.mouse.left, true);
+  page.up(6);
+  page.move(7, 30); // still on it
+  page.move(7, 70); // slid off onto the right button: let go, and the right one is not pressed
+  page.up(7);
+  assert.deepEqual(page.sent, [
+    { type: 'mouse', dx: 30, dy: 0 },
+    { type: 'mouse', dx: 0, dy: 0, ld: true },
+    { type: 'mouse', dx: 0, dy: 0, ld: false },
+  ]);
+  assert.deepEqual(page.shown.mouse, { left: false, right: false });
+});
+
+test('switching modes takes a deliberate tap, and lets go of everything held', () => {
+  const page = pageWith();
+  page.down(1, 'tab-touchpad');
+  page.tick(TAP_MAX_MS + 100); // a long press
+  page.up(1);
+  assert.equal(page.shown.mode, 'pad');
+  page.tap(2, 'tab-pad'); // the mode shown already: nothing happens
+  assert.deepEqual(page.sent, []);
+
+  page.down(3, 'A');
+  page.tap(4, 'tab-touchpad');
+  assert.equal(page.routing.mode, 'touchpad');
+  assert.equal(page.routing.holding, false);
+  // A's finger lets go, then the neutral state and both mouse buttons up go out whatever went before.
+  assert.deepEqual(page.sent.map((m) => (mouseSent(m) ? m : m.a)), [true, false, false, { type: 'mouse', dx: 0, dy: 0, ld: false, rd: false }]);
+  page.up(3); // its end comes after the switch: nothing more
+  assert.equal(page.sent.length, 4);
+
+  page.sent.length = 0;
+  page.down(5, 'right');
+  page.down(6, 'surface');
+  page.routing.letGo(); // the page hid, turned or lost its connection
+  page.move(6, 40);
+  assert.deepEqual(page.sent.filter(mouseSent), [
+    { type: 'mouse', dx: 0, dy: 0, rd: true },
+    { type: 'mouse', dx: 0, dy: 0, rd: false },
+    { type: 'mouse', dx: 0, dy: 0, ld: false, rd: false },
+  ]);
+  assert.deepEqual(page.shown.mouse, { left: false, right: false });
+});
+
+test('the outbox sends a state once, tries again what could not go, and a new connection gets what is held', () => {
+  let online = false;
+  const page = pageWith({ online: () => online });
+  page.outbox.padChanged({ ...neutralState(), b: true }, { buttons: true }); // offline: nothing went
+  online = true;
+  page.outbox.padChanged({ ...neutralState(), b: true }, { buttons: true });
+  page.outbox.padChanged({ ...neutralState(), b: true }, { buttons: true }); // the same again
+  page.outbox.holdMouse('right', 1, true);
+  page.outbox.resend(); // reconnected
+  assert.deepEqual(page.sent.map((m) => (mouseSent(m) ? `mouse ${m.ld} ${m.rd}` : `b ${m.b}`)),
+    ['b true', 'mouse undefined true', 'b true', 'mouse false true']);
+});
+
+test('settings are read back as kept; a speed out of range, or no storage at all, gives the defaults', () => {
+  const items = new Map();
+  const storage = pageStorage({ getItem: (k) => items.get(k) ?? null, setItem: (k, v) => items.set(k, v) });
+  const first = new Settings(storage);
+  assert.deepEqual([first.vibration, first.sensitivity, first.mode], [true, DEFAULT_SENSITIVITY, null]);
+  first.vibration = false;
+  first.setSensitivity('3.2');
+  first.mode = 'touchpad';
+  assert.deepEqual([...items.keys()].sort(), ['corvane.mode', 'corvane.sensitivity', 'corvane.vibration']);
+  const again = new Settings(storage);
+  assert.deepEqual([again.vibration, again.sensitivity, again.mode], [false, 3.2, 'touchpad']);
+  again.setSensitivity('');
+  assert.equal(again.sensitivity, DEFAULT_SENSITIVITY);
+  for (const kept of ['0.05', '11', 'fast']) {
+    items.set('corvane.sensitivity', kept);
+    assert.equal(new Settings(storage).sensitivity, DEFAULT_SENSITIVITY, kept);
+  }
+
+  const fails = () => { throw new Error('SecurityError'); };
+  const none = new Settings(pageStorage({ getItem: fails, setItem: fails })); // a private window
+  none.vibration = false;
+  assert.deepEqual([none.vibration, none.sensitivity, none.mode], [false, DEFAULT_SENSITIVITY, null]);
+});
+
+test('the controls moved when the window changed size, and whenever the phone is upright', () => {
+  let size = '800x400';
+  let upright = false;
+  const moved = geometryWatch(() => size, () => upright);
+  assert.equal(moved(), false);
+  size = '400x800';
+  assert.equal(moved(), true);
+  assert.equal(moved(), false);
+  upright = true;
+  assert.equal(moved(), true);
+});
+
+test('the style sheet types each colour once, as a variable of its palette', () => {
+  const css = readFileSync(new URL('../../src/web/page/style.css', import.meta.url), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
+  const palette = css.match(/:root\s*\{[^}]*\}/)[0];
+  const literal = /#[0-9a-f]{3,8}\b|\brgba?\(\s*\d/gi;
+  assert.deepEqual(css.replace(palette, '').match(literal), null);
+  const values = palette.match(/#[0-9a-f]{3,8}\b|\d+, \d+, \d+/gi).map((v) => v.toLowerCase());
+  assert.deepEqual(values.filter((v, i) => values.indexOf(v) !== i), [], 'a colour named twice');
+});
+
 // --- sending --------------------------------------------------------------------------
 
 test('stick motion: the first change in a frame goes at once, the rest of that frame as one message when the next starts', () => {
@@ -380,4 +553,26 @@ test('trouble covers the pad with what is wrong and what happens next, and a hin
   assert.deepEqual([describe({ phase: 'denied' }, 0).covers, describe({ phase: 'denied' }, 0).next], [true, 'Tap anywhere to ask again.']);
   const playing = describe({ phase: 'connected' }, HINT_AFTER_MS * 5);
   assert.deepEqual([playing.covers, playing.status, playing.hint], [false, 'Connected', '']);
+});
+
+test('a covered page gets its hint when due, counted from when the trouble began', () => {
+  let clock = 0;
+  const timers = [];
+  const shown = [];
+  const watch = new StatusWatch({
+    show: (view) => shown.push(`${view.phase}${view.hint ? ' +hint' : ''}`),
+    now: () => clock,
+    setTimer: (fn, ms) => timers.push({ fn, at: clock + ms }),
+    clearTimer: () => {},
+  });
+  watch.update({ phase: 'connecting' });
+  clock = 4000;
+  watch.update({ phase: 'lost' }); // still the same trouble
+  const due = timers.at(-1);
+  assert.ok(due.at > HINT_AFTER_MS && due.at < HINT_AFTER_MS + 1000, String(due.at));
+  clock = due.at;
+  due.fn();
+  watch.update({ phase: 'connected' });
+  watch.update({ phase: 'lost' }); // a new trouble: no hint yet
+  assert.deepEqual(shown, ['connecting', 'lost', 'lost +hint', 'connected', 'lost']);
 });

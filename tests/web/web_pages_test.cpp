@@ -97,6 +97,9 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
         {"/touchpad.js", "text/javascript; charset=utf-8", "//"},
         {"/wire.js", "text/javascript; charset=utf-8", "//"},
         {"/pairing.js", "text/javascript; charset=utf-8", "//"},
+        {"/routing.js", "text/javascript; charset=utf-8", "//"},
+        {"/screen.js", "text/javascript; charset=utf-8", "//"},
+        {"/settings.js", "text/javascript; charset=utf-8", "//"},
         {"/icon.png", "image/png", "\x89PNG"},
         {"/awake.mp4", "video/mp4", ""}, // its box type follows the box's length: below
         {"/awake.webm", "video/webm", "\x1a\x45\xdf\xa3"},

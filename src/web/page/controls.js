@@ -2,7 +2,7 @@
 // belongs to the control it first landed on. The state is rebuilt from all fingers after
 // every touch event, so a finger that lifts, slides off or is cancelled lets go of
 // exactly what it held.
-import { AXES, BUTTONS, neutralState, sameState } from './wire.js';
+import { AXES, BUTTONS, neutralState } from './wire.js';
 
 // Beyond the D-pad's box by more than this share of its size, a finger holds no direction.
 const DPAD_SLACK = 0.15;
@@ -125,14 +125,10 @@ export class Pad {
     if (this.fingers.delete(id)) this._update();
   }
 
-  owns(id) { return this.fingers.has(id); }
-
-  // Every finger forgotten and the neutral state shown; answers whether anything was held.
+  // Every finger forgotten and the neutral state shown (the caller sends it).
   releaseAll() {
     this.fingers.clear();
-    const wasNeutral = sameState(this.state, neutralState());
     this._update(true);
-    return !wasNeutral;
   }
 
   _compose() {

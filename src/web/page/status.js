@@ -49,3 +49,29 @@ export function describe(connection, troubleMs) {
   const texts = PHASES[phase](connection);
   return { phase, ...texts, hint: troubleMs >= HINT_AFTER_MS ? texts.hint : '', covers: phase !== 'connected' };
 }
+
+// What the page shows for each change of the connection: since when it has not been able
+// to play decides whether the hint shows, and while it is covered without the hint yet,
+// it is shown again when the hint is due.
+export class StatusWatch {
+  // show(view, connection): puts a description (as describe gives it) on the page.
+  constructor({ show, now = () => performance.now(), setTimer = (fn, ms) => setTimeout(fn, ms), clearTimer = (id) => clearTimeout(id) }) {
+    this.show = show;
+    this.now = now;
+    this.setTimer = setTimer;
+    this.clearTimer = clearTimer;
+    this.troubleSince = null; // null while it plays
+    this.hintTimer = 0;
+  }
+
+  update(c) {
+    if (c.phase === 'connected') this.troubleSince = null;
+    else if (this.troubleSince === null) this.troubleSince = this.now();
+    const view = describe(c, this.troubleSince === null ? 0 : this.now() - this.troubleSince);
+    this.show(view, c);
+    this.clearTimer(this.hintTimer);
+    if (view.covers && !view.hint) {
+      this.hintTimer = this.setTimer(() => this.update(c), HINT_AFTER_MS - (this.now() - this.troubleSince) + 50);
+    }
+  }
+}

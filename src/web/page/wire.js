@@ -51,9 +51,3 @@ export function parsePlayerNumber(text) {
   }
   return Math.trunc(message.number);
 }
-
-export function sameState(a, b) {
-  for (const key of AXES) if (a[key] !== b[key]) return false;
-  for (const key of BUTTONS) if (a[key] !== b[key]) return false;
-  return true;
-}

@@ -62,6 +62,13 @@ CheckInputs onUinput(CheckInputs in)
     return in;
 }
 
+// Installed from the package: its udev rule and module file are in place.
+CheckInputs packaged(CheckInputs in)
+{
+    in.setup.packagedRule = true;
+    return in;
+}
+
 const CheckCase checkCases[] = {
     {"never started: server", {}, CheckRow::server, Check::warn,
      "Stopped — your phone can’t connect", CheckAction::startServer},
@@ -105,6 +112,11 @@ const CheckCase checkCases[] = {
      CheckAction::howToFix},
     {"uinput: module not loaded", onUinput(running(false, SetupNeed::module)), CheckRow::controller, Check::warn,
      "No /dev/uinput — the kernel’s uinput module isn’t loaded", CheckAction::howToFix},
+    {"uinput, package: no access yet", packaged(onUinput(running(false, SetupNeed::access))), CheckRow::controller,
+     Check::warn, "Can’t open /dev/uinput yet — log out and in once", CheckAction::howToFix},
+    {"uinput, package: module not loaded yet", packaged(onUinput(running(false, SetupNeed::module))),
+     CheckRow::controller, Check::warn, "No /dev/uinput yet — the uinput module loads at the next start of the PC",
+     CheckAction::howToFix},
     {"uinput: failed otherwise", onUinput(running(false)), CheckRow::controller, Check::error,
      "Couldn’t start the virtual controller — restart the app", CheckAction::none},
     {"uinput: stopped", onUinput(stoppedAfterRun()), CheckRow::controller, Check::off,

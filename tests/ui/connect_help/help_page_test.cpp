@@ -153,9 +153,10 @@ HelpShown shown(const SetupFacts &facts)
     return out;
 }
 
-SetupFacts uinputFacts(bool running, bool works, SetupNeed need, quint16 port = 7777)
+SetupFacts uinputFacts(bool running, bool works, SetupNeed need, quint16 port = 7777, bool packaged = false)
 {
     SetupFacts facts;
+    facts.packagedRule = packaged;
     facts.outputs = OutputSystem::uinput;
     facts.running = running;
     facts.padsWork = works;
@@ -201,6 +202,14 @@ TEST(HelpPageOnUinput, AdviceFitsTheStateOfUinput)
          true},
         {"not started yet", uinputFacts(false, false, SetupNeed::none), "",
          {"ufw allow", "TAG+=\"uaccess\"", "udevadm control --reload-rules"}, true},
+        // Installed from the package, the rule and the module file are there already: a
+        // new login and the next boot apply them; no rule or module file to write.
+        {"package: denied", uinputFacts(true, false, SetupNeed::access, 7777, true),
+         "problem: Corvane can’t open /dev/uinput", {"ufw allow", "udevadm control --reload-rules"}, true},
+        {"package: module not loaded", uinputFacts(true, false, SetupNeed::module, 7777, true),
+         "problem: There is no working /dev/uinput", {"ufw allow", "sudo modprobe uinput"}, true},
+        {"package: not started yet", uinputFacts(false, false, SetupNeed::none, 7777, true), "",
+         {"ufw allow", "udevadm control --reload-rules"}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,6 +222,10 @@ TEST(HelpPageOnUinput, AdviceFitsTheStateOfUinput)
         for (size_t i = 0; i < c.commands.size(); ++i)
             EXPECT_TRUE(help.commands[int(i)].contains(QString::fromUtf8(c.commands[i]))) << help.commands[int(i)].toStdString();
         EXPECT_EQ(help.texts.contains(QStringLiteral("Keys come from a virtual keyboard device")), c.keysAccessBullet);
+        EXPECT_EQ(help.texts.contains(QStringLiteral("Log out and in once")),
+                  c.facts.packagedRule && c.facts.need != SetupNeed::module);
+        for (const QString &command : help.commands)
+            EXPECT_FALSE(c.facts.packagedRule && command.contains(QStringLiteral("sudo tee"))) << command.toStdString();
         // A firewall rule added with ufw applies at once: no restart after it.
         EXPECT_TRUE(help.texts.contains(QStringLiteral("That applies at once")));
         EXPECT_FALSE(help.texts.contains(QStringLiteral("restart Corvane and try again")));
