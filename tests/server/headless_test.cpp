@@ -1,6 +1,6 @@
 // The corvane program in headless mode, run as a user would run it.
-#include "corvane_test_paths.h"
 #include "headless.h"
+#include "headless_program.h"
 #include "raw_client.h"
 #include "server_fixture.h"
 #include "sim_trace.h"
@@ -25,32 +25,13 @@ using namespace corvane::test;
 
 namespace {
 struct HeadlessTest : ::testing::Test {
-    QTemporaryDir config;
-    QUdpSocket beacon;
-    QProcess program;
-    QByteArray out;
+    HeadlessProgram headless; // simulated bus and SendInput
+    QTemporaryDir &config = headless.config;
+    QUdpSocket &beacon = headless.beacon;
+    QProcess &program = headless.process;
+    QByteArray &out = headless.out;
 
-    void run(const QStringList &extra)
-    {
-        ASSERT_TRUE(beacon.bind(QHostAddress::LocalHost, 0));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("CORVANE_SIMULATE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path()); // settings of its own
-        program.setProcessEnvironment(env);
-        QObject::connect(&program, &QProcess::readyReadStandardOutput, [this] { out += program.readAllStandardOutput(); });
-        program.start(QString::fromUtf8(test::paths::program),
-                      QStringList{QStringLiteral("--headless"), QStringLiteral("--beacon-to"),
-                                  QStringLiteral("127.0.0.1:%1").arg(beacon.localPort())}
-                          + extra);
-        ASSERT_TRUE(program.waitForStarted(5000));
-    }
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(3000);
-        }
-    }
+    void run(const QStringList &extra) { ASSERT_TRUE(headless.start(extra)); }
 };
 } // namespace
 

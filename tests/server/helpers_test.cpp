@@ -155,8 +155,7 @@ TEST(Beacon, SendsTheListenersPortAtOnceThenEveryIntervalUntilStopped)
     receiver.receiveDatagram();
     beacon.stop();
     beacon.stop();
-    QTest::qWait(400);
-    EXPECT_FALSE(receiver.hasPendingDatagrams());
+    EXPECT_TRUE(datagramsBeforeMarker(receiver, std::chrono::milliseconds(200)).empty());
 }
 
 TEST(LaunchOptionsTest, ParsesTheCommandLine)

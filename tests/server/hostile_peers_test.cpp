@@ -68,7 +68,9 @@ TEST_F(HostilePeers, ASilentPhoneIsLetGoAndAQuietOneThatAnswersPingsStays)
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
     EXPECT_FALSE(keyboardHoldsAnything());
     EXPECT_EQ(trace.calls("vigem_target_remove").size(), 1u);
-    QTest::qWait(1000); // well past the limit
+    // Well past the limit: the quiet phone has answered more pings than fit into it.
+    const int links = quiet->links();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet->links() >= links + 6; }, 5000)); // 6 × 100 ms > 400 ms
     EXPECT_EQ(server->players().size(), 1u);
     EXPECT_EQ(quiet->socket.state(), QAbstractSocket::ConnectedState);
 }
@@ -87,12 +89,19 @@ TEST_F(HostilePeers, MessagesThatCannotBeStatesAreDroppedUnparsed)
         {"nested deeper than any message", "{" + a + R"(,"x":)" + std::string(50, '[') + std::string(50, ']') + "}"},
         {"far larger than any message", "{" + a + std::string(9000, ' ') + "}"},
     };
+    CorvaneState pressB;
+    pressB.b = true; // a pad button bound to no key
     for (const auto &c : cases) {
+        trace.clear();
         raw.send(clientFrame(opcode::text, QByteArray::fromStdString(c.text)));
-        raw.send(stateFrame(CorvaneState{})); // then a plain neutral state
-        QTest::qWait(100);
-        EXPECT_EQ(server->lastState(), CorvaneState{}) << c.what;
-        EXPECT_FALSE(keyboardHoldsAnything()) << c.what;
+        raw.send(stateFrame(pressB)); // then a plain state, taken after it
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == pressB; }, 3000)) << c.what;
+        // A was never pressed: no key and no report with it.
+        EXPECT_TRUE(trace.sendInputRecords().empty()) << c.what;
+        for (const auto &report : trace.reports())
+            EXPECT_EQ(report[1] & 0x10, 0) << c.what; // A: bit 0x1000 of the buttons word
+        raw.send(stateFrame(CorvaneState{}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == CorvaneState{}; }, 3000)) << c.what;
     }
     // The connection stays, and a real message still counts.
     raw.send(stateFrame(pressA()));

@@ -114,7 +114,8 @@ TEST_F(RoutingTest, SharedKeyStaysDownUntilEveryPhoneLetGo)
     second->send(pressA());
     ASSERT_TRUE(waitHeld({space}));
     first->send(CorvaneState{});
-    QTest::qWait(200);
+    // The last state taken is the neutral one: the first phone's release has been applied.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == CorvaneState{}; }, 3000));
     EXPECT_EQ(heldScanCodes(trace), std::set<int>{space});
     second->send(CorvaneState{});
     EXPECT_TRUE(waitHeld({}));
@@ -236,7 +237,10 @@ TEST_F(RoutingTest, SlotAlreadyNumberedByAnotherPlayerKeepsTheNumbers)
     startServer();
     auto a = connectPhone();
     auto b = connectPhone(); // before the first user index appears (300 ms)
-    QTest::qWait(700);
+    // Both slots are known, and what came of them has reached the phones.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.slotsAnswered() == 2; }, 5000));
+    ASSERT_TRUE(a->roundTrip());
+    ASSERT_TRUE(b->roundTrip());
     EXPECT_EQ(a->numbers(), std::vector<int>{1});
     EXPECT_EQ(b->numbers(), std::vector<int>{2});
 }
@@ -250,7 +254,8 @@ TEST_F(RoutingTest, WithoutTheBridgePhonesAreNumberedAndStillDriveKeys)
     std::vector<std::unique_ptr<Phone>> phones;
     for (int i = 0; i < 4; ++i)
         phones.push_back(connectPhone());
-    QTest::qWait(300);
+    for (auto &phone : phones)
+        ASSERT_TRUE(phone->roundTrip()); // without pads there is no slot to look up
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(phones[i]->numbers(), std::vector<int>{i + 1});
         EXPECT_FALSE(server->players()[i]->hasPad());
@@ -370,8 +375,9 @@ TEST_F(RoutingTest, SubPixelMotionAddsUpPerPhone)
     };
     for (int i = 0; i < 5; ++i)
         slow->send(std::string(R"({"type":"mouse","dx":0.4,"dy":0})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return moves().size() == 2; }, 3000));
-    QTest::qWait(50);
+    // Then a state: it is taken after the phone's mouse messages before it.
+    slow->send(pressA());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == pressA(); }, 3000));
     EXPECT_EQ(moves(), (std::vector<int>{1, 1})); // 5 × 0.4 px = 2 px, rounded half away
 
     // Each phone keeps its own remainder: +0.4 twice and −0.4 twice, interleaved, move

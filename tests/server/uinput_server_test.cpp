@@ -1,13 +1,12 @@
 // The server and the headless program with the Linux outputs: uinput devices against
 // the recording stand-in (CORVANE_SIMULATE=uinput), read back from the trace.
-#include "corvane_test_paths.h"
+#include "headless_program.h"
 #include "server_fixture.h"
 #include "sim_trace.h"
 #include "sim_uinput.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -56,8 +55,12 @@ TEST_F(UinputServerTest, PhonePressingAGetsAnXbox360PadAndKeepsItsNumber)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !trace.uinputBatches(pad).empty(); }, 5000));
     EXPECT_EQ(trace.uinputBatches(pad), (std::vector<Batch>{{{1, 304, 1}, syn}}));
 
-    // No controller slots on Linux: the numbers stay as given.
-    QTest::qWait(400);
+    // No controller slots on Linux: the numbers stay as given. The server's next ping
+    // comes well after any slot lookup would have, and its link message after that.
+    for (auto *phone : {first.get(), second.get()}) {
+        const int links = phone->links();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return phone->links() > links; }, 5000));
+    }
     EXPECT_EQ(first->numbers(), std::vector<int>{1});
     EXPECT_EQ(second->numbers(), std::vector<int>{2});
 
@@ -136,61 +139,19 @@ TEST_F(UinputServerTest, AGamesRumbleOnThePadReachesItsPhone)
 
 // The program itself, as a user runs it.
 struct UinputHeadlessTest : ::testing::Test {
-    QTemporaryDir config;
-    QUdpSocket beacon;
-    QProcess program;
-    QByteArray out;
-    quint16 port = 0;
+    HeadlessProgram headless;
+    QProcess &program = headless.process;
+    QByteArray &out = headless.out;
+    quint16 &port = headless.port;
 
-    UinputHeadlessTest()
-    {
-        QObject::connect(&program, &QProcess::readyReadStandardOutput, [this] { out += program.readAllStandardOutput(); });
-    }
     void run(const QProcessEnvironment &env)
     {
-        ASSERT_TRUE(beacon.bind(QHostAddress::LocalHost, 0));
-        program.setProcessEnvironment(env);
-        program.start(QString::fromUtf8(test::paths::program),
-                      {QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
-                       QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:%1").arg(beacon.localPort())});
-        ASSERT_TRUE(program.waitForStarted(5000));
-        const QRegularExpression address(QStringLiteral("Pairing address: \\S+:(\\d+)\n"));
-        QRegularExpressionMatch match;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (match = address.match(QString::fromUtf8(out))).hasMatch(); }, 10000))
-            << out.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Press Ctrl+C to stop."); }, 5000));
-        port = quint16(match.captured(1).toUInt());
+        ASSERT_TRUE(headless.start({QStringLiteral("--port"), QStringLiteral("0")}, env));
+        ASSERT_TRUE(headless.waitReady()) << out.toStdString();
     }
-    QProcessEnvironment environment(const QString &simulate)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("CORVANE_SIMULATE"));
-        env.remove(QStringLiteral("CORVANE_SIM_UINPUT"));
-        if (!simulate.isEmpty())
-            env.insert(QStringLiteral("CORVANE_SIMULATE"), simulate);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path()); // settings of its own
-        return env;
-    }
-    void storeOutputMode(const char *mode)
-    {
-        ASSERT_TRUE(QDir(config.path()).mkpath(QStringLiteral("Corvane")));
-        QFile file(config.filePath(QStringLiteral("Corvane/Corvane Server.conf")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("[General]\noutput_mode_v1=") + mode + "\n");
-    }
-    void stop()
-    {
-        program.terminate();
-        ASSERT_TRUE(program.waitForFinished(10000));
-        EXPECT_EQ(program.exitCode(), 0);
-    }
-    void TearDown() override
-    {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(3000);
-        }
-    }
+    QProcessEnvironment environment(const QString &simulate) const { return headless.environment(simulate); }
+    void storeOutputMode(const char *mode) const { headless.storeOutputMode(mode); }
+    void stop() { EXPECT_TRUE(headless.stop()) << out.toStdString(); }
 };
 
 TEST_F(UinputHeadlessTest, PhonePressingAReachesTheVirtualPad)
@@ -286,7 +247,7 @@ TEST_F(UinputHeadlessTest, WithoutUinputSaysWhyAndStillServesPhones)
         phone.send(CorvaneState{.a = true});
         stop();
         program.close();
-        beacon.close();
+        headless.beacon.close();
     }
 }
 

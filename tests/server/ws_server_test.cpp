@@ -96,7 +96,11 @@ TEST_F(WsServerTest, RacingHandshakesNeverMakeFivePlayers)
                    && (b.state() == QAbstractSocket::UnconnectedState || a.state() == QAbstractSocket::UnconnectedState);
         },
         5000));
-    QTest::qWait(100);
+    // The one let in hears its number: the server has dealt with both heads by then.
+    QTcpSocket &admitted = a.state() == QAbstractSocket::UnconnectedState ? b : a;
+    QByteArray &admittedAnswer = &admitted == &a ? answerA : answerB;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (admittedAnswer += admitted.readAll()).contains("\"type\":\"player\""); }, 5000))
+        << admittedAnswer.toStdString();
     answerA += a.readAll();
     answerB += b.readAll();
     EXPECT_EQ(most, 4u);
@@ -132,6 +136,7 @@ TEST_F(WsServerTest, NumbersAreTheLowestFreeAndStartAgainAfterStop)
 
 TEST_F(WsServerTest, NumberMovesOnceToTheControllerSlot)
 {
+    SimTrace trace;
     startServer();
     // The test controller takes the first slot, so the phone's pad lands in slot 1.
     server->testUpdate(CorvaneState{});
@@ -143,7 +148,10 @@ TEST_F(WsServerTest, NumberMovesOnceToTheControllerSlot)
     // Slot 0 is free again: the next phone is number 1 in slot 0 and hears it only once.
     server->releaseTestPad();
     auto stays = connectPhone();
-    QTest::qWait(400);
+    // Its slot is known (the second lookup the bus answered), and what came of it has
+    // reached the phone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.slotsAnswered() == 2; }, 5000));
+    ASSERT_TRUE(stays->roundTrip());
     EXPECT_EQ(stays->numbers(), std::vector<int>{1});
 }
 
@@ -187,11 +195,7 @@ TEST_F(WsServerTest, PortInUseEndsTheStartAndSaysWhy)
     EXPECT_EQ(server->firewallStatus(), FirewallStatus::unchecked);
     EXPECT_EQ(changed.count(), 1);
     // No beacon keeps going after a failed start.
-    beaconReceiver.readAll();
-    while (beaconReceiver.hasPendingDatagrams())
-        beaconReceiver.receiveDatagram();
-    QTest::qWait(400);
-    EXPECT_FALSE(beaconReceiver.hasPendingDatagrams());
+    EXPECT_TRUE(datagramsBeforeMarker(beaconReceiver, o.beaconInterval).empty());
 }
 
 // Port 0 lets the system choose: the port it chose is the one the firewall rule is added

@@ -15,7 +15,8 @@
 
 namespace corvane::test {
 
-// A copy of tests/fakes: netsh and powershell that record their arguments.
+// A copy of tests/fakes: netsh and powershell that record their arguments and answer as
+// the files beside them say (tests/fakes/README.md).
 class FakeSystemDir {
 public:
     FakeSystemDir()
@@ -31,12 +32,16 @@ public:
         }
     }
     QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+    // Writes a file the stand-ins read (netsh-show.out, powershell.exit, …).
     void answer(const QString &file, const QByteArray &content) const
     {
         QFile f(m_dir.filePath(file));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
+    // Removes such a file again (powershell.hold: the installer answers now).
+    void withdraw(const QString &file) const { QFile::remove(m_dir.filePath(file)); }
     // One entry per call: the program name, then its arguments.
     std::vector<QStringList> calls() const
     {

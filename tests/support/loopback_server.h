@@ -2,11 +2,14 @@
 // The one set-up for tests that need a live connection server on this machine: an
 // OS-chosen port, the beacon sent to a local socket, a stand-in system folder, an empty
 // program folder, the stand-in device libraries and short waits; and phones that are
-// real WebSocket clients on loopback. Link corvane_test_loopback.
+// real WebSocket clients on loopback. Link corvane_test_support.
 #include "corvane_sim_paths.h"
+#include "discovery_broadcaster.h"
 #include "fake_system_dir.h"
 #include "ws_server.h"
 
+#include <QCoro/QCoroTask>
+#include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -92,9 +95,55 @@ public:
         return out;
     }
     bool closedByServer() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+    // A barrier: the server answers a ping after everything it sent this phone before, so
+    // once the pong is here, so is every earlier message.
+    bool roundTrip()
+    {
+        bool answered = false;
+        const auto c = connect(&socket, &QWebSocket::pong, this, [&] { answered = true; });
+        socket.ping(QByteArrayLiteral("barrier"));
+        const bool ok = QTest::qWaitFor([&] { return answered; }, 5000);
+        disconnect(c);
+        return ok;
+    }
+    // How many link messages the server sent: one each time this phone answered its ping.
+    int links() const
+    {
+        int n = 0;
+        for (const QString &m : received)
+            n += m.contains(QStringLiteral("\"type\":\"link\""));
+        return n;
+    }
 
     QWebSocket socket;
     QStringList received;
 };
+
+// A barrier for "no beacon came": a second beacon into the same socket, at `interval`.
+// Returns the other datagrams that came until its second one, a whole interval after its
+// first: a beacon still going at that interval would have sent meanwhile.
+inline std::vector<QByteArray> datagramsBeforeMarker(QUdpSocket &socket, std::chrono::milliseconds interval)
+{
+    DiscoveryBroadcaster marker(QHostAddress::LocalHost, socket.localPort(), interval);
+    const QByteArray mark = DiscoveryBroadcaster::payload(1);
+    std::vector<QByteArray> others;
+    int marks = 0;
+    QCoro::waitFor(marker.start(1));
+    (void)QTest::qWaitFor(
+        [&] {
+            while (socket.hasPendingDatagrams()) {
+                const QByteArray data = socket.receiveDatagram().data();
+                if (data == mark)
+                    ++marks;
+                else
+                    others.push_back(data);
+            }
+            return marks >= 2;
+        },
+        10000);
+    marker.stop();
+    EXPECT_GE(marks, 2) << "the marker beacon did not come";
+    return others;
+}
 
 } // namespace corvane::test

@@ -137,6 +137,14 @@ public:
                 out.push_back(std::move(call));
         return out;
     }
+    // How many user-index lookups the stand-in bus answered with a slot.
+    std::size_t slotsAnswered() const
+    {
+        std::size_t n = 0;
+        for (const auto &call : calls("vigem_target_x360_get_user_index"))
+            n += call.contains("index");
+        return n;
+    }
     // Forgets everything recorded so far.
     void clear() const { std::ofstream(m_path, std::ios::trunc); }
 

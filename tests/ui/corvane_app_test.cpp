@@ -1,3 +1,4 @@
+#include "app_options.h"
 #include "corvane_app.h"
 #include "screen_fixture.h"
 #include "desk_button.h"
@@ -26,13 +27,8 @@ struct AppFixture : ::testing::Test {
 
     CorvaneApp::Options options(bool realPages = false)
     {
-        CorvaneApp::Options o;
-        o.server = loopbackOptions(beaconSink, QString()); // no system folder: no netsh here
-        o.store = store.factory();
-        o.seams.systemDir = folder.path();
-        o.seams.startProgram = [](const QString &, const QStringList &) { ADD_FAILURE() << "program started"; };
-        o.seams.openUrl = [](const QUrl &) { ADD_FAILURE() << "browser opened"; };
-        o.seams.openSettings = store.factory();
+        CorvaneApp::Options o = appOptions(beaconSink, store, folder.path(), QString());
+        o.server.systemDir.clear(); // no system folder: no netsh here
         if (!realPages)
             o.pages = [this](Page, PageContext &context) -> QWidget * {
                 contexts.push_back(&context);

@@ -5,13 +5,12 @@
 #include "loopback_server.h"
 #include "desk_theme.h"
 #include "key_mapping_service.h"
+#include "screen_seams.h"
 #include "server_screen.h"
 #include "test_settings.h"
 #include "ws_server.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 #include <QWebSocket>
@@ -23,17 +22,11 @@
 
 namespace corvane::test {
 
-// The shared loopback options with the screen's folder as system and program folder.
-inline WsServer::Options loopbackOptions(QUdpSocket &beaconSink, const QString &folder)
-{
-    return loopbackOptions(beaconSink, folder, folder);
-}
-
 struct ScreenFixture : ::testing::Test {
     static void SetUpTestSuite() { applyDeskTheme(*qApp); }
 
     TempSettings store;
-    QTemporaryDir folder;
+    FakeSystemDir folder; // the system and program folder
     QUdpSocket beaconSink;
     KeyMappingService keyMapping{store.factory()};
     AppSettings settings;
@@ -44,13 +37,9 @@ struct ScreenFixture : ::testing::Test {
 
     void SetUp() override
     {
-        // A stand-in netsh that finds the firewall rule: the start does not wait on it.
-        QFile netsh(folder.filePath(QStringLiteral("netsh")));
-        ASSERT_TRUE(netsh.open(QIODevice::WriteOnly));
-        netsh.write("#!/bin/sh\necho 'Rule Name: Corvane Server'\n");
-        netsh.close();
-        netsh.setPermissions(netsh.permissions() | QFile::ExeOwner);
-        server = std::make_unique<WsServer>(keyMapping, loopbackOptions(beaconSink, folder.path()));
+        // netsh finds the firewall rule: the start does not wait on it.
+        folder.answer(QStringLiteral("netsh-show.out"), "Rule Name: Corvane Server\n");
+        server = std::make_unique<WsServer>(keyMapping, loopbackOptions(beaconSink, folder.path(), folder.path()));
     }
 
     void TearDown() override
@@ -60,15 +49,7 @@ struct ScreenFixture : ::testing::Test {
         server->dispose();
     }
 
-    ServerScreen::Seams seams()
-    {
-        ServerScreen::Seams s;
-        s.systemDir = folder.path();
-        s.startProgram = [](const QString &, const QStringList &) { ADD_FAILURE() << "program started"; };
-        s.openUrl = [](const QUrl &) { ADD_FAILURE() << "browser opened"; };
-        s.openSettings = store.factory();
-        return s;
-    }
+    ServerScreen::Seams seams() { return screenSeams(store, folder.path()); }
 
     // The screen at width × 700, shown (so the server starts after its first frame).
     void showScreen(int width, ServerScreen::Seams s = {})

@@ -192,7 +192,7 @@ TEST_F(ScreenFixture, PortInUseIsSaidInATransientMessage)
 {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
-    WsServer::Options o = loopbackOptions(beaconSink, folder.path());
+    WsServer::Options o = loopbackOptions(beaconSink, folder.path(), folder.path());
     o.port = occupant.serverPort();
     server->dispose();
     server = std::make_unique<WsServer>(keyMapping, o);

@@ -1,4 +1,5 @@
 // The Connect and Help pages inside the main window, with the app's own page bodies.
+#include "app_options.h"
 #include "check_row.h"
 #include "connect_page.h"
 #include "corvane_app.h"
@@ -45,7 +46,7 @@ struct ScreenPages : ::testing::Test {
     static void SetUpTestSuite() { applyDeskTheme(*qApp); }
 
     test::TempSettings store;
-    QTemporaryDir system;
+    test::FakeSystemDir system;
     QTemporaryDir programDir;
     QUdpSocket beaconSink;
     std::vector<QStringList> programs;
@@ -58,12 +59,8 @@ struct ScreenPages : ::testing::Test {
         beaconSink.bind(QHostAddress::LocalHost, 0);
         // The firewall rule exists; the installer waits until the test lets it end and
         // then answers with the exit code in powershell.exit.
-        QDir(system.path()).mkpath(QStringLiteral("WindowsPowerShell/v1.0"));
-        script(QStringLiteral("netsh"), "echo 'Rule Name: Corvane Server'\n");
-        script(QStringLiteral("WindowsPowerShell/v1.0/powershell"),
-               "dir=$(cd \"$(dirname \"$0\")/../..\" && pwd)\n"
-               "while [ ! -e \"$dir/release\" ]; do sleep 0.05; done\n"
-               "exit $(cat \"$dir/powershell.exit\")\n");
+        system.answer(QStringLiteral("netsh-show.out"), "Rule Name: Corvane Server\n");
+        system.answer(QStringLiteral("powershell.hold"), "");
         QFile installer(programDir.filePath(QStringLiteral("ViGEmBus_Setup.exe")));
         EXPECT_TRUE(installer.open(QIODevice::WriteOnly));
     }
@@ -74,33 +71,13 @@ struct ScreenPages : ::testing::Test {
         app.reset();
     }
 
-    void script(const QString &name, const QByteArray &body)
-    {
-        QFile f(system.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n" + body);
-        f.close();
-        f.setPermissions(f.permissions() | QFile::ExeOwner);
-    }
-
-    void write(const QString &name, const QByteArray &content)
-    {
-        QFile f(system.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-
     void openWindow(QSize size = {1200, 800})
     {
-        CorvaneApp::Options o;
-        o.server = test::loopbackOptions(beaconSink, system.path(), programDir.path());
-        o.store = store.factory();
-        o.seams.systemDir = system.path();
+        CorvaneApp::Options o = test::appOptions(beaconSink, store, system.path(), programDir.path());
         o.seams.startProgram = [this](const QString &program, const QStringList &args) {
             programs.push_back(QStringList{program} + args);
         };
         o.seams.openUrl = [this](const QUrl &url) { urls.push_back(url); };
-        o.seams.openSettings = store.factory();
         app = std::make_unique<CorvaneApp>(o);
         app->window().resize(size);
         app->window().show();
@@ -150,7 +127,7 @@ struct ScreenPages : ::testing::Test {
 
 TEST_F(ScreenPages, ConnectAndHelpLeadWhereTheySay)
 {
-    write(QStringLiteral("powershell.exit"), "0");
+    system.answer(QStringLiteral("powershell.exit"), "0");
     QFile(system.filePath(QStringLiteral("netsh"))).remove(); // the rule cannot be added
     openWindow();
     ASSERT_NE(connectPage(), nullptr);
@@ -175,7 +152,7 @@ TEST_F(ScreenPages, ConnectAndHelpLeadWhereTheySay)
 TEST_F(ScreenPages, InstallKeepsItsSpinnerAcrossPagesAndEndsWithTheMessage)
 {
     EnvVar missing("CORVANE_SIM_DRIVER", "missing");
-    write(QStringLiteral("powershell.exit"), "1"); // elevation declined
+    system.answer(QStringLiteral("powershell.exit"), "1"); // elevation declined
     openWindow();
     QTest::mouseClick(button(connectPage(), QStringLiteral("Install driver")), Qt::LeftButton);
     EXPECT_TRUE(screen().installingDriver());
@@ -187,7 +164,7 @@ TEST_F(ScreenPages, InstallKeepsItsSpinnerAcrossPagesAndEndsWithTheMessage)
     EXPECT_NE(qobject_cast<Spinner *>(driverEnd()), nullptr);
     saveShot(QStringLiteral("connect-installing"));
 
-    write(QStringLiteral("release"), "");
+    system.withdraw(QStringLiteral("powershell.hold"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen().installingDriver(); }, 10000));
     TransientMessage *message = TransientMessage::visibleIn(&screen());
     ASSERT_NE(message, nullptr);
@@ -201,13 +178,13 @@ TEST_F(ScreenPages, InstallKeepsItsSpinnerAcrossPagesAndEndsWithTheMessage)
 TEST_F(ScreenPages, SuccessfulInstallBringsTheDriverRowToReadyWithoutAMessage)
 {
     auto missing = std::make_unique<EnvVar>("CORVANE_SIM_DRIVER", "missing");
-    write(QStringLiteral("powershell.exit"), "0");
+    system.answer(QStringLiteral("powershell.exit"), "0");
     openWindow();
     connectPhone();
     connectPhone();
     QTest::mouseClick(button(connectPage(), QStringLiteral("Install driver")), Qt::LeftButton);
     missing.reset(); // the installer put the driver in place
-    write(QStringLiteral("release"), "");
+    system.withdraw(QStringLiteral("powershell.hold"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen().installingDriver(); }, 10000));
     EXPECT_EQ(connectPage()->checkRows()[size_t(CheckRow::controller)]->state().state, Check::ok);
     EXPECT_EQ(TransientMessage::visibleIn(&screen()), nullptr);
@@ -221,7 +198,7 @@ TEST_F(ScreenPages, SuccessfulInstallBringsTheDriverRowToReadyWithoutAMessage)
 
 TEST_F(ScreenPages, WindowScreenshots)
 {
-    write(QStringLiteral("powershell.exit"), "1");
+    system.answer(QStringLiteral("powershell.exit"), "1");
     openWindow();
     connectPhone();
     // What each picture shows: the page's navigation item filled as the selected one,

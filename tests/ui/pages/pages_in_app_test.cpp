@@ -1,6 +1,7 @@
 // The Key Mapping and Test pages inside the application's window, as the user meets them.
 #include "corvane_app.h"
 
+#include "app_options.h"
 #include "corvane_sim_paths.h"
 #include "loopback_server.h"
 #include "desk_button.h"
@@ -37,15 +38,10 @@ struct PagesInApp : ::testing::Test {
     CorvaneApp::Options options()
     {
         beaconSink.bind(QHostAddress::LocalHost, 0);
-        CorvaneApp::Options o;
-        o.server = test::loopbackOptions(beaconSink, folder.path(), folder.path());
-        o.store = store.factory();
-        o.seams.systemDir = folder.path();
+        CorvaneApp::Options o = test::appOptions(beaconSink, store, folder.path(), folder.path());
         o.seams.startProgram = [this](const QString &program, const QStringList &args) {
             started.push_back(QStringList{program} + args);
         };
-        o.seams.openUrl = [](const QUrl &) { ADD_FAILURE() << "browser opened"; };
-        o.seams.openSettings = store.factory();
         return o;
     }
 

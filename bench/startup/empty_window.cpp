@@ -1,4 +1,4 @@
-// The baseline for bench/window_startup.py: an empty QWidget of the program's window
+// The baseline for bench/startup/window_startup.py: an empty QWidget of the program's window
 // size, shown the same way, printing the same start-up line when its first frame is on
 // screen. What the program takes beyond this is ours.
 #include <QApplication>

@@ -12,7 +12,7 @@ range of:
     headless: after the pairing address is printed);
 and the ratio of the program's first frame to the empty window's.
 Needs a display; without one run it under xvfb-run:
-  xvfb-run -a -s '-screen 0 1600x1000x24' python3 bench/window_startup.py build/dev/bin/corvane
+  xvfb-run -a -s '-screen 0 1600x1000x24' python3 bench/startup/window_startup.py build/dev/bin/corvane
 """
 import os
 import re
