@@ -32,11 +32,13 @@ QString launchUsage()
         "  --headless            run the connection server without a window\n"
         "  --ask                 with --headless: a new phone waits until you answer y or n\n"
         "                        here (the printed browser address pairs by itself)\n"
-        "  --port N              listen for phones on TCP port N (default 7777; 0: any free port)\n"
+        "  --port N              listen for phones on TCP port N (default %1; 0: any free port)\n"
         "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
-        "                        instead of the broadcast 255.255.255.255:7778\n"
+        "                        instead of the broadcast 255.255.255.255:%2\n"
         "  --help                show this text\n"
-        "  --version             show the program's version\n");
+        "  --version             show the program's version\n")
+        .arg(phonePort)
+        .arg(beaconPort);
 }
 
 LaunchParse parseLaunchOptions(const QStringList &arguments)
@@ -79,7 +81,8 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
         quint16 beaconPort = 0;
         if (colon <= 0 || host.protocol() != QAbstractSocket::IPv4Protocol
             || !readPort(value.mid(colon + 1), beaconPort, false)) {
-            refuse(QStringLiteral("--beacon-to needs an IPv4 address and a port, like 127.0.0.1:7778, not '%1'.")
+            refuse(QStringLiteral("--beacon-to needs an IPv4 address and a port, like 127.0.0.1:%1, not '%2'.")
+                       .arg(corvane::beaconPort)
                        .arg(value));
         } else {
             options.beaconHost = host;

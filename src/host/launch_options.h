@@ -16,7 +16,7 @@ struct LaunchOptions {
     bool version = false;
     quint16 port = phonePort;
     QHostAddress beaconHost = QHostAddress::Broadcast;
-    quint16 beaconPort = 7778;
+    quint16 beaconPort = corvane::beaconPort;
 
     // Copies port and beacon destination into the server's options; without a window,
     // also whether new phones wait (the window keeps that in its settings).

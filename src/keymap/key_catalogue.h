@@ -1,5 +1,7 @@
 #pragma once
 
+#include "key_positions.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -7,17 +9,18 @@
 namespace corvane {
 
 // One mappable keyboard key. Entries exist once, in the catalogue, and are compared by
-// identity (pointer); nobody copies them.
+// identity (pointer); nobody copies them. Their codes come from the key position table.
 struct KeyDef {
     std::string_view id;    // stored in the bindings
     std::string_view label; // shown on a key cap (UTF-8)
     std::uint16_t physicalKey; // USB HID usage on the Keyboard/Keypad page (0x07)
     std::uint16_t scanCode;    // set 1 make code, used for injection
     bool extended;             // sent with the E0 prefix
+    std::uint16_t evdevCode;   // Linux input event code, used for injection there
 
-    KeyDef(std::string_view id, std::string_view label, std::uint16_t physicalKey,
-           std::uint16_t scanCode, bool extended)
-        : id(id), label(label), physicalKey(physicalKey), scanCode(scanCode), extended(extended)
+    explicit constexpr KeyDef(const KeyPosition &position)
+        : id(position.id), label(position.label), physicalKey(position.hid), scanCode(position.scanCode()),
+          extended(position.extended()), evdevCode(position.evdev)
     {
     }
     KeyDef(const KeyDef &) = delete;

@@ -1,7 +1,6 @@
 #include "uinput_outputs.h"
 
 #include "corvane_buttons.h"
-#include "key_codes.h"
 #include "rounding.h"
 #include "xusb_report.h"
 
@@ -321,18 +320,14 @@ public:
         description.bus = BUS_VIRTUAL;
         description.version = 1;
         for (const KeyDef *key : supportedKeys())
-            if (const auto code = uinput::keyCodeFor(key->id))
-                description.keys.push_back(*code);
+            description.keys.push_back(key->evdevCode);
         return create(description);
     }
 
     void send(const std::vector<const KeyDef *> &releases, const std::vector<const KeyDef *> &presses) override
     {
         std::vector<Event> events;
-        const auto add = [&](const KeyDef *key, std::int32_t value) {
-            if (const auto code = uinput::keyCodeFor(key->id))
-                events.push_back({EV_KEY, *code, value});
-        };
+        const auto add = [&](const KeyDef *key, std::int32_t value) { events.push_back({EV_KEY, key->evdevCode, value}); };
         for (const KeyDef *key : releases)
             add(key, 0);
         for (const KeyDef *key : presses)

@@ -1,5 +1,6 @@
 #include "vigem_service.h"
 
+#include "phone_limits.h"
 #include "win32_outputs.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 namespace corvane {
 
 namespace {
-constexpr std::size_t kMaxPads = 4;
+constexpr std::size_t kMaxPads = maxPlayers; // one controller for each player
 } // namespace
 
 struct VigemService::Impl {

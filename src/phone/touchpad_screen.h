@@ -1,6 +1,7 @@
 #pragma once
 
 #include "corvane_state.h"
+#include "phone_limits.h"
 
 #include <QPointF>
 
@@ -9,14 +10,12 @@
 
 namespace corvane {
 
-inline constexpr double kDefaultTouchpadSensitivity = 1.5;
-
 // The finger handling of the phone's touchpad: one finger moves the pointer, a second
 // finger turns the wheel. No drawing here; a screen feeds it its pointer events and
 // sends what comes out.
 class TouchPadScreen {
 public:
-    explicit TouchPadScreen(double sensitivity = kDefaultTouchpadSensitivity)
+    explicit TouchPadScreen(double sensitivity = defaultTouchpadSensitivity)
         : m_sensitivity(sensitivity)
     {
     }

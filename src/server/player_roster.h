@@ -2,6 +2,7 @@
 // The players: who is connected, their numbers 1–4 (lowest free first), each one's
 // virtual controller and the search that moves a number to its controller's slot.
 #include "connected_player.h"
+#include "phone_limits.h"
 
 #include <QObject>
 
@@ -17,14 +18,13 @@ class VigemService;
 class PlayerRoster : public QObject {
     Q_OBJECT
 public:
-    static constexpr int maxPlayers = 4;
-
+    // The values are WsServerOptions'.
     struct Timings {
-        std::chrono::milliseconds slotSearchInterval{100};
-        int slotSearchTicks = 20;
-        std::chrono::milliseconds pingInterval{2000};
-        std::chrono::milliseconds silenceLimit{4000};
-        qint64 maxQueuedBytes = 256 * 1024;
+        std::chrono::milliseconds slotSearchInterval;
+        int slotSearchTicks;
+        std::chrono::milliseconds pingInterval;
+        std::chrono::milliseconds silenceLimit;
+        qint64 maxQueuedBytes;
     };
 
     PlayerRoster(VigemService &vigem, Timings timings, QObject *parent = nullptr);

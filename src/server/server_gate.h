@@ -23,16 +23,17 @@ class WsConnection;
 class ServerGate : public QObject {
     Q_OBJECT
 public:
+    // The values are WsServerOptions'.
     struct Timings {
-        std::chrono::milliseconds requestHead{5000}; // a head must be complete by then
-        std::chrono::milliseconds closeWait{2000};   // a refused or closing client gets this long
-        std::chrono::milliseconds acceptPause{250};  // no accepting for this long after accept failed
+        std::chrono::milliseconds requestHead; // a head must be complete by then
+        std::chrono::milliseconds closeWait;   // a refused or closing client gets this long
+        std::chrono::milliseconds acceptPause; // no accepting for this long after accept failed
         // Connections still sending their head, in all and from one address. Beyond
         // either, the oldest such connection (from the address holding most) makes room:
         // connections that send nothing cannot keep a phone out. 0: a quarter of the
         // descriptors the process may open (at most 8192), and a quarter of that.
-        int maxUnsettled = 0;
-        int maxUnsettledPerAddress = 0;
+        int maxUnsettled;
+        int maxUnsettledPerAddress;
     };
     // Asked at each upgrade whose head passed: 0 to let the phone in now, or the status
     // to refuse it with (503: no room; 429: too many attempts from there).

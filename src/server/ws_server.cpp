@@ -82,7 +82,7 @@ struct WsServer::Impl {
           keyboard(makeKeyOutput(options.libraries)),
           mouse(makeMouseOutput(options.libraries)),
           discovery(new DiscoveryBroadcaster(options.beaconHost, options.beaconPort, options.beaconInterval, owner)),
-          roster(vigem, {options.slotSearchInterval, 20, options.pingInterval, options.silenceLimit,
+          roster(vigem, {options.slotSearchInterval, options.slotSearchTicks, options.pingInterval, options.silenceLimit,
                          options.maxQueuedBytes}),
           router(keyMapping, vigem, keyboard, mouse, roster),
           trust(options.settingsStore),
@@ -97,7 +97,7 @@ struct WsServer::Impl {
                                   if (roster.full() && isStatusRequest(head))
                                       emit q->phoneRefused();
                                   return answerPageRequest(
-                                      head, {int(roster.list().size()), PlayerRoster::maxPlayers, authority});
+                                      head, {int(roster.list().size()), maxPlayers, authority});
                               },
                               owner))
     {

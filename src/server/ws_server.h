@@ -51,7 +51,9 @@ struct WsServerOptions {
     // Waits. Tests shorten them so that nothing is sat out.
     std::chrono::milliseconds requestHeadTimeout{5000}; // a request head must be complete by then
     std::chrono::milliseconds closeWait{2000};          // a closing phone gets this long to answer
-    std::chrono::milliseconds slotSearchInterval{100};  // between controller-slot lookups (20 of them)
+    // A controller slot is looked up this often, this many times, before the phone is refused.
+    std::chrono::milliseconds slotSearchInterval{100};
+    int slotSearchTicks = 20;
     std::chrono::milliseconds beaconInterval{2000};
     // Liveness: every phone is pinged this often, and one heard nothing from (no frame,
     // no pong) for silenceLimit is let go, as if it had left.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "phone_limits.h"
+
 #include <QObject>
 
 namespace corvane {
@@ -8,8 +10,6 @@ namespace corvane {
 class AppSettings : public QObject {
     Q_OBJECT
 public:
-    static constexpr double defaultTouchpadSensitivity = 1.5;
-
     explicit AppSettings(QObject *parent = nullptr) : QObject(parent) {}
 
     // Factor applied to each finger movement on the phone's touchpad before it is sent.

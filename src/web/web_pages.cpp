@@ -1,47 +1,60 @@
 #include "web_pages.h"
 
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <algorithm>
-#include <array>
 #include <map>
+#include <vector>
 
 namespace corvane {
 
 namespace {
 
 struct PageFile {
-    const char *path;     // exactly as requested; nothing else is looked up
-    const char *resource; // embedded, never the file system
-    const char *type;
+    QByteArray path;  // exactly as requested; nothing else is looked up
+    QString resource; // embedded, never the file system
+    QByteArray type;
 };
 
-// The whole of what is served. A request path is compared with these as it stands:
-// no decoding, no normalising, so no request can reach anything else.
-constexpr auto pageFiles = std::to_array<PageFile>({
-    {"/", ":/web/index.html", "text/html; charset=utf-8"},
-    {"/style.css", ":/web/style.css", "text/css; charset=utf-8"},
-    {"/main.js", ":/web/main.js", "text/javascript; charset=utf-8"},
-    {"/awake.js", ":/web/awake.js", "text/javascript; charset=utf-8"},
-    {"/connection.js", ":/web/connection.js", "text/javascript; charset=utf-8"},
-    {"/link.js", ":/web/link.js", "text/javascript; charset=utf-8"},
-    {"/controls.js", ":/web/controls.js", "text/javascript; charset=utf-8"},
-    {"/fingers.js", ":/web/fingers.js", "text/javascript; charset=utf-8"},
-    {"/rumble.js", ":/web/rumble.js", "text/javascript; charset=utf-8"},
-    {"/sender.js", ":/web/sender.js", "text/javascript; charset=utf-8"},
-    {"/status.js", ":/web/status.js", "text/javascript; charset=utf-8"},
-    {"/touchpad.js", ":/web/touchpad.js", "text/javascript; charset=utf-8"},
-    {"/wire.js", ":/web/wire.js", "text/javascript; charset=utf-8"},
-    {"/pairing.js", ":/web/pairing.js", "text/javascript; charset=utf-8"},
-    {"/routing.js", ":/web/routing.js", "text/javascript; charset=utf-8"},
-    {"/screen.js", ":/web/screen.js", "text/javascript; charset=utf-8"},
-    {"/settings.js", ":/web/settings.js", "text/javascript; charset=utf-8"},
-    {"/icon.png", ":/web/icon.png", "image/png"},
-    {"/awake.mp4", ":/web/awake.mp4", "video/mp4"},
-    {"/awake.webm", ":/web/awake.webm", "video/webm"},
-});
+QByteArray contentTypeOf(const QString &name)
+{
+    static const std::map<QString, QByteArray> types{
+        {QStringLiteral("html"), "text/html; charset=utf-8"},
+        {QStringLiteral("css"), "text/css; charset=utf-8"},
+        {QStringLiteral("js"), "text/javascript; charset=utf-8"},
+        {QStringLiteral("png"), "image/png"},
+        {QStringLiteral("mp4"), "video/mp4"},
+        {QStringLiteral("webm"), "video/webm"},
+    };
+    const auto found = types.find(QFileInfo(name).suffix());
+    return found == types.end() ? QByteArray() : found->second;
+}
+
+// The whole of what is served: the files src/web/CMakeLists.txt embeds under :/web
+// (the page itself at "/"), listed once at first use. A request path is compared with
+// these as it stands: no decoding, no normalising, so no request can reach anything else.
+const std::vector<PageFile> &pageFiles()
+{
+    static const std::vector<PageFile> files = [] {
+        std::vector<PageFile> found;
+        QDirIterator entries(QStringLiteral(":/web"), QDir::Files);
+        while (entries.hasNext()) {
+            const QString resource = entries.next();
+            const QString name = entries.fileName();
+            const QByteArray type = contentTypeOf(name);
+            if (type.isEmpty())
+                continue; // not a kind of file the page is made of
+            const QByteArray path = name == QLatin1String("index.html") ? QByteArray("/") : '/' + name.toUtf8();
+            found.push_back({path, resource, type});
+        }
+        return found;
+    }();
+    return files;
+}
 
 constexpr const char *statusPath = "/status";
 
@@ -57,7 +70,7 @@ const Loaded &loaded(const PageFile &file)
     static std::map<const PageFile *, Loaded> cache;
     auto found = cache.find(&file);
     if (found == cache.end()) {
-        QFile in(QString::fromLatin1(file.resource));
+        QFile in(file.resource);
         Loaded entry;
         if (in.open(QIODevice::ReadOnly))
             entry.body = in.readAll();
@@ -196,7 +209,7 @@ bool isStatusRequest(const QByteArray &requestHead)
     return (query < 0 ? request->target : request->target.left(query)) == statusPath;
 }
 
-std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageContext &context)
+std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageRequestContext &context)
 {
     const std::optional<Request> request = parseHead(requestHead);
     if (!request || request->upgrade || request->body)
@@ -224,7 +237,7 @@ std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const
                         body, get);
     }
 
-    for (const PageFile &file : pageFiles) {
+    for (const PageFile &file : pageFiles()) {
         if (path != file.path)
             continue;
         const Loaded &entry = loaded(file);

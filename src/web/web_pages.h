@@ -10,15 +10,15 @@ namespace corvane {
 // What the page's status resource reports (so the page can tell "full" from "unreachable"),
 // and the request's Host as the gate checked it and wrote it anew (the page's policy
 // names it; empty when the request named none).
-struct PageContext {
+struct PageRequestContext {
     int players = 0;
-    int maxPlayers = 4;
+    int maxPlayers = 0;
     QByteArray authority;
 };
 
 // The whole HTTP response (head and, for GET, body) for a plain GET or HEAD of one of
 // the controller page's files; std::nullopt for every other request (the gate answers 400).
-std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageContext &context);
+std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const PageRequestContext &context);
 
 // Whether the request asks for the status resource: the page does so before each try to
 // join, and waits while the status says every slot is taken.

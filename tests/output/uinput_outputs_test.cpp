@@ -1,12 +1,13 @@
 // The Linux outputs against the recording stand-in of /dev/uinput: what the kernel
 // would be told, read back from the simulation trace.
 #include "keyboard_service.h"
-#include "key_codes.h"
 #include "mouse_service.h"
 #include "sim_trace.h"
 #include "sim_uinput.h"
 #include "uinput_outputs.h"
 #include "vigem_service.h"
+
+#include <linux/input-event-codes.h>
 
 #include <QTest>
 
@@ -444,27 +445,31 @@ TEST(UinputEffectTable, EnvelopeRampsAndTimesAreKept)
     EXPECT_EQ(table.upload(sine, t0), -EINVAL);
 }
 
-TEST(UinputKeyCodes, EveryCatalogueKeyHasItsOwnCode)
+// The position table's evdev column against the kernel's own names.
+TEST(UinputKeyCodes, EveryCatalogueKeyHasItsOwnKernelCode)
 {
     std::set<std::uint16_t> codes;
     for (const KeyDef *key : supportedKeys()) {
-        const auto code = uinput::keyCodeFor(key->id);
-        ASSERT_TRUE(code) << key->id;
-        EXPECT_TRUE(codes.insert(*code).second) << key->id << " shares its code";
+        EXPECT_TRUE(codes.insert(key->evdevCode).second) << key->id << " shares its code";
         // Keys without the E0 prefix: the kernel's code is the scan code itself.
         if (!key->extended) {
-            EXPECT_EQ(*code, key->scanCode) << key->id;
+            EXPECT_EQ(key->evdevCode, key->scanCode) << key->id;
         }
     }
     EXPECT_EQ(codes.size(), 97u);
-    const std::pair<const char *, int> extended[] = {
-        {"numEnter", 96}, {"numDivide", 98}, {"ctrlRight", 97}, {"altRight", 100}, {"home", 102},
-        {"up", 103}, {"pageUp", 104}, {"left", 105}, {"right", 106}, {"end", 107},
-        {"down", 108}, {"pageDown", 109}, {"insert", 110}, {"delete", 111},
+    const std::pair<const char *, int> named[] = {
+        {"esc", KEY_ESC}, {"q", KEY_Q}, {"quote", KEY_APOSTROPHE}, {"numMultiply", KEY_KPASTERISK},
+        {"f11", KEY_F11}, {"f12", KEY_F12}, {"numDecimal", KEY_KPDOT},
+        {"numEnter", KEY_KPENTER}, {"numDivide", KEY_KPSLASH}, {"ctrlRight", KEY_RIGHTCTRL},
+        {"altRight", KEY_RIGHTALT}, {"home", KEY_HOME}, {"up", KEY_UP}, {"pageUp", KEY_PAGEUP},
+        {"left", KEY_LEFT}, {"right", KEY_RIGHT}, {"end", KEY_END}, {"down", KEY_DOWN},
+        {"pageDown", KEY_PAGEDOWN}, {"insert", KEY_INSERT}, {"delete", KEY_DELETE},
     };
-    for (const auto &[id, code] : extended)
-        EXPECT_EQ(uinput::keyCodeFor(id), code) << id;
-    EXPECT_EQ(uinput::keyCodeFor("A"), std::nullopt);
+    for (const auto &[id, code] : named) {
+        const KeyDef *key = keysById(id);
+        ASSERT_NE(key, nullptr) << id;
+        EXPECT_EQ(key->evdevCode, code) << id;
+    }
 }
 
 TEST(UinputKeyboard, SyncSendsTheDifferenceReleasesFirst)

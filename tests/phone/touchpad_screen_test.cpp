@@ -73,7 +73,7 @@ const std::optional<MouseDelta> nothing;
 INSTANTIATE_TEST_SUITE_P(
     Cases, TouchPadMotion,
     ::testing::Values(
-        Case{"OneFingerMovesByDefaultSensitivity", kDefaultTouchpadSensitivity,
+        Case{"OneFingerMovesByDefaultSensitivity", defaultTouchpadSensitivity,
              {{S::down, 1, {100, 100}},
               {S::move, 1, {110, 96}, motion(15, -6)},
               {S::move, 1, {110, 96}, motion(0, 0)},

@@ -15,13 +15,13 @@ import { describe, HINT_AFTER_MS, StatusWatch } from '../../src/web/page/status.
 import { DEFAULT_SENSITIVITY, TouchPad } from '../../src/web/page/touchpad.js';
 import { Pairing, newKey, pairingKeyOf } from '../../src/web/page/pairing.js';
 import { PULSE_PERIOD_MS, rumbleFrom, rumbleStrength, vibrationPattern } from '../../src/web/page/rumble.js';
-import { encodeMouse, encodeState, neutralState, parseMessage, parsePlayerNumber } from '../../src/web/page/wire.js';
+import { AXES, BUTTONS, encodeMouse, encodeState, neutralState, parseMessage, parsePlayerNumber } from '../../src/web/page/wire.js';
 
 test('a controller message is the whole state, 21 keys in order, no type', () => {
   const state = { ...neutralState(), ly: -1, a: true, lx: -0.00001, rt: 0.123456 };
   const text = encodeState(state);
-  assert.deepEqual(Object.keys(JSON.parse(text)), ['lx', 'ly', 'rx', 'ry', 'lt', 'rt', 'a', 'b', 'x', 'y', 'lb', 'rb',
-    'start', 'select', 'home', 'du', 'dd', 'dl', 'dr', 'ls', 'rs']);
+  // The order itself is checked against the program's (PageAgreement in web_pages_test.cpp).
+  assert.deepEqual(Object.keys(JSON.parse(text)), [...AXES, ...BUTTONS]);
   assert.match(text, /^\{"lx":0,"ly":-1,"rx":0,"ry":0,"lt":0,"rt":0\.1235,"a":true,"b":false,/); // no "-0"
   assert.equal(encodeState({ ...neutralState(), lx: NaN }).startsWith('{"lx":0,'), true);
 });

@@ -1,7 +1,14 @@
-// The controller page's table: what is served, with which head, and what is refused.
+// The controller page's files: what is served, with which head, and what is refused; and
+// the page against the program it is served by.
 #include "web_pages.h"
 
+#include "corvane_state.h"
+#include "phone_limits.h"
+
 #include <QList>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -43,6 +50,29 @@ Answer get(const QByteArray &target, const QByteArray &extra = {})
     const auto response = answerPageRequest(request("GET", target, extra), {0, 4, "192.168.1.20:7777"});
     EXPECT_TRUE(response) << target.toStdString();
     return response ? split(*response) : Answer{};
+}
+
+// The body served for a path, as text.
+QString served(const QByteArray &path)
+{
+    return QString::fromUtf8(get(path).body);
+}
+
+// The text after `export const NAME =` up to its semicolon.
+QString jsConstant(const QString &module, const QString &name)
+{
+    const QRegularExpression pattern(QStringLiteral("export const %1 = ([^;]*);").arg(name));
+    const auto match = pattern.match(module);
+    EXPECT_TRUE(match.hasMatch()) << name.toStdString();
+    return match.captured(1).trimmed();
+}
+
+QStringList quoted(const QString &text)
+{
+    QStringList out;
+    for (const auto &match : QRegularExpression(QStringLiteral("'([^']*)'")).globalMatch(text))
+        out << match.captured(1);
+    return out;
 }
 
 } // namespace
@@ -243,4 +273,61 @@ TEST(WebPages, ThePolicyNamesTheCheckedHostOnly)
         EXPECT_TRUE(csp.contains(c.connect)) << c.authority.toStdString() << ": " << csp.toStdString();
         EXPECT_FALSE(csp.contains("script-src *"));
     }
+}
+
+// The page against the program: every file it refers to is served, and the numbers and
+// message keys it keeps copies of are the program's own.
+// Following the page's references from "/" (scripts, styles, icons, media, module
+// imports) reaches only files that are served: a module left out of the build fails here.
+TEST(PageAgreement, EveryFileThePageRefersToIsServed)
+{
+    const QRegularExpression reference(
+        QStringLiteral(R"re((?:src|href)="/?([^"#?:]+)"|from '\./([^']+)'|import\('\./([^']+)'\))re"));
+    QStringList pending{QStringLiteral("/")};
+    QSet<QString> seen;
+    while (!pending.isEmpty()) {
+        const QString path = pending.takeFirst();
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        const QString body = QString::fromUtf8(get(path.toUtf8()).body);
+        ASSERT_FALSE(body.isEmpty()) << path.toStdString() << " is referred to but not served";
+        if (!path.endsWith(QLatin1String(".js")) && path != QLatin1String("/"))
+            continue;
+        for (const auto &match : reference.globalMatch(body))
+            for (int group = 1; group <= 3; ++group)
+                if (const QString file = match.captured(group); !file.isEmpty())
+                    pending << QLatin1Char('/') + file;
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("/main.js")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("/wire.js")));
+}
+
+TEST(PageAgreement, ThePageKeepsTheProgramsNumbersAndKeys)
+{
+    // A controller message: the six axes, then the 15 buttons, in the program's order.
+    const QString wire = served("/wire.js");
+    QStringList pageKeys = quoted(jsConstant(wire, QStringLiteral("AXES")));
+    pageKeys += quoted(jsConstant(wire, QStringLiteral("BUTTONS")));
+    QStringList programKeys;
+    const auto message = CorvaneState{}.toMap();
+    for (const auto &item : message.items())
+        programKeys << QString::fromStdString(item.key());
+    EXPECT_EQ(pageKeys, programKeys);
+
+    EXPECT_EQ(jsConstant(served("/connection.js"), QStringLiteral("MAX_PLAYERS")).toInt(), maxPlayers);
+
+    bool isNumber = false;
+    EXPECT_EQ(jsConstant(served("/touchpad.js"), QStringLiteral("DEFAULT_SENSITIVITY")).toDouble(&isNumber),
+              defaultTouchpadSensitivity);
+    EXPECT_TRUE(isNumber);
+    // The speed slider as the page first draws it, before its script runs.
+    const QString page = served("/");
+    const auto slider = QRegularExpression(QStringLiteral(R"re(<input [^>]*id="sensitivity"[^>]*value="([0-9.]+)")re"))
+                            .match(page);
+    ASSERT_TRUE(slider.hasMatch());
+    EXPECT_EQ(slider.captured(1).toDouble(), defaultTouchpadSensitivity);
+    const auto shown = QRegularExpression(QStringLiteral(R"re(id="sensitivity-value">([0-9.]+)×<)re")).match(page);
+    ASSERT_TRUE(shown.hasMatch());
+    EXPECT_EQ(shown.captured(1).toDouble(), defaultTouchpadSensitivity);
 }

@@ -4,6 +4,7 @@
 #include "desk_label.h"
 #include "metrics.h"
 #include "palette.h"
+#include "phone_limits.h"
 #include "server_platform.h"
 #include "sidebar.h"
 #include "system_tools.h"
@@ -358,7 +359,7 @@ void ServerScreen::_onPhoneRefused()
     if (m_refusalShown.isValid() && m_refusalShown.elapsed() < refusalQuietMs)
         return;
     m_refusalShown.start();
-    showMessage(QStringLiteral("A phone couldn’t join: all 4 player slots are taken."), refusalMessageMs);
+    showMessage(QStringLiteral("A phone couldn’t join: all %1 player slots are taken.").arg(maxPlayers), refusalMessageMs);
 }
 
 void ServerScreen::_startServer()

@@ -8,6 +8,9 @@ import { parseMessage, parsePlayerNumber } from './wire.js';
 
 export const HANDSHAKE_LIMIT_MS = 5000;
 export const RECONNECT_DELAY_MS = 3000;
+// Phones that play at once until the status says otherwise; the server's own number
+// (checked against it by the web tests).
+export const MAX_PLAYERS = 4;
 const SERVER_FULL = 1013;
 const NOT_ALLOWED = 1008;
 
@@ -39,7 +42,7 @@ export class Connection {
     this.onMessage = onMessage;
     this.hello = hello;
     this.phase = 'connecting';
-    this.maxPlayers = 4;
+    this.maxPlayers = MAX_PLAYERS;
     this.number = null;
     this.online = false;
     this._socket = null;

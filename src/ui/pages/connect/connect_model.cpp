@@ -1,6 +1,7 @@
 #include "connect_model.h"
 
 #include "palette.h"
+#include "phone_limits.h"
 
 namespace corvane {
 
@@ -85,15 +86,16 @@ QString pairingHint(int players)
 {
     if (players <= 0)
         return QStringLiteral("The phone connects automatically as soon as it scans the code. "
-                              "Up to 4 phones can play at once.");
-    if (players < 4)
-        return QStringLiteral("Friends can join too: up to 4 phones, each its own controller.");
-    return QStringLiteral("All 4 player slots are in use.");
+                              "Up to %1 phones can play at once.")
+            .arg(maxPlayers);
+    if (players < maxPlayers)
+        return QStringLiteral("Friends can join too: up to %1 phones, each its own controller.").arg(maxPlayers);
+    return QStringLiteral("All %1 player slots are in use.").arg(maxPlayers);
 }
 
 QString playersCaption(int players)
 {
-    return QStringLiteral("PLAYERS  ") + QString::number(players) + QStringLiteral("/4");
+    return QStringLiteral("PLAYERS  %1/%2").arg(players).arg(maxPlayers);
 }
 
 QString playerDetail(const QString &address, int number, bool hasPad, OutputSystem system)

@@ -1,9 +1,12 @@
-// Turning a key event's native scan code into the key's position (HID usage).
-#include "physical_key.h"
+// The key position table: each key once, in every numbering, and the catalogue built on it.
+#include "key_positions.h"
 
 #include "key_catalogue.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 namespace corvane {
 namespace {
@@ -37,7 +40,7 @@ constexpr Position positions[] = {
     {"F13", 0x64, 191, 0x68},
 };
 
-TEST(PhysicalKey, BothConventionsFindTheSamePosition)
+TEST(KeyPositions, BothConventionsFindTheSamePosition)
 {
     for (const auto &p : positions) {
         SCOPED_TRACE(p.name);
@@ -48,7 +51,7 @@ TEST(PhysicalKey, BothConventionsFindTheSamePosition)
     }
 }
 
-TEST(PhysicalKey, UnknownCodesGiveNone)
+TEST(KeyPositions, UnknownCodesGiveNone)
 {
     for (std::uint32_t code : {0x00u, 0x1FFu, 0x7Fu, 0x100u})
         EXPECT_EQ(hidUsageFromSet1(code), std::nullopt) << code;
@@ -56,9 +59,26 @@ TEST(PhysicalKey, UnknownCodesGiveNone)
         EXPECT_EQ(hidUsageFromXkbKeycode(code), std::nullopt) << code;
 }
 
-// The catalogue's injection codes were written independently of this table: a key
-// pressed on Windows must come back as the catalogue entry that injection would press.
-TEST(PhysicalKey, EveryCatalogueKeyRoundTrips)
+// Looking a key up by any one of its codes must find that one key: no code twice in a column.
+TEST(KeyPositions, EachCodeNamesOneKey)
+{
+    std::set<std::uint32_t> hid, set1, evdev;
+    std::set<std::string_view> ids;
+    for (const KeyPosition &p : keyPositions()) {
+        SCOPED_TRACE(std::string(p.label));
+        EXPECT_TRUE(hid.insert(p.hid).second);
+        EXPECT_TRUE(set1.insert(p.set1).second);
+        EXPECT_TRUE(evdev.insert(p.evdev).second);
+        EXPECT_FALSE(p.label.empty());
+        if (!p.id.empty())
+            EXPECT_TRUE(ids.insert(p.id).second);
+    }
+    EXPECT_EQ(ids.size(), supportedKeys().size());
+}
+
+// A key pressed on either platform must come back as the catalogue entry that injection
+// would press.
+TEST(KeyPositions, EveryCatalogueKeyRoundTrips)
 {
     for (const KeyDef *key : supportedKeys()) {
         SCOPED_TRACE(std::string(key->id));
@@ -73,7 +93,7 @@ TEST(PhysicalKey, EveryCatalogueKeyRoundTrips)
     }
 }
 
-TEST(PhysicalKey, KeysOutsideTheCatalogueAreKnownButNotMappable)
+TEST(KeyPositions, KeysOutsideTheCatalogueAreKnownButNotMappable)
 {
     for (std::uint32_t set1 : {0x145u, 0x137u, 0x15Bu, 0x64u, 0x46u, 0x56u}) {
         const auto hid = hidUsageFromSet1(set1);
