@@ -6,6 +6,7 @@
 #include "icon_widgets.h"
 #include "page.h"
 #include "page_host.h"
+#include "phone_limits.h"
 #include "metrics.h"
 #include "palette.h"
 #include "rounded_box.h"
@@ -81,8 +82,9 @@ void TestPage::_rebuildBanner()
     case Banner::noTestPad:
         color = palette::warning;
         m_bannerIcon->setIcon(Icon::info);
-        m_bannerText->setText(QStringLiteral("Phones hold all 4 virtual controllers, so the test controller has none "
-                                             "to drive. Disconnect a phone to test here."));
+        m_bannerText->setText(QStringLiteral("Phones hold all %1 virtual controllers, so the test controller has none "
+                                             "to drive. Disconnect a phone to test here.")
+                                  .arg(maxPlayers));
         break;
     case Banner::bridgeDown:
         color = palette::danger;
