@@ -12,14 +12,22 @@
 
 namespace corvane::test {
 
+// Connects to the server on loopback and sends request; false when it cannot connect.
+inline bool sendRaw(QTcpSocket &socket, quint16 port, const QByteArray &request)
+{
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return false;
+    socket.write(request);
+    return true;
+}
+
 // Sends raw bytes to the server and returns everything it answered until it closed.
 inline QByteArray rawExchange(quint16 port, const QByteArray &request, int waitMs = 3000)
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(3000))
+    if (!sendRaw(socket, port, request))
         return "not connected";
-    socket.write(request);
     QByteArray answer;
     (void)QTest::qWaitFor(
         [&] {
@@ -36,10 +44,8 @@ inline QByteArray rawExchange(quint16 port, const QByteArray &request, int waitM
 inline QByteArray answerHead(quint16 port, const QByteArray &request)
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(3000))
+    if (!sendRaw(socket, port, request))
         return "not connected";
-    socket.write(request);
     QByteArray answer;
     (void)QTest::qWaitFor([&] { return (answer += socket.readAll()).contains("\r\n\r\n"); }, 3000);
     socket.abort();
