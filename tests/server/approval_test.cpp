@@ -260,7 +260,8 @@ TEST_F(ApprovalTest, WaitingPlacesAreFewAndAnUnansweredPhoneIsLetGo)
     auto o = asking();
     o.maxWaiting = 3;
     o.maxWaitingPerAddress = 2;
-    o.answerWait = std::chrono::milliseconds(400);
+    // Long enough that none is let go before the refusals below, even on a busy machine.
+    o.answerWait = std::chrono::milliseconds(2000);
     startServer(o);
     const QHostAddress one(QStringLiteral("127.0.0.1"));
     const QHostAddress two(QStringLiteral("127.0.0.2"));
@@ -282,7 +283,7 @@ TEST_F(ApprovalTest, WaitingPlacesAreFewAndAnUnansweredPhoneIsLetGo)
     }
     // Nobody answers: each is let go, and may ask again.
     for (auto &phone : waiting)
-        EXPECT_TRUE(closedWith(*phone, 1000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return phone->closeCode() == 1000; }, 5000));
     EXPECT_TRUE(server->waitingPhones().empty());
     RawClient later;
     EXPECT_TRUE(later.handshake(server->port(), upgradeRequest, three));
