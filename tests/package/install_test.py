@@ -413,8 +413,11 @@ def main_in_namespace(deb):
     gone = sorted(before - after)
     results.check(not left and not gone, "after purging, the root is as it was before the package",
                   "left: %s\ngone: %s" % (left[:20], gone[:20]))
-    results.check(open(settings).read() == "[General]\noutput_mode_v1=keyboard\n",
-                  "the user's settings stay")
+    # The programs add settings of their own while they run (the pairing key); what the
+    # user chose must still be there after the purge.
+    kept = open(settings).read() if os.path.exists(settings) else ""
+    results.check(kept.startswith("[General]\n") and "\noutput_mode_v1=keyboard\n" in kept,
+                  "the user's settings stay", kept)
     print("Install test took %.0f s" % (time.monotonic() - started), flush=True)
     print("package install test: %d passed, %d failed" % (results.passed, results.failed), flush=True)
     return 1 if results.failed else 0
