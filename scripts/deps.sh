@@ -9,11 +9,11 @@ run_pkgs=(
   qt6-base-dev qt6-websockets-dev qt6-svg-dev qcoro-qt6-dev
   nlohmann-json3-dev libqrcodegencpp-dev libgl-dev
   qt6-qpa-plugins fonts-jetbrains-mono
-  libgtest-dev libgmock-dev libbenchmark-dev
 )
 # scripts/package.sh: the Debian package's tools, its manual page, its check.
 package_pkgs=(dpkg-dev scdoc lintian)
 test_pkgs=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth libzbar-dev

@@ -10,9 +10,11 @@ cd "$(dirname "$0")/.."
 
 . scripts/ccache_env.sh
 
+# Only what the programs need: without the test set installed, the configuration leaves the
+# tests out (and says so), and only the two programs are built.
 scripts/deps.sh run
 cmake --preset dev >/dev/null
-cmake --build --preset dev
+cmake --build --preset dev --target corvane corvane-headless
 
 args=("$@")
 case " $* " in *" --beacon-to "*) ;; *) args+=(--beacon-to 127.0.0.1:7778) ;; esac

@@ -16,11 +16,11 @@ namespace corvane::host {
 inline std::optional<int> answerWithoutRunning(const LaunchParse &parsed, const char *program)
 {
     if (!parsed.error.isEmpty()) {
-        std::fprintf(stderr, "corvane: %s\n%s", qPrintable(parsed.error), qPrintable(launchUsage()));
+        std::fprintf(stderr, "%s: %s\n%s", program, qPrintable(parsed.error), qPrintable(launchUsage(program)));
         return 2;
     }
     if (parsed.options.help) {
-        std::fputs(qPrintable(launchUsage()), stdout);
+        std::fputs(qPrintable(launchUsage(program)), stdout);
         return 0;
     }
     if (parsed.options.version) {

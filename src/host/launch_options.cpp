@@ -25,20 +25,23 @@ void LaunchOptions::applyTo(WsServer::Options &options) const
         options.approval = ask ? Approval::ask : Approval::dontAsk;
 }
 
-QString launchUsage()
+QString launchUsage(const char *program)
 {
-    return QStringLiteral(
-        "Usage: corvane [--headless [--ask]] [--port N] [--beacon-to HOST:PORT]\n"
-        "  --headless            run the connection server without a window\n"
-        "  --ask                 with --headless: a new phone waits until you answer y or n\n"
+    const QString name = QString::fromUtf8(program);
+    const bool window = name == QStringLiteral("corvane");
+    QString text = window ? QStringLiteral("Usage: %1 [--headless [--ask]] [--port N] [--beacon-to HOST:PORT]\n"
+                                           "  --headless            run the connection server without a window\n"
+                                           "  --ask                 with --headless: a new phone waits until you answer y or n\n")
+                          : QStringLiteral("Usage: %1 [--ask] [--port N] [--beacon-to HOST:PORT]\n"
+                                           "  --ask                 a new phone waits until you answer y or n\n");
+    text += QStringLiteral(
         "                        here (the printed browser address pairs by itself)\n"
-        "  --port N              listen for phones on TCP port N (default %1; 0: any free port)\n"
+        "  --port N              listen for phones on TCP port N (default %2; 0: any free port)\n"
         "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
-        "                        instead of the broadcast 255.255.255.255:%2\n"
+        "                        instead of the broadcast 255.255.255.255:%3\n"
         "  --help                show this text\n"
-        "  --version             show the program's version\n")
-        .arg(phonePort)
-        .arg(beaconPort);
+        "  --version             show the program's version\n");
+    return text.arg(name).arg(phonePort).arg(beaconPort);
 }
 
 LaunchParse parseLaunchOptions(const QStringList &arguments)

@@ -32,6 +32,8 @@ struct LaunchParse {
 // --headless, unknown arguments and unusable values are skipped (defaults stay).
 LaunchParse parseLaunchOptions(const QStringList &arguments);
 
-QString launchUsage();
+// The usage text of the program named: corvane-headless, always headless, has no
+// --headless to offer.
+QString launchUsage(const char *program = "corvane");
 
 } // namespace corvane

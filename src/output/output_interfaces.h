@@ -55,6 +55,8 @@ public:
         // The system piece the pads need is missing for us: the ViGEmBus driver, or
         // /dev/uinput (absent or not accessible).
         SetupNeed need = SetupNeed::none;
+        // What failed, for the log; empty where the need says it all (the server's set-up
+        // advice words it, with the fix).
         std::string failure;
     };
 

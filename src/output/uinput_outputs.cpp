@@ -166,7 +166,8 @@ public:
         const int fd = m_system->open();
         if (fd < 0) {
             result.need = setUpFor(-fd);
-            result.failure = "cannot open " + m_system->path() + ": " + uinput::errorText(-fd);
+            if (result.need == SetupNeed::none)
+                result.failure = "cannot open " + m_system->path() + ": " + uinput::errorText(-fd);
             return result;
         }
         m_system->close(fd);
@@ -280,11 +281,14 @@ protected:
     {
     }
 
+    // No line for a /dev/uinput the user has to set up first: the server's set-up advice
+    // says that, with the fix, as the pads' start finds it too.
     bool create(const DeviceDescription &description)
     {
         std::string failure;
-        m_device = UinputDevice::create(m_system, description, failure);
-        if (!m_device)
+        int openError = 0;
+        m_device = UinputDevice::create(m_system, description, failure, &openError);
+        if (!m_device && setUpFor(openError) == SetupNeed::none)
             m_log("[uinput] " + m_what + ": " + failure);
         return m_device != nullptr;
     }

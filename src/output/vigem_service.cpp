@@ -67,7 +67,8 @@ bool VigemService::initialize()
         return true;
     }
     d->available = false;
-    d->logLine("init failed: ", connection.failure);
+    if (!connection.failure.empty())
+        d->logLine("init failed: ", connection.failure);
     return false;
 }
 

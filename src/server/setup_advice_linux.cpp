@@ -231,7 +231,7 @@ public:
             break;
         case Uinput::denied:
             lines << QStringLiteral("Virtual controllers, keyboard and mouse: not available — /dev/uinput can’t be "
-                                    "opened (see the [uinput] line above). Phones can still connect, but their "
+                                    "opened: this user has no access to it. Phones can still connect, but their "
                                     "input goes nowhere.");
             if (facts.packagedRule) {
                 lines << QStringLiteral("Corvane’s package gives the user logged in at this PC access to /dev/uinput "

@@ -53,3 +53,17 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine)
     EXPECT_EQ(mixed.options.beaconHost, QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(mixed.options.beaconPort, 9);
 }
+
+// Each program's usage names it; the headless one has no --headless to offer.
+TEST(LaunchOptionsTest, UsageNamesTheProgram)
+{
+    const QString window = launchUsage("corvane");
+    EXPECT_TRUE(window.startsWith("Usage: corvane [--headless [--ask]] [--port N]")) << window.toStdString();
+    const QString headless = launchUsage("corvane-headless");
+    EXPECT_TRUE(headless.startsWith("Usage: corvane-headless [--ask] [--port N] [--beacon-to HOST:PORT]\n"))
+        << headless.toStdString();
+    EXPECT_FALSE(headless.contains("--headless ")) << headless.toStdString();
+    for (const QString &text : {window, headless})
+        EXPECT_TRUE(text.contains("(default 7777; 0: any free port)") && text.contains("255.255.255.255:7778"))
+            << text.toStdString();
+}

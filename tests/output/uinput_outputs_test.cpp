@@ -163,8 +163,8 @@ TEST_F(UinputPadTest, UnusableDeviceIsSaidOnceAndStaysHarmless)
         EXPECT_TRUE(service.driverMissing());
         EXPECT_EQ(service.setupNeed(), SetupNeed::module); // no node: load the module
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"[uinput] init failed: cannot open /dev/uinput: Permission denied",
-                                              "[uinput] init failed: cannot open /dev/uinput: No such file or directory"}));
+    // A set-up step is the server's advice to word, with its fix: no line of ours.
+    EXPECT_EQ(log, std::vector<std::string>{});
 
     log.clear();
     ASSERT_TRUE(service.reinitialize());
@@ -512,7 +512,7 @@ TEST(UinputKeyboard, WithoutDeviceKeepsBookkeepingAndSaysWhy)
     keyboard.dispose();
     EXPECT_TRUE(keyboard.held().empty());
     EXPECT_TRUE(trace.lines().empty());
-    EXPECT_EQ(log, std::vector<std::string>{"[uinput] keyboard: cannot open /dev/uinput: Permission denied"});
+    EXPECT_EQ(log, std::vector<std::string>{}); // a set-up step: the server's advice says it
 }
 
 TEST(UinputMouse, MessagesBecomeBatches)

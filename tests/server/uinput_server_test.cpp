@@ -205,19 +205,17 @@ TEST_F(UinputHeadlessTest, WithoutUinputSaysWhyAndStillServesPhones)
         const char *name;
         QString simulate;
         QString knob;
-        const char *reason;
         const char *said; // what is wrong, in the advice
         const char *fix;  // a piece of the fix's command
     };
     const Case cases[] = {
         {"simulated: no permission", QStringLiteral("uinput"), QStringLiteral("denied"),
-         "[uinput] init failed: cannot open /dev/uinput: Permission denied\n",
-         "Virtual controllers, keyboard and mouse: not available — /dev/uinput can’t be opened", "TAG+=\"uaccess\""},
+         "Virtual controllers, keyboard and mouse: not available — /dev/uinput can’t be opened: this user has no "
+         "access to it.",
+         "TAG+=\"uaccess\""},
         {"simulated: no device", QStringLiteral("uinput"), QStringLiteral("missing"),
-         "[uinput] init failed: cannot open /dev/uinput: No such file or directory\n",
          "the kernel’s uinput module isn’t loaded", "sudo modprobe uinput && echo uinput | sudo tee"},
         {"this system, without the device", QString(), QString(),
-         "[uinput] init failed: cannot open /dev/uinput: No such file or directory\n",
          "the kernel’s uinput module isn’t loaded", "sudo modprobe uinput && echo uinput | sudo tee"},
     };
     for (const Case &c : cases) {
@@ -231,8 +229,9 @@ TEST_F(UinputHeadlessTest, WithoutUinputSaysWhyAndStillServesPhones)
         if (!c.knob.isEmpty())
             env.insert(QStringLiteral("CORVANE_SIM_UINPUT"), c.knob);
         run(env);
-        EXPECT_TRUE(out.contains(c.reason)) << out.toStdString();
-        EXPECT_TRUE(out.contains(c.said)) << out.toStdString();
+        // Said once, by the advice: no raw lines of the outputs before it.
+        EXPECT_EQ(out.count(c.said), 1) << out.toStdString();
+        EXPECT_FALSE(out.contains("[uinput]")) << out.toStdString();
         EXPECT_TRUE(out.contains(c.fix)) << out.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("allow TCP port %1 (with ufw: sudo ufw allow %1/tcp)").arg(port).toUtf8()))
             << out.toStdString();

@@ -32,11 +32,13 @@ struct Setup {
 } // namespace
 
 std::unique_ptr<UinputDevice> UinputDevice::create(std::shared_ptr<UinputSystem> system, const DeviceDescription &description,
-                                                   std::string &error)
+                                                   std::string &error, int *openError)
 {
     const int fd = system->open();
     if (fd < 0) {
         error = "cannot open " + system->path() + ": " + errorText(-fd);
+        if (openError)
+            *openError = -fd;
         return nullptr;
     }
     Setup setup{*system, fd, {}};

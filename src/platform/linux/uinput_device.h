@@ -46,9 +46,10 @@ struct DeviceDescription {
 
 class UinputDevice {
 public:
-    // The created device, or null with the reason in error.
+    // The created device, or null with the reason in error; when it was /dev/uinput that
+    // could not be opened, openError (if given) gets the open's errno.
     static std::unique_ptr<UinputDevice> create(std::shared_ptr<UinputSystem> system, const DeviceDescription &description,
-                                                std::string &error);
+                                                std::string &error, int *openError = nullptr);
     ~UinputDevice(); // removes the device from the system
     UinputDevice(const UinputDevice &) = delete;
     UinputDevice &operator=(const UinputDevice &) = delete;
