@@ -14,7 +14,7 @@ set -euo pipefail
 cache=$(realpath -m "$1")
 program=$(realpath -m "$2")
 sdl=$(realpath -m "$3")
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")" && pwd -P)
 limit=${CORVANE_KERNEL_CHECK_SECONDS:-240}
 
 skip() {
@@ -102,13 +102,30 @@ EOF
 fi
 
 # --- the run -----------------------------------------------------------------------------
+# The root, and each folder the check's files are in as a share of its own (the guest
+# mounts fresh tmpfs over /tmp, /root, …, which may hold them). QEMU's option lists
+# double a comma that belongs to a value.
 log=$(mktemp)
+job=$(mktemp -d)
+trap 'rm -rf "$job"' EXIT
+printf '%s\n' "$here/vm_check.py" "$program" "$sdl" > "$job/arguments"
+virtfs() { printf 'local,path=%s,mount_tag=%s,security_model=none,readonly=on,multidevs=remap' "${1//,/,,}" "$2"; }
+shares=(-virtfs "$(virtfs / hostroot)" -virtfs "$(virtfs "$job" job)")
+: > "$job/folders"
+n=0
+for folder in "$here" "$(dirname "$program")" "$(dirname "$sdl")"; do
+  grep -qxF -- "$folder" <(cut -d' ' -f2- "$job/folders") && continue
+  [ "$folder" = / ] && continue
+  echo "folder$n $folder" >> "$job/folders"
+  shares+=(-virtfs "$(virtfs "$folder" "folder$n")")
+  n=$((n + 1))
+done
 SECONDS=0
 qemu-system-x86_64 -machine pc -accel tcg -cpu max -smp 1 -m 1024 -nic none -no-reboot \
   -display none -monitor none -serial "file:$log" \
   -kernel "$vmlinuz" -initrd "$initrd" \
-  -append "console=ttyS0 quiet loglevel=3 panic=-1 random.trust_cpu=on corvane.check=$here/vm_check.py corvane.program=$program corvane.sdl=$sdl" \
-  -virtfs "local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap" &
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 random.trust_cpu=on" \
+  "${shares[@]}" &
 qemu=$!
 # QEMU powers off with the machine; past the limit it is ended by its own PID.
 for _ in $(seq 1 $((limit * 10))); do
