@@ -5,7 +5,8 @@
 #   2. the Win32 layer cross-compiled with MinGW-w64, its tests under Wine,
 #   3. the full suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   4. the Debian package, checked with lintian; with CORVANE_PACKAGE_TEST=1 (CI sets it)
-#      also installed into a fresh Debian 12 root, run there, removed and purged,
+#      also installed into a fresh Debian 12 root, run there, removed and purged, and
+#      scripts/run.sh run in another such root from a copy of this checkout,
 #   5. the full suite in the normal build (its CTest summary is the last line).
 # Set CORVANE_FUZZ_SECONDS to change the fuzzing time.
 set -euo pipefail
@@ -48,6 +49,8 @@ scripts/package.sh --lint
 if [ "${CORVANE_PACKAGE_TEST:-0}" = 1 ]; then
   step "Debian package installed into a fresh Debian 12 root"
   tests/package/install_test.py build/package/corvane_*.deb
+  step "scripts/run.sh in a fresh Debian 12 root, with only the run set"
+  tests/package/fresh_run_test.py
 fi
 
 step "normal build"
