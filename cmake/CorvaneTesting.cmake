@@ -1,10 +1,47 @@
 include(GoogleTest)
 
-# corvane_add_test(<name> SOURCES <files…> LIBS <targets…> [GUI])
+# Labels: every test is "quick" or "slow", so that `ctest --preset dev -L quick` runs the
+# fast ones alone. GoogleTest cases are quick unless their executable is registered SLOW;
+# any other test of a folder that registers tests through here is labelled at the end of
+# the folder, unless it has a label already: slow if it holds a shared resource (a
+# browser) or has a COST of 1000 or more (the long ones, started first), else quick.
+function(_corvane_label_folder_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} LABELS labels)
+    if(labels)
+      continue()
+    endif()
+    get_test_property(${test} RESOURCE_LOCK lock)
+    get_test_property(${test} COST cost)
+    if(lock OR (cost AND cost GREATER_EQUAL 1000))
+      set_tests_properties(${test} PROPERTIES LABELS slow)
+    else()
+      set_tests_properties(${test} PROPERTIES LABELS quick)
+    endif()
+  endforeach()
+endfunction()
+
+# Labels the current folder's tests at its end (once, however often it is called).
+function(corvane_label_tests)
+  get_property(scheduled DIRECTORY PROPERTY CORVANE_TESTS_LABELLED)
+  if(NOT scheduled)
+    set_property(DIRECTORY PROPERTY CORVANE_TESTS_LABELLED ON)
+    cmake_language(DEFER CALL _corvane_label_folder_tests)
+  endif()
+endfunction()
+
+# corvane_add_test(<name> SOURCES <files…> LIBS <targets…> [GUI] [SLOW])
 # One GoogleTest executable; every test case becomes a CTest test. With GUI the
 # executable gets a QApplication (offscreen platform), otherwise a QCoreApplication.
+# SLOW labels its cases "slow" instead of "quick".
 function(corvane_add_test name)
-  cmake_parse_arguments(ARG "GUI;NOQT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;NOQT;SLOW" "" "SOURCES;LIBS" ${ARGN})
+  corvane_label_tests()
+  set(label quick)
+  if(ARG_SLOW)
+    set(label slow)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   corvane_target_defaults(${name})
   if(ARG_NOQT)
@@ -19,5 +56,6 @@ function(corvane_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 120)
+               TIMEOUT 120
+               LABELS ${label})
 endfunction()
