@@ -4,7 +4,8 @@
 #      + ASan/UBSan),
 #   2. the Win32 layer cross-compiled with MinGW-w64, its tests under Wine,
 #   3. the full suite under AddressSanitizer + UndefinedBehaviorSanitizer,
-#   4. the Debian package, checked with lintian; with CORVANE_PACKAGE_TEST=1 (CI sets it)
+#   4. the Debian package, checked with lintian and built again in another folder (the
+#      same bytes); with CORVANE_PACKAGE_TEST=1 (CI sets it)
 #      also installed into a fresh Debian 12 root, run there, removed and purged, and
 #      scripts/run.sh run in another such root from a copy of this checkout,
 #   5. the full suite in the normal build (its CTest summary is the last line).
@@ -46,6 +47,7 @@ ctest --preset asan -j2
 
 step "Debian package (lintian)"
 scripts/package.sh --lint
+tests/package/reproducible_test.sh build/package/corvane_*.deb
 if [ "${CORVANE_PACKAGE_TEST:-0}" = 1 ]; then
   step "Debian package installed into a fresh Debian 12 root"
   tests/package/install_test.py build/package/corvane_*.deb
