@@ -5,6 +5,7 @@
 #include "server_fixture.h"
 #include "sim_trace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -107,17 +108,27 @@ TEST_F(HeadlessTest, RunningOutOfDescriptorsOnlyPausesAccepting)
         << out.toStdString();
     const quint16 port = quint16(match.captured(1).toUInt());
 
-    // Connections that send nothing hold a descriptor each until their head times out.
+    // Connections that send nothing hold a descriptor each until their head times out (or
+    // the server's bound on them makes room).
     std::vector<std::unique_ptr<QTcpSocket>> holders;
     for (int i = 0; i < 90; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
+        // From several addresses: the server holds only so many from one.
+        socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 6)), 0);
         socket->connectToHost(QHostAddress::LocalHost, port);
         if (!socket->waitForConnected(500))
             break; // the system's backlog is full too
         holders.push_back(std::move(socket));
     }
-    QTest::qWait(300); // the server's accept fails meanwhile
-    holders.clear();   // descriptors free up again
+    // The program's table is full, so its accepts fail meanwhile.
+    const auto descriptors = [&] {
+        return QDir(QStringLiteral("/proc/%1/fd").arg(program.processId()))
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+            .size();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return descriptors() >= 40; }, 5000))
+        << descriptors() << " descriptors open of 40, with " << holders.size() << " connections waiting";
+    holders.clear(); // descriptors free up again
 
     RawClient phone;
     EXPECT_TRUE(phone.handshake(port)) << phone.received.toStdString();

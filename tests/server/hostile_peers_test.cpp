@@ -248,11 +248,19 @@ TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
     const bool connected = late.waitForConnected(3000); // the system's backlog takes it
     late.write(upgradeRequest);
     late.flush();
-    QTest::qWait(200); // the server's accept fails meanwhile
+    // The one descriptor left went to the late phone's own socket (this process): none is
+    // left for the server to accept it with, and it does not get in meanwhile.
+    const int probe = ::open("/dev/null", O_RDONLY);
+    const int probeError = errno;
+    const bool keptOut = !QTest::qWaitFor([&] { return server->players().size() == 2; }, 200);
+    if (probe >= 0)
+        ::close(probe);
     for (int fd : filler)
         ::close(fd);
     setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_TRUE(connected);
+    ASSERT_TRUE(probe < 0 && probeError == EMFILE) << "the descriptor table was not full";
+    EXPECT_TRUE(keptOut);
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
     EXPECT_EQ(playing->socket.state(), QAbstractSocket::ConnectedState);

@@ -44,7 +44,9 @@ TEST_F(WsServerTest, RefusesWhatIsNotAnUpgradeWith400AndKeepsPlayers)
 
 TEST_F(WsServerTest, HalfARequestIsClosedAfterTheHeadTimeout)
 {
-    startServer();
+    auto o = options();
+    o.requestHeadTimeout = std::chrono::milliseconds(300);
+    startServer(o);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, server->port());
     ASSERT_TRUE(socket.waitForConnected(3000));

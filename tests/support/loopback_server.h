@@ -32,8 +32,10 @@ inline OutputChoice simLibraries()
 }
 
 // Server options for this machine: an OS-chosen port, the beacon to the local socket
-// `beacon` (bound here when it is not yet), the given folders, the stand-in libraries and
-// waits short enough that no test sits them out.
+// `beacon` (bound here when it is not yet), the given folders, the stand-in libraries,
+// rates short enough that no test sits them out, and limits long enough that a loaded
+// machine (sanitizers, parallel tests) stalling the loop never runs into one: a test of a
+// limit sets it itself.
 inline WsServerOptions loopbackOptions(QUdpSocket &beacon, const QString &systemDir, const QString &programDir)
 {
     using namespace std::chrono_literals;
@@ -47,8 +49,8 @@ inline WsServerOptions loopbackOptions(QUdpSocket &beacon, const QString &system
     o.packagedUinputRule = QString(); // the advice does not depend on what this machine has installed
     o.programDir = programDir;
     o.libraries = simLibraries();
-    o.requestHeadTimeout = 300ms;
-    o.closeWait = 300ms;
+    o.requestHeadTimeout = 10s;
+    o.closeWait = 2s;
     o.slotSearchInterval = 30ms; // 20 lookups outlast the stand-in bus's slot delay
     o.beaconInterval = 100ms;
     o.pingInterval = 100ms;

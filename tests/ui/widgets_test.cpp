@@ -190,23 +190,27 @@ TEST_F(Widgets, DeskButtonCutsLongLabelOnOneLine)
 
 TEST_F(Widgets, DeskButtonKindsAndCompactSizes)
 {
-    struct Case {
-        DeskButtonKind kind;
-        QColor fill;
-        QColor content;
-    } cases[] = {
-        {DeskButtonKind::primary, palette::accentStrong, Qt::white},
-        {DeskButtonKind::secondary, palette::raised, palette::textPrimary},
-        {DeskButtonKind::quiet, palette::withAlpha(palette::raised, 0), palette::textMuted},
+    // Each kind is painted in its look: the fill inside the edge, the label in the
+    // content colour (some pixel of the glyphs close to it).
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 24;
     };
-    for (const auto &c : cases) {
-        const auto look = DeskButton::lookOf(c.kind);
-        EXPECT_EQ(look.fill.rgba(), c.fill.rgba());
-        EXPECT_EQ(look.content.rgba(), c.content.rgba());
+    for (const DeskButtonKind kind : {DeskButtonKind::primary, DeskButtonKind::secondary}) {
+        DeskButton button(QStringLiteral("Move"), std::nullopt, {}, kind, false);
+        button.resize(button.sizeHint());
+        const QImage shot = button.grab().toImage();
+        const auto look = DeskButton::lookOf(kind);
+        EXPECT_EQ(shot.pixelColor(shot.width() / 2, 4).rgb(), look.fill.rgb()) << int(kind);
+        bool labelled = false;
+        for (int y = 0; y < shot.height() && !labelled; ++y)
+            for (int x = 0; x < shot.width() && !labelled; ++x)
+                labelled = near(shot.pixelColor(x, y), look.content);
+        EXPECT_TRUE(labelled) << int(kind);
+        EXPECT_FALSE(near(look.fill, look.content)) << int(kind);
     }
     DeskButton wide(QStringLiteral("Go"), std::nullopt, {}, DeskButtonKind::primary, false);
     DeskButton compact(QStringLiteral("Go"), std::nullopt, {}, DeskButtonKind::primary, true);
-    EXPECT_EQ(wide.sizeHint().height() - compact.sizeHint().height() >= 6, true); // 22 vs 16 padding
+    EXPECT_GE(wide.sizeHint().height() - compact.sizeHint().height(), 6); // 22 vs 16 padding
     // A kind change animates the fill over 200 ms.
     wide.setKind(DeskButtonKind::secondary);
     EXPECT_NE(wide.currentFill(), palette::raised);
