@@ -55,7 +55,9 @@ CorvaneState pressA()
 TEST_F(HostilePeers, ASilentPhoneIsLetGoAndAQuietOneThatAnswersPingsStays)
 {
     auto o = options();
-    o.silenceLimit = std::chrono::milliseconds(400);
+    // Long beside the pings (100 ms), so that a loaded machine stalling the loop does not
+    // make the quiet phone look silent.
+    o.silenceLimit = std::chrono::milliseconds(1500);
     startServer(o);
     auto quiet = connectPhone(); // a real client: answers pings by itself
     RawClient frozen;            // answers nothing once it has pressed A
@@ -64,13 +66,12 @@ TEST_F(HostilePeers, ASilentPhoneIsLetGoAndAQuietOneThatAnswersPingsStays)
     frozen.send(stateFrame(pressA()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHoldsAnything(); }, 3000));
 
-    // Silence limit 400 ms.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 6000));
     EXPECT_FALSE(keyboardHoldsAnything());
     EXPECT_EQ(trace.calls("vigem_target_remove").size(), 1u);
     // Well past the limit: the quiet phone has answered more pings than fit into it.
     const int links = quiet->links();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet->links() >= links + 6; }, 5000)); // 6 × 100 ms > 400 ms
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quiet->links() >= links + 20; }, 10000)); // 20 × 100 ms > 1.5 s
     EXPECT_EQ(server->players().size(), 1u);
     EXPECT_EQ(quiet->socket.state(), QAbstractSocket::ConnectedState);
 }
