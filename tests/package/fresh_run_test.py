@@ -10,7 +10,8 @@ Usage: tests/package/fresh_run_test.py
 
 Needs root, debootstrap and Debian's archive, as tests/package/install_test.py, whose
 cached root and apt downloads it shares. The compiler cache of the user running it is
-lent to the root (CORVANE_FRESH_RUN_CCACHE=0: a build from nothing, several minutes).
+lent to the root (CORVANE_FRESH_RUN_CCACHE=0: a build from nothing). The build runs
+CMAKE_BUILD_PARALLEL_LEVEL jobs (6 unless set).
 """
 import asyncio
 import json
