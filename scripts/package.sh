@@ -74,6 +74,9 @@ install -m 0755 packaging/debian/postinst "$root/DEBIAN/postinst"
 (cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 chmod 0644 "$root/DEBIAN/md5sums" "$root/DEBIAN/control"
 
+# Every file's time is the last commit's, however old the checkout's copies are (dpkg-deb
+# only clamps the newer ones).
+find "$root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
 
 if [ "$lint" = yes ]; then
