@@ -28,10 +28,12 @@ void LaunchOptions::applyTo(WsServer::Options &options) const
 QString launchUsage()
 {
     return QStringLiteral(
-        "Usage: corvane [--headless [--ask]] [--port N] [--beacon-to HOST:PORT]\n"
+        "Usage: corvane [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT]\n"
         "  --headless            run the connection server without a window\n"
         "  --ask                 with --headless: a new phone waits until you answer y or n\n"
         "                        here (the printed browser address pairs by itself)\n"
+        "  --new-pairing-key     with --headless: make a new pairing key first; browser\n"
+        "                        codes shown before no longer pair\n"
         "  --port N              listen for phones on TCP port N (default %1; 0: any free port)\n"
         "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
         "                        instead of the broadcast 255.255.255.255:%2\n"
@@ -48,17 +50,19 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption headless(QStringLiteral("headless"));
     const QCommandLineOption ask(QStringLiteral("ask"));
+    const QCommandLineOption newKey(QStringLiteral("new-pairing-key"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption beacon(QStringLiteral("beacon-to"), QString(), QStringLiteral("HOST:PORT"));
-    parser.addOptions({headless, ask, help, version, port, beacon});
+    parser.addOptions({headless, ask, newKey, help, version, port, beacon});
     // The parser goes on past what it does not know, so the known options are read
     // either way.
     const bool understood = parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("corvane")} : arguments);
     LaunchOptions &options = result.options;
     options.headless = parser.isSet(headless);
     options.ask = parser.isSet(ask);
+    options.newPairingKey = parser.isSet(newKey);
     options.help = parser.isSet(help);
     options.version = parser.isSet(version);
     // Only the terminal server refuses what it does not understand. The window ignores

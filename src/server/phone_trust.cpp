@@ -1,5 +1,8 @@
 #include "phone_trust.h"
 
+#include "phone_proof.h"
+#include "server_platform.h"
+
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 
@@ -109,6 +112,8 @@ void PhoneTrust::load()
     m_remembered = parseRemembered(store->value(rememberedKey).toString());
     if (!isPhoneKey(key))
         save(); // the key made at construction is the one from now on
+    else if (store->isWritable())
+        keepOwnerOnly(store->fileName()); // a file written before it was kept private
 }
 
 void PhoneTrust::save()
@@ -116,6 +121,7 @@ void PhoneTrust::save()
     const auto store = m_openStore ? m_openStore() : nullptr;
     if (!store || !store->isWritable())
         return; // kept in memory for this run
+    keepOwnerOnly(store->fileName());
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const RememberedPhone &phone : m_remembered)
         list.push_back({{"kind", kindName(phone.kind)},
@@ -148,6 +154,18 @@ std::vector<RememberedPhone>::iterator PhoneTrust::find(PhoneKind kind, const QS
 {
     return std::find_if(m_remembered.begin(), m_remembered.end(),
                         [&](const RememberedPhone &p) { return p.kind == kind && p.id == id; });
+}
+
+std::optional<QByteArray> PhoneTrust::secretOf(QByteArrayView id) const
+{
+    for (const RememberedPhone &phone : m_remembered) {
+        if (phone.kind != PhoneKind::browser)
+            continue;
+        const QByteArray secret = QByteArray::fromHex(phone.id.toLatin1());
+        if (secret.size() == 32 && sameSecret(deviceId(secret), id))
+            return secret;
+    }
+    return std::nullopt;
 }
 
 bool PhoneTrust::knows(PhoneKind kind, const QString &id) const

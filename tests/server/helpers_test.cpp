@@ -103,10 +103,12 @@ TEST(RequestHead, VerdictsAndTheCheckedHost)
     } cases[] = {
         {"app upgrade", get("/", "Host: 10.0.0.5:7777\r\n" + upgrade + handshake), Kind::upgrade, 0, "10.0.0.5:7777"},
         {"query on /", get("/?x=1", "Host: 10.0.0.5\r\n" + upgrade + handshake), Kind::upgrade, 0, "10.0.0.5"},
-        {"localhost in capitals", get("/", "Host: LocalHost:80\r\n" + upgrade + handshake), Kind::upgrade, 0, "localhost:80"},
+        {"localhost in capitals", get("/", "Host: LocalHost:7777\r\n" + upgrade + handshake), Kind::upgrade, 0, "localhost:7777"},
         {"leading zeros in the port", get("/", "Host: 127.0.0.1:07777\r\n" + upgrade + handshake), Kind::upgrade, 0,
          "127.0.0.1:7777"},
         {"loopback v6", get("/", "Host: [::1]:7777\r\n" + upgrade + handshake), Kind::upgrade, 0, "[::1]:7777"},
+        {"another port (a forward)", get("/", "Host: 10.0.0.5:80\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
+        {"page on another port", get("/", "Host: 127.0.0.1:8080\r\n"), Kind::refuse, 400, ""},
         {"name", get("/", "Host: corvane.local\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
         {"text after the address", get("/", "Host: 10.0.0.5 x\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
         {"port 0", get("/", "Host: 10.0.0.5:0\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
@@ -127,7 +129,7 @@ TEST(RequestHead, VerdictsAndTheCheckedHost)
     // 10.0.0.5 stands for this PC's network address.
     const auto own = [](const QHostAddress &a) { return a == QHostAddress(QStringLiteral("10.0.0.5")); };
     for (const auto &c : cases) {
-        const HeadVerdict verdict = vetRequestHead(c.head, own);
+        const HeadVerdict verdict = vetRequestHead(c.head, own, 7777);
         EXPECT_EQ(verdict.kind, c.kind) << c.what;
         EXPECT_EQ(verdict.status, c.status) << c.what;
         EXPECT_EQ(verdict.authority, c.authority) << c.what;
