@@ -357,17 +357,24 @@ void PhoneApproval::makeRoom(const QHostAddress &peer, bool waitingPlaces)
             ++total;
         }
     // The newcomer's own address gives way first when it has its share; when all places
-    // are taken, the oldest of the address holding most goes: two addresses coming back
-    // again and again cannot keep a third one out.
+    // are taken, the oldest of the address holding most goes (of those holding most, the
+    // one that came first): two addresses coming back again and again cannot keep a
+    // third one out.
     QString from;
-    if (counts[peer.toString()] >= perAddress)
+    if (counts[peer.toString()] >= perAddress) {
         from = peer.toString();
-    else if (total >= inAll)
-        from = std::max_element(counts.begin(), counts.end(),
-                                [](const auto &a, const auto &b) { return a.second < b.second; })
-                   ->first;
-    else
+    } else if (total >= inAll) {
+        int most = 0;
+        for (const auto &[address, count] : counts)
+            most = std::max(most, count);
+        for (const auto &held : m_held)
+            if (held->shown == waitingPlaces && counts[held->peer.toString()] == most) {
+                from = held->peer.toString();
+                break;
+            }
+    } else {
         return;
+    }
     const auto oldest = std::find_if(m_held.begin(), m_held.end(), [&](const auto &held) {
         return held->shown == waitingPlaces && held->peer.toString() == from;
     });

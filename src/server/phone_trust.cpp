@@ -4,6 +4,7 @@
 #include "server_platform.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <nlohmann/json.hpp>
@@ -112,16 +113,20 @@ void PhoneTrust::load()
     m_remembered = parseRemembered(store->value(rememberedKey).toString());
     if (!isPhoneKey(key))
         save(); // the key made at construction is the one from now on
-    else if (store->isWritable())
+    else if (QFileInfo::exists(store->fileName()))
         keepOwnerOnly(store->fileName()); // a file written before it was kept private
 }
 
 void PhoneTrust::save()
 {
     const auto store = m_openStore ? m_openStore() : nullptr;
-    if (!store || !store->isWritable())
-        return; // kept in memory for this run
+    if (!store)
+        return;
+    // Before anything is written (the store makes its folder as it looks): no moment in
+    // which another user could read the key.
     keepOwnerOnly(store->fileName());
+    if (!store->isWritable())
+        return; // kept in memory for this run
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const RememberedPhone &phone : m_remembered)
         list.push_back({{"kind", kindName(phone.kind)},
