@@ -1,17 +1,10 @@
-// Who this phone is to the PC. The page keeps a device key of its own, so that a phone
-// the owner has allowed joins at once the next time; and a page opened from the PC's
-// browser QR code carries the PC's pairing key in the address's fragment (#pair=KEY,
-// which a browser never sends in a request), so that scanning the code is the owner's
-// permission. Neither key is sent: the PC sends a fresh nonce on each connection, and
-// the page answers with proofs over it (HMAC-SHA-256), worth nothing on the next one:
-//   secret = SHA-256(device key)        id    = hex SHA-256(secret)
-//   proof  = HMAC(secret, "corvane device " + nonce)
-//   pair   = HMAC(pairing key, "corvane pair " + nonce + " " + id)
-//   seal   = secret XOR HMAC(pairing key, "corvane seal " + nonce)
-// {"type":"hello","id":…,"proof":…[,"pair":…,"seal":…]}, all in hex; "pair" and "seal"
-// only while the page has a pairing key: the seal gives the PC the secret to remember
-// the phone by. A phone the owner lets in by hand hands it over once while it waits
-// ({"type":"enrol","secret":…}).
+// Who this phone is to the PC: a device key of its own (an allowed phone joins at once
+// the next time) and, opened from the PC's browser QR code, the PC's pairing key in the
+// address's fragment (#pair=KEY, never sent in a request). Neither key is sent: the
+// page answers each connection's nonce with HMAC-SHA-256 proofs (the scheme is the
+// server's phone_proof.h), worth nothing on the next connection. "pair" and "seal" go
+// only while the page has a pairing key; the seal gives the PC the secret to remember
+// the phone by. A phone let in by hand hands that secret over while it waits.
 import { hex, hmacSha256, sha256 } from './sha256.js';
 
 const KEY_FORM = /^[A-Za-z0-9_-]{22}$/;
