@@ -67,7 +67,7 @@ SaidNoRow::SaidNoRow(const SaidNo &no, std::function<void()> onTakeBack, QWidget
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(rowPadH, rowPadV, rowPadH, rowPadV);
     row->setSpacing(0);
-    row->addWidget(new SymbolTile(Icon::touchApp, palette::textMuted), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolTile(Icon::close, palette::textMuted), 0, Qt::AlignVCenter);
     row->addSpacing(tileGap);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
