@@ -18,6 +18,10 @@ namespace {
 
 // After this long without a No, an address starts again from the shortest hold.
 constexpr qint64 strikeMemoryMs = 60 * 60 * 1000;
+// What a phone that does not play yet may hand in at one turn: any phone message whole,
+// with its frame header, and not more. Whatever a stranger floods then waits in the
+// system and holds the stranger back, and the players' turns stay short.
+constexpr qint64 heldReadShare = maxPhoneMessageBytes + 64;
 
 // A page's answer to its nonce: {"type":"hello","id":ID,"proof":P[,"pair":Q,"seal":S]}.
 // Values of the wrong form are taken as not given.
@@ -83,6 +87,7 @@ struct PhoneApproval::Held {
     QByteArray nonce;   // a page's, for this connection only
     QByteArray claimedId, claimedProof; // what a page that could not be checked yet said
     QByteArray secret;  // a page's device secret, once it has shown it holds it
+    qint64 readShare = 0; // the connection's own, given back when it joins
     QTimer *timer = nullptr;
     std::vector<QMetaObject::Connection> links;
 
@@ -146,6 +151,8 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
     held->socket = socket;
     held->who = who;
     held->peer = peer;
+    held->readShare = socket->readShare();
+    socket->setReadShare(heldReadShare);
     held->timer = new QTimer;
     held->timer->setSingleShot(true);
     const quint64 id = held->id;
@@ -390,9 +397,12 @@ void PhoneApproval::join(Held &held, const std::string &firstMessage)
     WsConnection *socket = held.socket;
     const PhoneIdentity who = held.who;
     const auto found = std::find_if(m_held.begin(), m_held.end(), [&](const auto &h) { return h.get() == &held; });
+    const qint64 readShare = held.readShare;
     m_held.erase(found); // the links go with it
-    if (socket)
-        emit joined(socket, who, firstMessage);
+    if (!socket)
+        return;
+    socket->setReadShare(readShare);
+    emit joined(socket, who, firstMessage);
 }
 
 void PhoneApproval::drop(Held &held, std::uint16_t code, std::string_view reason)

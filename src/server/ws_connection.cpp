@@ -52,6 +52,10 @@ QHostAddress WsConnection::peerAddress() const { return m_socket->peerAddress();
 
 qint64 WsConnection::bytesToWrite() const { return m_socket->bytesToWrite(); }
 
+qint64 WsConnection::readShare() const { return m_socket->readBufferSize(); }
+
+void WsConnection::setReadShare(qint64 bytes) { m_socket->setReadBufferSize(bytes); }
+
 void WsConnection::send(ws::Opcode opcode, std::string_view payload)
 {
     const std::string frame = ws::encodeFrame(opcode, payload);

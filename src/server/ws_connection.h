@@ -39,6 +39,10 @@ public:
     bool isConnected() const;
     QHostAddress peerAddress() const;
     qint64 bytesToWrite() const;
+    // The most the connection takes in at one turn (the socket's read buffer); the rest
+    // waits in the system, which holds back the sender.
+    qint64 readShare() const;
+    void setReadShare(qint64 bytes);
 
     void sendText(std::string_view text);
     // A ping carrying a number of its own: its pong tells the round trip (roundTrip). A
