@@ -22,6 +22,8 @@ constexpr qint64 strikeMemoryMs = 60 * 60 * 1000;
 // with its frame header, and not more. Whatever a stranger floods then waits in the
 // system and holds the stranger back, and the players' turns stay short.
 constexpr qint64 heldReadShare = maxPhoneMessageBytes + 64;
+// And in a second: a waiting app's states, and more than any page says while it waits.
+constexpr qint64 heldReadRate = 32 * 1024;
 
 // A page's answer to its nonce: {"type":"hello","id":ID,"proof":P[,"pair":Q,"seal":S]}.
 // Values of the wrong form are taken as not given.
@@ -153,6 +155,7 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
     held->peer = peer;
     held->readShare = socket->readShare();
     socket->setReadShare(heldReadShare);
+    socket->setReadRate(heldReadRate);
     held->timer = new QTimer;
     held->timer->setSingleShot(true);
     const quint64 id = held->id;
@@ -402,6 +405,7 @@ void PhoneApproval::join(Held &held, const std::string &firstMessage)
     if (!socket)
         return;
     socket->setReadShare(readShare);
+    socket->setReadRate(0);
     emit joined(socket, who, firstMessage);
 }
 

@@ -187,6 +187,24 @@ TEST_F(ApprovalTest, AWaitingPhoneReachesNoOutputUntilTheOwnerAllowsIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 3000));
 }
 
+// A waiting phone is read slowly (a stranger's flood must not cost the players); what it
+// sent meanwhile is not lost once it is allowed.
+TEST_F(ApprovalTest, WhatAWaitingPhoneSentBeyondItsShareArrivesOnceItPlays)
+{
+    startServer(asking());
+    RawClient phone;
+    ASSERT_TRUE(phone.handshake(server->port(), upgradeRequest, QHostAddress(QStringLiteral("127.0.0.2"))));
+    ASSERT_TRUE(toldToWait(phone));
+    QByteArray flood;
+    const QByteArray neutral = state(R"({"lx":0,"ly":0,"rx":0,"ry":0,"lt":0,"rt":0,"b":false,"x":false,"y":false})");
+    while (flood.size() < 256 * 1024)
+        flood += neutral;
+    phone.send(flood + state(R"({"a":true})"));
+    ASSERT_TRUE(server->allowPhone(waitingPhone().id));
+    ASSERT_TRUE(numbered(phone, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 5000));
+}
+
 TEST_F(ApprovalTest, DeniedRememberedForgottenAndSentAwayApps)
 {
     auto o = asking();
