@@ -63,6 +63,9 @@ public:
     QString tracePath() const { return m_work.filePath(QStringLiteral("trace.jsonl")); }
     qint64 pid() const { return m_server.processId(); }
     quint16 port() const { return m_port; }
+    // With approval on (--ask): the measured phones are apps allowed before, each from
+    // an address of its own (an app is known by its address), 127.0.0.21 and up.
+    void setAsking(bool ask) { m_ask = ask; }
 
     bool start()
     {
@@ -73,6 +76,15 @@ public:
             settings.setValue(QStringLiteral("output_mode_v1"), QStringLiteral("both"));
             settings.setValue(QStringLiteral("key_bindings_v1"),
                               QStringLiteral(R"({"a":"space","b":"c","x":"r","y":"f"})"));
+            if (m_ask) {
+                nlohmann::json remembered = nlohmann::json::array();
+                for (int phone = 0; phone < measuredPhones; ++phone) {
+                    const std::string address = phoneAddress(phone).toString().toStdString();
+                    remembered.push_back({{"kind", "app"}, {"id", address}, {"address", address},
+                                          {"allowed", "2027-01-01T00:00:00Z"}});
+                }
+                settings.setValue(QStringLiteral("remembered_phones_v1"), QString::fromStdString(remembered.dump()));
+            }
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("CORVANE_SIMULATE"), QStringLiteral("1"));
@@ -83,8 +95,11 @@ public:
         QObject::connect(&m_server, &QProcess::readyReadStandardOutput,
                          [this] { m_out += m_server.readAllStandardOutput(); });
         // The beacon goes to a loopback port nobody listens on.
-        m_server.start(m_program, {QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
-                                   QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:9")});
+        QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
+                              QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:9")};
+        if (m_ask)
+            arguments << QStringLiteral("--ask");
+        m_server.start(m_program, arguments);
         const QRegularExpression addressLine(QStringLiteral("Pairing address: \\S+:(\\d+)\n"));
         QRegularExpressionMatch match;
         if (!QTest::qWaitFor([&] { return (match = addressLine.match(QString::fromUtf8(m_out))).hasMatch(); },
@@ -102,6 +117,8 @@ public:
                                        .toLatin1();
         for (int phone = 0; phone < measuredPhones; ++phone) {
             QTcpSocket &s = m_sockets[std::size_t(phone)];
+            if (m_ask)
+                s.bind(phoneAddress(phone), 0);
             s.connectToHost(QHostAddress::LocalHost, port);
             if (!s.waitForConnected(5000)) {
                 std::fprintf(stderr, "corvane_ws_load: a phone could not connect\n");
@@ -131,6 +148,8 @@ public:
     }
     void poll(std::array<std::uint32_t, phones> &applied) override { m_follower.poll(applied); }
     double cpuSeconds() const override { return processCpuSeconds(pid()); }
+    static QHostAddress phoneAddress(int phone) { return QHostAddress(QStringLiteral("127.0.0.%1").arg(21 + phone)); }
+
     QString stop()
     {
         const QString peak = peakMemory(pid());
@@ -170,6 +189,7 @@ private:
     QString m_program;
     QProcess m_server;
     quint16 m_port = 0;
+    bool m_ask = false;
     QByteArray m_out;
     std::array<QTcpSocket, phones> m_sockets;
     std::array<QByteArray, phones> m_received;

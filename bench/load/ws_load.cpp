@@ -13,11 +13,14 @@
 // and socket, the stand-ins' trace, and the program's own work.
 //
 //   corvane_ws_load [--seconds N] [--max-messages N] [--program PATH]
-//                   [--abuser idle|fragments|nested|pings]
+//                   [--abuser idle|fragments|nested|pings|hellos] [--ask]
 //
 // With --abuser, three phones measure and a fourth, in a process of its own
 // (corvane_ws_abuser), stays idle or floods the server; the references are then left out, since
-// the comparison that matters is with the same run without an abuser.
+// the comparison that matters is with the same run without an abuser. hellos: four pages
+// that nobody has allowed, from four addresses, stream deeply nested hellos; with --ask
+// (approval on: the measured phones are apps allowed before), compare with --ask
+// --abuser idle.
 //
 // Linux only (reads /proc for CPU time and peak memory).
 //
@@ -91,8 +94,10 @@ int main(int argc, char **argv)
                                           QStringLiteral("A fourth phone that is idle or floods: idle, fragments, "
                                                          "nested or pings (its own process)."),
                                           QStringLiteral("KIND"));
+    const QCommandLineOption askOption(QStringLiteral("ask"),
+                                       QStringLiteral("Approval on: the measured phones were allowed before."));
     parser.addOptions({secondsOption, maxOption, programOption, windowOption, sliceOption, noFloorOption,
-                       abuserOption});
+                       abuserOption, askOption});
     parser.process(app);
     const QString abuserKind = parser.value(abuserOption);
     if (!abuserKind.isEmpty())
@@ -103,6 +108,7 @@ int main(int argc, char **argv)
     const int sliceMs = std::clamp(parser.value(sliceOption).toInt(), 100, phaseMs);
 
     CorvaneReceiver corvane(parser.value(programOption));
+    corvane.setAsking(parser.isSet(askOption));
     if (!corvane.start())
         return 1;
     QProcess abuser;

@@ -40,6 +40,8 @@ int runHeadless(const LaunchOptions &options)
     serverOptions.libraries = OutputChoice::fromEnvironment(QCoreApplication::applicationDirPath());
     WsServer server(keyMapping, serverOptions);
     HeadlessRunner runner(server);
+    if (options.newPairingKey)
+        runner.renewPairingKey();
     if (options.ask)
         watchStandardInput([&runner](const QByteArray &text) { runner.answer(text); });
 

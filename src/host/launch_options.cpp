@@ -29,14 +29,25 @@ QString launchUsage(const char *program)
 {
     const QString name = QString::fromUtf8(program);
     const bool window = name == QStringLiteral("corvane");
-    QString text = window ? QStringLiteral("Usage: %1 [--headless [--ask]] [--port N] [--beacon-to HOST:PORT]\n"
-                                           "  --headless            run the connection server without a window\n"
-                                           "  --ask                 with --headless: a new phone waits until you answer y or n\n")
-                          : QStringLiteral("Usage: %1 [--ask] [--port N] [--beacon-to HOST:PORT]\n"
-                                           "  --ask                 a new phone waits until you answer y or n\n");
+    QString text = window ? QStringLiteral("Usage: %1 [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT]
+"
+                                           "  --headless            run the connection server without a window
+"
+                                           "  --ask                 with --headless: a new phone waits until you answer y or n
+")
+                          : QStringLiteral("Usage: %1 [--ask] [--new-pairing-key] [--port N] [--beacon-to HOST:PORT]
+"
+                                           "  --ask                 a new phone waits until you answer y or n
+");
     text += QStringLiteral(
-        "                        here (the printed browser address pairs by itself)\n"
-        "  --port N              listen for phones on TCP port N (default %2; 0: any free port)\n"
+        "                        here (the printed browser address pairs by itself)
+"
+        "  --new-pairing-key     make a new pairing key first; browser codes shown
+"
+        "                        before no longer pair
+"
+        "  --port N              listen for phones on TCP port N (default %2; 0: any free port)
+"
         "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
         "                        instead of the broadcast 255.255.255.255:%3\n"
         "  --help                show this text\n"
@@ -51,17 +62,19 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption headless(QStringLiteral("headless"));
     const QCommandLineOption ask(QStringLiteral("ask"));
+    const QCommandLineOption newKey(QStringLiteral("new-pairing-key"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption beacon(QStringLiteral("beacon-to"), QString(), QStringLiteral("HOST:PORT"));
-    parser.addOptions({headless, ask, help, version, port, beacon});
+    parser.addOptions({headless, ask, newKey, help, version, port, beacon});
     // The parser goes on past what it does not know, so the known options are read
     // either way.
     const bool understood = parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("corvane")} : arguments);
     LaunchOptions &options = result.options;
     options.headless = parser.isSet(headless);
     options.ask = parser.isSet(ask);
+    options.newPairingKey = parser.isSet(newKey);
     options.help = parser.isSet(help);
     options.version = parser.isSet(version);
     // Only the terminal server refuses what it does not understand. The window ignores

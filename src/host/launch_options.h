@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line, shared by the window and the headless server:
-//   corvane [--headless [--ask]] [--port N] [--beacon-to HOST:PORT] | --help | --version
+//   corvane [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT] | --help | --version
 #include "ws_server.h"
 
 #include <QHostAddress>
@@ -12,6 +12,7 @@ namespace corvane {
 struct LaunchOptions {
     bool headless = false;
     bool ask = false; // headless: a new phone waits for y or n on standard input
+    bool newPairingKey = false; // headless: the browser codes shown before stop pairing
     bool help = false;
     bool version = false;
     quint16 port = phonePort;

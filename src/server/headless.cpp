@@ -70,6 +70,7 @@ QCoro::Task<bool> HeadlessRunner::begin()
     m_watching = true;
     connect(&m_server, &WsServer::changed, this, &HeadlessRunner::report);
     connect(&m_server, &WsServer::linkChanged, this, &HeadlessRunner::reportLink);
+    connect(&m_server, &WsServer::identityClaimed, this, &HeadlessRunner::reportClaim);
     report();
     co_return true;
 }
@@ -152,6 +153,17 @@ void HeadlessRunner::answer(const QByteArray &text)
     else
         m_server.denyPhone(phone.id);
     askNext();
+}
+
+void HeadlessRunner::renewPairingKey()
+{
+    m_server.renewPairingKey();
+    line(QStringLiteral("A new pairing key was made: browser codes shown before no longer pair."));
+}
+
+void HeadlessRunner::reportClaim(int number)
+{
+    line(QStringLiteral("Refused: another device claims to be Player %1’s phone (player %1 plays on).").arg(number));
 }
 
 void HeadlessRunner::reportLink(const PlayerPtr &player)

@@ -25,6 +25,10 @@ public:
     // Stops the server: keys and buttons released, pads removed, then phones closed.
     QCoro::Task<> end();
 
+    // A new pairing key before the start: browser codes shown before stop pairing. The
+    // key itself is printed (in the browser address) only when phones are asked about.
+    void renewPairingKey();
+
     // A line typed (or piped) in answer to the question about a waiting phone: y or n.
     void answer(const QByteArray &text);
 
@@ -32,6 +36,7 @@ private:
     void line(const QString &text, FILE *to = nullptr);
     void report();
     void reportLink(const PlayerPtr &player);
+    void reportClaim(int number);
     // One question at a time, about the phone that has waited longest.
     void askNext();
 

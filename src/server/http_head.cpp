@@ -45,7 +45,7 @@ std::optional<QHostAddress> dottedQuad(const QByteArray &text)
 }
 
 // host[:port] of an IP literal of this PC or localhost, written anew; nothing otherwise.
-std::optional<QByteArray> checkedAuthority(const QByteArray &host, const OwnAddressCheck &isOwnAddress)
+std::optional<QByteArray> checkedAuthority(const QByteArray &host, const OwnAddressCheck &isOwnAddress, quint16 boundPort)
 {
     QByteArray name;
     QByteArray port;
@@ -76,6 +76,10 @@ std::optional<QByteArray> checkedAuthority(const QByteArray &host, const OwnAddr
     if (!port.isEmpty()) {
         const QByteArray digits = port.mid(1);
         if (!port.startsWith(':') || !allDigits(digits) || digits.size() > 5 || digits.toInt() < 1 || digits.toInt() > 65535)
+            return std::nullopt;
+        // A port is the one listened on: behind a forward from another port the page's
+        // own address and its Origin would not be the ones the gate checks.
+        if (digits.toInt() != boundPort)
             return std::nullopt;
         name += ':' + QByteArray::number(digits.toInt());
     }
@@ -108,7 +112,7 @@ HeadScanner::State HeadScanner::feed(QByteArrayView more)
     return m_state;
 }
 
-HeadVerdict vetRequestHead(const QByteArray &head, const OwnAddressCheck &isOwnAddress)
+HeadVerdict vetRequestHead(const QByteArray &head, const OwnAddressCheck &isOwnAddress, quint16 boundPort)
 {
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0)
@@ -166,7 +170,7 @@ HeadVerdict vetRequestHead(const QByteArray &head, const OwnAddressCheck &isOwnA
     if (hosts > 1 || (hosts == 0 && version == "HTTP/1.1"))
         return refuse(400);
     if (hosts == 1) {
-        const std::optional<QByteArray> authority = checkedAuthority(host, isOwnAddress);
+        const std::optional<QByteArray> authority = checkedAuthority(host, isOwnAddress, boundPort);
         if (!authority)
             return refuse(400);
         verdict.authority = *authority;

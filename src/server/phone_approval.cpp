@@ -1,9 +1,10 @@
 #include "phone_approval.h"
 
 #include "attempt_limiter.h"
+#include "corvane_state.h"
+#include "phone_proof.h"
 #include "ws_connection.h"
 
-#include <QDateTime>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -15,35 +16,66 @@ namespace corvane {
 
 namespace {
 
-// What a page says when it connects: {"type":"hello","device":KEY[,"pair":KEY]}. Keys of
-// the wrong form are taken as not given.
+// After this long without a No, an address starts again from the shortest hold.
+constexpr qint64 strikeMemoryMs = 60 * 60 * 1000;
+// What a phone that does not play yet may hand in at one turn: any phone message whole,
+// with its frame header, and not more. Whatever a stranger floods then waits in the
+// system and holds the stranger back, and the players' turns stay short.
+constexpr qint64 heldReadShare = maxPhoneMessageBytes + 64;
+// And in a second: a waiting app's states, and more than any page says while it waits.
+constexpr qint64 heldReadRate = 32 * 1024;
+
+// A page's answer to its nonce: {"type":"hello","id":ID,"proof":P[,"pair":Q,"seal":S]}.
+// Values of the wrong form are taken as not given.
 struct Hello {
-    QByteArray device;
+    QByteArray id;
+    QByteArray proof;
     QByteArray pair;
+    QByteArray seal;
 };
+
+// Only called for text within the message limits (size and depth are checked before
+// anything is parsed).
+std::optional<nlohmann::json> messageOfType(std::string_view text, const char *type)
+{
+    // Cheap refusal first: most messages are states and mouse motion.
+    if (text.find(type) == std::string_view::npos)
+        return std::nullopt;
+    nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+    if (!message.is_object())
+        return std::nullopt;
+    const auto found = message.find("type");
+    if (found == message.end() || !found->is_string() || found->get<std::string>() != type)
+        return std::nullopt;
+    return message;
+}
+
+QByteArray digestField(const nlohmann::json &message, const char *name)
+{
+    const auto found = message.find(name);
+    if (found == message.end() || !found->is_string())
+        return {};
+    const QByteArray value = QByteArray::fromStdString(found->get<std::string>());
+    return isHexDigest(value) ? value : QByteArray();
+}
 
 std::optional<Hello> parseHello(std::string_view text)
 {
-    // Cheap refusal first: most messages are states and mouse motion.
-    if (text.find("hello") == std::string_view::npos)
+    const std::optional<nlohmann::json> message = messageOfType(text, "hello");
+    if (!message)
         return std::nullopt;
-    const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-    if (!message.is_object())
-        return std::nullopt;
-    const auto type = message.find("type");
-    if (type == message.end() || !type->is_string() || type->get<std::string>() != "hello")
-        return std::nullopt;
-    Hello hello;
-    const auto key = [&](const char *name) {
-        const auto found = message.find(name);
-        if (found == message.end() || !found->is_string())
-            return QByteArray();
-        const QByteArray value = QByteArray::fromStdString(found->get<std::string>());
-        return isPhoneKey(value) ? value : QByteArray();
-    };
-    hello.device = key("device");
-    hello.pair = key("pair");
-    return hello;
+    return Hello{digestField(*message, "id"), digestField(*message, "proof"), digestField(*message, "pair"),
+                 digestField(*message, "seal")};
+}
+
+std::string challengeMessage(const QByteArray &nonce)
+{
+    return R"({"type":"challenge","nonce":")" + nonce.toStdString() + "\"}";
+}
+
+std::string deniedMessage(qint64 leftMs)
+{
+    return R"({"type":"denied","seconds":)" + std::to_string((leftMs + 999) / 1000) + '}';
 }
 
 } // namespace
@@ -53,7 +85,11 @@ struct PhoneApproval::Held {
     QPointer<WsConnection> socket;
     PhoneIdentity who;
     QHostAddress peer;
-    bool shown = false; // waiting for the owner; before that it is still saying who it is
+    bool shown = false; // waiting for the owner; before that a page is still saying who it is
+    QByteArray nonce;   // a page's, for this connection only
+    QByteArray claimedId, claimedProof; // what a page that could not be checked yet said
+    QByteArray secret;  // a page's device secret, once it has shown it holds it
+    qint64 readShare = 0; // the connection's own, given back when it joins
     QTimer *timer = nullptr;
     std::vector<QMetaObject::Connection> links;
 
@@ -67,8 +103,14 @@ struct PhoneApproval::Held {
 };
 
 PhoneApproval::PhoneApproval(PhoneTrust &trust, AttemptLimiter &limiter, Limits limits, QObject *parent)
-    : QObject(parent), m_trust(trust), m_limiter(limiter), m_limits(limits)
+    : QObject(parent), m_trust(trust), m_limiter(limiter), m_limits(limits), m_noEnds(new QTimer(this))
 {
+    m_clock.start();
+    m_noEnds->setSingleShot(true);
+    connect(m_noEnds, &QTimer::timeout, this, [this] {
+        scheduleNoEnd();
+        emit changed();
+    });
 }
 
 PhoneApproval::~PhoneApproval()
@@ -95,33 +137,25 @@ void PhoneApproval::setAsking(bool ask)
     emit changed();
 }
 
-bool PhoneApproval::hasRoomFor(const QHostAddress &peer, bool browser) const
-{
-    if (!m_asking)
-        return true;
-    // A remembered app joins at once and never waits.
-    const QString address = peer.toString();
-    if (!browser && m_trust.knows(PhoneKind::app, address) && !m_sentAway.count(holdKey({PhoneKind::app, address, {}})))
-        return true;
-    const auto fromThere = std::count_if(m_held.begin(), m_held.end(),
-                                         [&](const auto &held) { return held->peer == peer; });
-    return int(m_held.size()) < m_limits.maxWaiting && fromThere < m_limits.maxWaitingPerAddress;
-}
-
 void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
 {
     const QHostAddress peer = socket->peerAddress();
     PhoneIdentity who{kind, peer.isNull() ? QStringLiteral("unknown") : peer.toString(), {}};
-    if (kind == PhoneKind::app && (!m_asking || (m_trust.knows(PhoneKind::app, who.address) && !m_sentAway.count(holdKey(who))))) {
+    if (kind == PhoneKind::app && !m_asking) {
         emit joined(socket, who, {});
         return;
     }
+    if (kind == PhoneKind::browser)
+        makeRoom(peer, false);
 
     auto held = std::make_unique<Held>();
     held->id = m_nextId++;
     held->socket = socket;
     held->who = who;
     held->peer = peer;
+    held->readShare = socket->readShare();
+    socket->setReadShare(heldReadShare);
+    socket->setReadRate(heldReadRate);
     held->timer = new QTimer;
     held->timer->setSingleShot(true);
     const quint64 id = held->id;
@@ -146,18 +180,25 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
         } else if (!m_asking) {
             join(*h); // a page that says nothing plays as before
         } else {
-            decide(*h, false);
+            asStranger(*h);
         }
     }));
     Held &ref = *held;
     m_held.push_back(std::move(held));
 
     if (kind == PhoneKind::app) {
-        decide(ref, false);
+        // Known by its address: remembered, it plays; otherwise it is a stranger.
+        if (!m_sentAway.count(holdKey(who)) && m_trust.knows(PhoneKind::app, who.address))
+            admit(ref);
+        else
+            asStranger(ref);
     } else {
+        ref.nonce = newProofNonce();
+        socket->sendText(challengeMessage(ref.nonce));
         ref.timer->start(m_limits.helloWait);
     }
-    socket->start();
+    if (find(id))
+        socket->start();
 }
 
 PhoneApproval::Held *PhoneApproval::find(quint64 id) const
@@ -171,62 +212,187 @@ void PhoneApproval::onMessage(quint64 id, std::string_view text)
     Held *held = find(id);
     if (!held)
         return;
-    if (const std::optional<Hello> hello = parseHello(text)) {
-        if (!hello->device.isEmpty())
-            held->who.device = deviceFingerprint(hello->device);
-        bool paired = false;
-        if (!hello->pair.isEmpty()) {
-            paired = m_trust.pairingKeyMatches(hello->pair);
-            if (!paired)
-                m_limiter.penalise(held->peer);
-        }
-        decide(*held, paired);
+    // Like every phone message: too large or too deep is dropped unread.
+    if (!withinPhoneMessageLimits(text))
+        return;
+    if (held->shown) {
+        // A waiting phone's input reaches nothing; a page may still hand over the
+        // secret its device key stands for, to be remembered if the owner allows it.
+        if (held->who.kind == PhoneKind::browser && held->secret.isEmpty())
+            enrol(*held, text);
         return;
     }
-    if (held->shown)
-        return; // a waiting phone's input reaches nothing
+    if (messageOfType(text, "hello")) {
+        settleHello(*held, text);
+        return;
+    }
     // A page that gave no hello.
     if (!m_asking)
         join(*held, std::string(text));
     else
-        decide(*held, false);
+        asStranger(*held);
 }
 
-void PhoneApproval::decide(Held &held, bool pairedByKey)
+void PhoneApproval::settleHello(Held &held, std::string_view text)
 {
+    const Hello hello = *parseHello(text);
     if (!m_asking) {
         join(held);
         return;
     }
-    if (onHold(held.who)) {
-        const bool shown = held.shown;
-        drop(held, ws::close_code::policyViolation, "not allowed");
-        if (shown)
-            emit changed();
-        return;
+    // One answer per connection, each checked at once: a wrong one ends the connection
+    // and costs its address, so no key can be guessed faster than a few times a minute.
+    bool paired = false;
+    if (!hello.pair.isEmpty()) {
+        if (!pairProofHolds(m_trust.pairingKey(), held.nonce, hello.id, hello.pair)) {
+            failedProof(held);
+            return;
+        }
+        paired = true;
+        const std::optional<QByteArray> secret = unsealSecret(m_trust.pairingKey(), held.nonce, hello.seal);
+        if (secret && deviceId(*secret) == hello.id && deviceProofHolds(*secret, held.nonce, hello.proof))
+            held.secret = *secret;
     }
-    const bool sentAway = m_sentAway.count(holdKey(held.who)) > 0;
-    const QString trustId = held.who.trustId();
-    if (!sentAway && (pairedByKey || m_trust.knows(held.who.kind, trustId))) {
-        m_trust.remember(held.who.kind, trustId, held.who.address);
-        const bool shown = held.shown;
-        join(held);
-        if (shown)
-            emit changed();
+    if (held.secret.isEmpty() && !hello.id.isEmpty()) {
+        if (const std::optional<QByteArray> secret = m_trust.secretOf(hello.id)) {
+            if (!deviceProofHolds(*secret, held.nonce, hello.proof)) {
+                failedProof(held);
+                return;
+            }
+            held.secret = *secret;
+        }
+    }
+    held.claimedId = hello.id;
+    held.claimedProof = hello.proof;
+    if (!held.secret.isEmpty())
+        held.who.device = QString::fromLatin1(held.secret.toHex());
+    const bool known = !held.who.device.isEmpty() && m_trust.knows(PhoneKind::browser, held.who.device);
+    if ((paired || known) && !m_sentAway.count(holdKey(held.who)))
+        admit(held);
+    else
+        asStranger(held);
+}
+
+void PhoneApproval::enrol(Held &held, std::string_view text)
+{
+    const std::optional<nlohmann::json> message = messageOfType(text, "enrol");
+    if (!message)
+        return;
+    const QByteArray hex = digestField(*message, "secret");
+    const QByteArray secret = QByteArray::fromHex(hex);
+    if (hex.isEmpty() || held.claimedId.isEmpty() || deviceId(secret) != held.claimedId
+        || !deviceProofHolds(secret, held.nonce, held.claimedProof))
+        return;
+    held.secret = secret;
+    held.who.device = QString::fromLatin1(hex);
+}
+
+void PhoneApproval::failedProof(Held &held)
+{
+    m_limiter.penalise(held.peer);
+    drop(held, ws::close_code::policyViolation, "wrong proof");
+}
+
+bool PhoneApproval::claimedElsewhere(Held &held)
+{
+    if (!m_playing || held.who.trustId().isEmpty())
+        return false;
+    const int number = m_playing(held.who);
+    if (number <= 0)
+        return false;
+    const PhoneIdentity who = held.who;
+    const bool shown = held.shown;
+    drop(held, ws::close_code::policyViolation, "in use");
+    if (shown)
+        emit changed();
+    emit claimed(number, who);
+    return true;
+}
+
+void PhoneApproval::admit(Held &held)
+{
+    if (claimedElsewhere(held))
+        return;
+    m_trust.remember(held.who.kind, held.who.trustId(), held.who.address);
+    const bool shown = held.shown;
+    join(held);
+    if (shown)
+        emit changed();
+}
+
+void PhoneApproval::asStranger(Held &held)
+{
+    if (const qint64 left = noLeft(held.who.address); left > 0) {
+        turnAwayUnderNo(held, left);
         return;
     }
     startWaiting(held);
+}
+
+void PhoneApproval::turnAwayUnderNo(Held &held, qint64 leftMs)
+{
+    const bool shown = held.shown;
+    if (held.socket)
+        held.socket->sendText(deniedMessage(leftMs));
+    drop(held, ws::close_code::policyViolation, "not allowed");
+    if (shown)
+        emit changed();
 }
 
 void PhoneApproval::startWaiting(Held &held)
 {
     if (held.shown)
         return;
-    held.shown = true;
-    if (held.socket)
-        held.socket->sendText(waitingMessage);
-    held.timer->start(m_limits.answerWait);
+    const quint64 id = held.id;
+    makeRoom(held.peer, true);
+    Held *still = find(id);
+    if (!still)
+        return;
+    still->shown = true;
+    if (still->socket)
+        still->socket->sendText(waitingMessage);
+    still->timer->start(m_limits.answerWait);
     emit changed();
+}
+
+void PhoneApproval::makeRoom(const QHostAddress &peer, bool waitingPlaces)
+{
+    const int inAll = waitingPlaces ? m_limits.maxWaiting : m_limits.maxSaying;
+    const int perAddress = waitingPlaces ? m_limits.maxWaitingPerAddress : m_limits.maxSayingPerAddress;
+    std::map<QString, int> counts;
+    int total = 0;
+    for (const auto &held : m_held)
+        if (held->shown == waitingPlaces) {
+            ++counts[held->peer.toString()];
+            ++total;
+        }
+    // The newcomer's own address gives way first when it has its share; when all places
+    // are taken, the oldest of the address holding most goes (of those holding most, the
+    // one that came first): two addresses coming back again and again cannot keep a
+    // third one out.
+    QString from;
+    if (counts[peer.toString()] >= perAddress) {
+        from = peer.toString();
+    } else if (total >= inAll) {
+        int most = 0;
+        for (const auto &[address, count] : counts)
+            most = std::max(most, count);
+        for (const auto &held : m_held)
+            if (held->shown == waitingPlaces && counts[held->peer.toString()] == most) {
+                from = held->peer.toString();
+                break;
+            }
+    } else {
+        return;
+    }
+    const auto oldest = std::find_if(m_held.begin(), m_held.end(), [&](const auto &held) {
+        return held->shown == waitingPlaces && held->peer.toString() == from;
+    });
+    if (oldest == m_held.end())
+        return;
+    drop(**oldest, ws::close_code::normal, "gave way");
+    if (waitingPlaces)
+        emit changed();
 }
 
 void PhoneApproval::join(Held &held, const std::string &firstMessage)
@@ -234,9 +400,13 @@ void PhoneApproval::join(Held &held, const std::string &firstMessage)
     WsConnection *socket = held.socket;
     const PhoneIdentity who = held.who;
     const auto found = std::find_if(m_held.begin(), m_held.end(), [&](const auto &h) { return h.get() == &held; });
+    const qint64 readShare = held.readShare;
     m_held.erase(found); // the links go with it
-    if (socket)
-        emit joined(socket, who, firstMessage);
+    if (!socket)
+        return;
+    socket->setReadShare(readShare);
+    socket->setReadRate(0);
+    emit joined(socket, who, firstMessage);
 }
 
 void PhoneApproval::drop(Held &held, std::uint16_t code, std::string_view reason)
@@ -268,6 +438,8 @@ bool PhoneApproval::allow(quint64 id)
     if (!held || !held->shown)
         return false;
     m_sentAway.erase(holdKey(held->who));
+    if (claimedElsewhere(*held))
+        return true;
     m_trust.remember(held->who.kind, held->who.trustId(), held->who.address);
     join(*held);
     emit changed();
@@ -279,13 +451,69 @@ bool PhoneApproval::deny(quint64 id)
     Held *held = find(id);
     if (!held || !held->shown)
         return false;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_deniedUntil.size() > 256)
-        std::erase_if(m_deniedUntil, [now](const auto &entry) { return entry.second <= now; });
-    m_deniedUntil[holdKey(held->who)] = now + m_limits.denyHold.count();
-    drop(*held, ws::close_code::policyViolation, "not allowed");
+    const QString address = held->who.address;
+    const qint64 now = m_clock.elapsed();
+    if (m_saidNo.size() > 256)
+        std::erase_if(m_saidNo, [now](const auto &entry) { return now - entry.second.at > strikeMemoryMs; });
+    NoRecord &record = m_saidNo[address];
+    record.strikes = record.strikes > 0 && now - record.at <= strikeMemoryMs ? record.strikes + 1 : 1;
+    record.at = now;
+    const qint64 hold = std::min<qint64>(m_limits.maxDenyHold.count(),
+                                         m_limits.denyHold.count() << std::min(record.strikes - 1, 20));
+    record.until = now + hold;
+    // The No is about the address: whoever else waits from there goes with it.
+    std::vector<quint64> fromThere;
+    for (const auto &h : m_held)
+        if (h->shown && h->who.address == address)
+            fromThere.push_back(h->id);
+    for (quint64 other : fromThere)
+        if (Held *h = find(other))
+            turnAwayUnderNo(*h, hold);
+    scheduleNoEnd();
     emit changed();
     return true;
+}
+
+qint64 PhoneApproval::noLeft(const QString &address)
+{
+    const auto found = m_saidNo.find(address);
+    if (found == m_saidNo.end())
+        return 0;
+    return std::max<qint64>(0, found->second.until - m_clock.elapsed());
+}
+
+std::vector<SaidNo> PhoneApproval::saidNo() const
+{
+    std::vector<SaidNo> list;
+    const qint64 now = m_clock.elapsed();
+    for (const auto &[address, record] : m_saidNo)
+        if (record.until > now)
+            list.push_back({address, std::chrono::milliseconds(record.until - now)});
+    return list;
+}
+
+bool PhoneApproval::takeBackNo(const QString &address)
+{
+    const auto found = m_saidNo.find(address);
+    if (found == m_saidNo.end() || found->second.until <= m_clock.elapsed())
+        return false;
+    m_saidNo.erase(found); // and its repeats: a mistake is not counted against it
+    scheduleNoEnd();
+    emit changed();
+    return true;
+}
+
+void PhoneApproval::scheduleNoEnd()
+{
+    const qint64 now = m_clock.elapsed();
+    qint64 next = -1;
+    for (const auto &entry : m_saidNo)
+        if (entry.second.until > now && (next < 0 || entry.second.until < next))
+            next = entry.second.until;
+    if (next < 0)
+        m_noEnds->stop();
+    else
+        m_noEnds->start(std::chrono::milliseconds(next - now + 1));
 }
 
 void PhoneApproval::sendAway(const PhoneIdentity &who)
@@ -308,23 +536,12 @@ void PhoneApproval::clear()
         emit changed();
 }
 
-// A browser that gave no device key can only be told apart by its address.
+// A browser that has shown no device key can only be told apart by its address.
 QString PhoneApproval::holdKey(const PhoneIdentity &who) const
 {
     if (who.kind == PhoneKind::app)
         return QStringLiteral("app ") + who.address;
     return who.device.isEmpty() ? QStringLiteral("browser at ") + who.address : QStringLiteral("browser ") + who.device;
-}
-
-bool PhoneApproval::onHold(const PhoneIdentity &who)
-{
-    const auto found = m_deniedUntil.find(holdKey(who));
-    if (found == m_deniedUntil.end())
-        return false;
-    if (found->second > QDateTime::currentMSecsSinceEpoch())
-        return true;
-    m_deniedUntil.erase(found);
-    return false;
 }
 
 } // namespace corvane

@@ -1,6 +1,10 @@
 #include "phone_trust.h"
 
+#include "phone_proof.h"
+#include "server_platform.h"
+
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <nlohmann/json.hpp>
@@ -109,12 +113,19 @@ void PhoneTrust::load()
     m_remembered = parseRemembered(store->value(rememberedKey).toString());
     if (!isPhoneKey(key))
         save(); // the key made at construction is the one from now on
+    else if (QFileInfo::exists(store->fileName()))
+        keepOwnerOnly(store->fileName()); // a file written before it was kept private
 }
 
 void PhoneTrust::save()
 {
     const auto store = m_openStore ? m_openStore() : nullptr;
-    if (!store || !store->isWritable())
+    if (!store)
+        return;
+    // Before anything is written (the store makes its folder as it looks): no moment in
+    // which another user could read the key.
+    keepOwnerOnly(store->fileName());
+    if (!store->isWritable())
         return; // kept in memory for this run
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const RememberedPhone &phone : m_remembered)
@@ -148,6 +159,18 @@ std::vector<RememberedPhone>::iterator PhoneTrust::find(PhoneKind kind, const QS
 {
     return std::find_if(m_remembered.begin(), m_remembered.end(),
                         [&](const RememberedPhone &p) { return p.kind == kind && p.id == id; });
+}
+
+std::optional<QByteArray> PhoneTrust::secretOf(QByteArrayView id) const
+{
+    for (const RememberedPhone &phone : m_remembered) {
+        if (phone.kind != PhoneKind::browser)
+            continue;
+        const QByteArray secret = QByteArray::fromHex(phone.id.toLatin1());
+        if (secret.size() == 32 && sameSecret(deviceId(secret), id))
+            return secret;
+    }
+    return std::nullopt;
 }
 
 bool PhoneTrust::knows(PhoneKind kind, const QString &id) const

@@ -5,7 +5,9 @@
 //   "pairing_key_v1"        the browser QR code's key (22 characters, base64url)
 //   "remembered_phones_v1"  JSON array of the phones allowed, oldest first
 // A browser phone is known by a fingerprint of the device key its page keeps (the key
-// itself is never stored), an app phone by its address.
+// itself is never stored, nor sent: the fingerprint is the secret its page proves it
+// holds, see phone_proof.h), an app phone by its address. The file is kept readable by
+// its owner only.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
@@ -14,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -24,7 +27,7 @@ enum class PhoneKind { app, browser };
 struct PhoneIdentity {
     PhoneKind kind = PhoneKind::app;
     QString address;
-    QString device; // the fingerprint of a browser's device key; empty when it gave none
+    QString device; // the fingerprint of a browser's device key; empty while it has shown none
     // The id it is remembered by; empty when it cannot be remembered.
     QString trustId() const { return kind == PhoneKind::app ? address : device; }
 };
@@ -78,6 +81,9 @@ public:
     void renewPairingKey();
 
     const std::vector<RememberedPhone> &remembered() const { return m_remembered; }
+    // The secret (32 bytes) of the remembered browser phone whose public id this is
+    // (phone_proof.h), or nothing.
+    std::optional<QByteArray> secretOf(QByteArrayView id) const;
     bool knows(PhoneKind kind, const QString &id) const;
     // Adds the phone, or notes the address it now comes from.
     void remember(PhoneKind kind, const QString &id, const QString &address);

@@ -232,7 +232,8 @@ void ServerGate::readHead(Unsettled &entry)
     }
     const QByteArray head = entry.scanner.head();
     const HeadVerdict verdict =
-        vetRequestHead(head, [this, socket](const QHostAddress &address) { return isOwnAddress(*socket, address); });
+        vetRequestHead(head, [this, socket](const QHostAddress &address) { return isOwnAddress(*socket, address); },
+                       socket->localPort());
     switch (verdict.kind) {
     case HeadVerdict::Kind::refuse:
         refuse(socket, verdict.status);

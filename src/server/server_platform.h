@@ -28,6 +28,11 @@ bool hasWindowsFirewall();
 // Limits the beacon to the local network (time-to-live 1) and allows broadcast.
 bool configureBeaconSocket(qintptr descriptor);
 
+// Makes the settings file at path readable and writable by its owner only (creating it
+// empty, in a folder only the owner may enter, when it is missing), before a secret is
+// written to it. Nothing to do where the store is per user already (the registry).
+void keepOwnerOnly(const QString &path);
+
 // How many descriptors (sockets, files) this process may have open at once.
 int descriptorLimit();
 

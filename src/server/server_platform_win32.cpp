@@ -51,6 +51,9 @@ bool configureBeaconSocket(qintptr descriptor)
            && setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char *>(&on), sizeof on) == 0;
 }
 
+// The settings live in the user's own part of the registry.
+void keepOwnerOnly(const QString &) {}
+
 // Sockets are handles here, with no small per-process table.
 int descriptorLimit()
 {

@@ -52,6 +52,10 @@ QHostAddress WsConnection::peerAddress() const { return m_socket->peerAddress();
 
 qint64 WsConnection::bytesToWrite() const { return m_socket->bytesToWrite(); }
 
+qint64 WsConnection::readShare() const { return m_socket->readBufferSize(); }
+
+void WsConnection::setReadShare(qint64 bytes) { m_socket->setReadBufferSize(bytes); }
+
 void WsConnection::send(ws::Opcode opcode, std::string_view payload)
 {
     const std::string frame = ws::encodeFrame(opcode, payload);
@@ -156,11 +160,41 @@ void WsConnection::tcpEnded()
         deleteLater();
 }
 
+void WsConnection::setReadRate(qint64 bytesPerSecond)
+{
+    m_readRate = std::max<qint64>(0, bytesPerSecond);
+    if (m_readRate > 0)
+        return;
+    if (m_readResume)
+        m_readResume->stop();
+    // What waited is taken in now.
+    if (m_started && m_socket->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, &WsConnection::onReadyRead);
+}
+
 void WsConnection::onReadyRead()
 {
+    if (m_readRate > 0) {
+        if (!m_readSecond.isValid() || m_readSecond.elapsed() >= 1000) {
+            m_readSecond.start();
+            m_readThisSecond = 0;
+        }
+        if (m_readThisSecond >= m_readRate) {
+            // Left in the socket: once its buffer is full the system holds the sender back.
+            if (!m_readResume) {
+                m_readResume = new QTimer(this);
+                m_readResume->setSingleShot(true);
+                connect(m_readResume, &QTimer::timeout, this, &WsConnection::onReadyRead);
+            }
+            if (!m_readResume->isActive())
+                m_readResume->start(std::chrono::milliseconds(1001 - m_readSecond.elapsed()));
+            return;
+        }
+    }
     // Into a buffer kept from read to read: no allocation for each message.
     m_readBuffer.resize(std::size_t(std::max<qint64>(m_socket->bytesAvailable(), 0)));
     const qint64 got = m_socket->read(m_readBuffer.data(), qint64(m_readBuffer.size()));
+    m_readThisSecond += std::max<qint64>(got, 0);
     if (got > 0)
         consume(m_readBuffer.data(), std::size_t(got));
 }

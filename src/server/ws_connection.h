@@ -5,6 +5,7 @@
 #include "ws_frames.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 
@@ -39,6 +40,13 @@ public:
     bool isConnected() const;
     QHostAddress peerAddress() const;
     qint64 bytesToWrite() const;
+    // The most the connection takes in at one turn (the socket's read buffer); the rest
+    // waits in the system, which holds back the sender.
+    qint64 readShare() const;
+    void setReadShare(qint64 bytes);
+    // At most this many bytes taken in a second (0: no limit); beyond it, reading waits
+    // for the next second and the rest waits in the system.
+    void setReadRate(qint64 bytesPerSecond);
 
     void sendText(std::string_view text);
     // A ping carrying a number of its own: its pong tells the round trip (roundTrip). A
@@ -84,6 +92,10 @@ private:
     ws::FrameParser m_parser;
     std::chrono::milliseconds m_closeWait;
     std::vector<char> m_readBuffer;
+    qint64 m_readRate = 0;
+    qint64 m_readThisSecond = 0;
+    QElapsedTimer m_readSecond;
+    QTimer *m_readResume = nullptr;
     QByteArray m_alreadyRead;
     std::vector<ws::FrameEvent> m_events;
     QTimer *m_endTimer = nullptr;

@@ -110,6 +110,12 @@ struct WsServer::Impl {
             options.packagedUinputRule = packagedUinputRulePath();
         trust.load();
         approval.setAsking(asking());
+        approval.setPlayingCheck([this](const PhoneIdentity &who) {
+            for (const PlayerPtr &player : roster.list())
+                if (player->m_identity.kind == who.kind && player->m_identity.trustId() == who.trustId())
+                    return player->m_number;
+            return 0;
+        });
     }
 
     // A game's rumble goes to the phone whose controller it is, or to the Test page.
@@ -149,7 +155,9 @@ struct WsServer::Impl {
             return 503;
         if (!limiter.take(upgrade.peer))
             return 429;
-        if (roster.full() || !approval.hasRoomFor(upgrade.peer, upgrade.origin))
+        // Waiting places are not asked for here: a page shows who it is after its
+        // handshake, and only a stranger ever takes one.
+        if (roster.full())
             return 503;
         return 0;
     }
@@ -263,6 +271,8 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
                 d->accept(socket, who, firstMessage);
             });
     connect(&d->approval, &PhoneApproval::changed, this, &WsServer::changed);
+    connect(&d->approval, &PhoneApproval::claimed, this,
+            [this](int number, const PhoneIdentity &) { emit identityClaimed(number); });
     connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::linkChanged, this, &WsServer::linkChanged);
     connect(d->gate, &ServerGate::refusedForRoom, this, [this] {
@@ -516,6 +526,8 @@ void WsServer::setAskBeforeJoining(bool ask)
 std::vector<WaitingPhone> WsServer::waitingPhones() const { return d->approval.waiting(); }
 bool WsServer::allowPhone(quint64 id) { return d->approval.allow(id); }
 bool WsServer::denyPhone(quint64 id) { return d->approval.deny(id); }
+std::vector<SaidNo> WsServer::saidNo() const { return d->approval.saidNo(); }
+bool WsServer::takeBackNo(const QString &address) { return d->approval.takeBackNo(address); }
 std::vector<RememberedPhone> WsServer::rememberedPhones() const { return d->trust.remembered(); }
 
 void WsServer::forgetPhone(const RememberedPhone &phone)

@@ -69,16 +69,17 @@ struct WsServerOptions {
     // without one they last for this run only.
     Approval approval = Approval::fromSettings;
     std::function<std::unique_ptr<QSettings>()> settingsStore;
-    // Phones waiting for the owner: how many at once (in all, from one address), how
-    // long an answer is waited for, how long a page gets to say who it is, and how long a
-    // denied phone is turned away.
+    // Strangers waiting for the owner: how many at once (in all, from one address; the
+    // oldest gives way), how long an answer is waited for, how long a page gets to say
+    // who it is, and how long an address is turned away after a first No (doubled for
+    // each repeat within the hour).
     int maxWaiting = 4;
     int maxWaitingPerAddress = 2;
     std::chrono::milliseconds answerWait{60000};
     std::chrono::milliseconds helloWait{2000};
     std::chrono::milliseconds denyHold{60000};
-    // Attempts per address: a burst, one back per interval, and what a wrong pairing key
-    // costs (with these, five wrong keys a minute at most).
+    // Attempts per address: a burst, one back per interval, and what a wrong proof
+    // costs besides its upgrade (with these, at most five wrong proofs a minute).
     int attemptBurst = 30;
     std::chrono::milliseconds attemptRefill{1000};
     int wrongKeyCost = 12;
@@ -140,7 +141,11 @@ public:
     void setAskBeforeJoining(bool ask);
     std::vector<WaitingPhone> waitingPhones() const;
     bool allowPhone(quint64 id);
+    // Nobody from that phone's address is asked about for a while (longer for repeats).
     bool denyPhone(quint64 id);
+    // The addresses under a No now; the owner may take one back while it holds.
+    std::vector<SaidNo> saidNo() const;
+    bool takeBackNo(const QString &address);
     std::vector<RememberedPhone> rememberedPhones() const;
     void forgetPhone(const RememberedPhone &phone);
     // The browser QR code's key; a page that brings it joins without asking. Renewing
@@ -158,6 +163,9 @@ signals:
     // the browser page was told the server is full.
     void phoneRefused();
     void testRumbleChanged(const corvane::Rumble &rumble);
+    // A second phone proved the identity of player `number`'s phone (a copied device
+    // key, or the same app address) while that phone plays: it was refused.
+    void identityClaimed(int number);
 
 private:
     struct Impl;

@@ -14,9 +14,14 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine)
     EXPECT_EQ(plain.options.beaconHost, QHostAddress(QHostAddress::Broadcast));
     EXPECT_EQ(plain.options.beaconPort, 7778);
 
-    const LaunchParse full = parseLaunchOptions({"corvane", "--headless", "--port", "0", "--beacon-to=127.0.0.1:9000"});
+    EXPECT_FALSE(plain.options.newPairingKey);
+
+    const LaunchParse full = parseLaunchOptions(
+        {"corvane", "--headless", "--ask", "--new-pairing-key", "--port", "0", "--beacon-to=127.0.0.1:9000"});
     EXPECT_TRUE(full.error.isEmpty()) << full.error.toStdString();
     EXPECT_TRUE(full.options.headless);
+    EXPECT_TRUE(full.options.ask);
+    EXPECT_TRUE(full.options.newPairingKey);
     EXPECT_EQ(full.options.port, 0);
     EXPECT_EQ(full.options.beaconHost, QHostAddress(QHostAddress::LocalHost));
     EXPECT_EQ(full.options.beaconPort, 9000);

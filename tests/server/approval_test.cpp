@@ -1,12 +1,21 @@
 // Who may play: what the gate lets through (Origin and Host), phones that wait for the
 // owner, and what lets them in (the owner's answer, a remembered phone, the pairing key).
+#include "page_proof.h"
 #include "raw_client.h"
 #include "server_fixture.h"
 #include "sim_trace.h"
 
 #include "key_catalogue.h"
+#include "phone_proof.h"
 
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTcpSocket>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
 
 #include <iterator>
 #include <memory>
@@ -22,12 +31,24 @@ const QByteArray deviceA = "AAAAAAAAAAAAAAAAAAAAAA";
 const QByteArray deviceB = "BBBBBBBBBBBBBBBBBBBBBB";
 const QByteArray deviceC = "CCCCCCCCCCCCCCCCCCCCCC";
 
-QByteArray hello(const QByteArray &device, const QByteArray &pair = {})
+// The reason of the server's close frame.
+QByteArray closeReason(RawClient &phone)
 {
-    QByteArray text = R"({"type":"hello","device":")" + device + '"';
-    if (!pair.isEmpty())
-        text += R"(,"pair":")" + pair + '"';
-    return clientFrame(opcode::text, text + '}');
+    for (const auto &[op, payload] : phone.frames())
+        if (op == opcode::close)
+            return payload.mid(2);
+    return {};
+}
+
+// The seconds a denied page is told to wait, or -1.
+int deniedSeconds(RawClient &page)
+{
+    for (const QByteArray &text : page.texts()) {
+        const auto message = nlohmann::json::parse(text.toStdString(), nullptr, false);
+        if (message.is_object() && message.value("type", "") == "denied")
+            return message.value("seconds", -1);
+    }
+    return -1;
 }
 
 QByteArray state(const char *json) { return clientFrame(opcode::text, json); }
@@ -62,6 +83,19 @@ struct ApprovalTest : MappedServerFixture {
     {
         return QTest::qWaitFor([&] { return phone.closeCode() == code; }, 3000);
     }
+    // A page from `from` that answers its nonce as the device `device` (with the pairing
+    // key `pair`, when given); then sends `then`, if anything.
+    std::unique_ptr<RawClient> openPage(const QHostAddress &from, const QByteArray &device, const QByteArray &pair = {},
+                                        const QByteArray &then = {})
+    {
+        auto client = std::make_unique<RawClient>();
+        EXPECT_TRUE(client->handshake(server->port(), page(), from));
+        const QByteArray nonce = nonceOf(*client);
+        EXPECT_FALSE(nonce.isEmpty());
+        client->send(clientFrame(opcode::text, helloText(device, nonce, pair))
+                     + (then.isEmpty() ? QByteArray() : clientFrame(opcode::text, then)));
+        return client;
+    }
 };
 
 } // namespace
@@ -85,13 +119,15 @@ TEST_F(ApprovalTest, TheGateLetsInAppsAndItsOwnPageOnlyAndNamesTheStatus)
         {"another site", upgradeWith(own, "http://evil.example"), "403"},
         {"Origin null", upgradeWith(own, "null"), "403"},
         {"https page", upgradeWith(own, "https://" + own), "403"},
-        {"other port", upgradeWith(own, "http://127.0.0.1:1"), "403"},
+        {"Origin names another port", upgradeWith(own, "http://127.0.0.1:1"), "403"},
         {"two Origins", upgradeWith(own, "http://" + own).replace("Origin:", "Origin: x\r\nOrigin:"), "403"},
         {"rebound name", upgradeWith("evil.example:" + port, "http://evil.example:" + port), "400"},
         {"app with a name", upgradeWith("corvane-pc.local:" + port), "400"},
         {"not this PC's address", upgradeWith("203.0.113.9:" + port), "400"},
         {"short IPv4 form", upgradeWith("127.1:" + port), "400"},
         {"port not a number", upgradeWith("127.0.0.1:x"), "400"},
+        {"Host names another port", upgradeWith("127.0.0.1:1", "http://127.0.0.1:1"), "400"},
+        {"app, Host names another port", upgradeWith("127.0.0.1:80"), "400"},
         {"two Hosts", upgradeWith(own).replace("Host:", "Host: 127.0.0.1\r\nHost:"), "400"},
         {"no Host", "GET / HTTP/1.1\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "400"},
         {"other path", "GET /ws HTTP/1.1\r\nHost: " + own + "\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "404"},
@@ -151,6 +187,24 @@ TEST_F(ApprovalTest, AWaitingPhoneReachesNoOutputUntilTheOwnerAllowsIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 3000));
 }
 
+// A waiting phone is read slowly (a stranger's flood must not cost the players); what it
+// sent meanwhile is not lost once it is allowed.
+TEST_F(ApprovalTest, WhatAWaitingPhoneSentBeyondItsShareArrivesOnceItPlays)
+{
+    startServer(asking());
+    RawClient phone;
+    ASSERT_TRUE(phone.handshake(server->port(), upgradeRequest, QHostAddress(QStringLiteral("127.0.0.2"))));
+    ASSERT_TRUE(toldToWait(phone));
+    QByteArray flood;
+    const QByteArray neutral = state(R"({"lx":0,"ly":0,"rx":0,"ry":0,"lt":0,"rt":0,"b":false,"x":false,"y":false})");
+    while (flood.size() < 256 * 1024)
+        flood += neutral;
+    phone.send(flood + state(R"({"a":true})"));
+    ASSERT_TRUE(server->allowPhone(waitingPhone().id));
+    ASSERT_TRUE(numbered(phone, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 5000));
+}
+
 TEST_F(ApprovalTest, DeniedRememberedForgottenAndSentAwayApps)
 {
     auto o = asking();
@@ -200,116 +254,332 @@ TEST_F(ApprovalTest, DeniedRememberedForgottenAndSentAwayApps)
     EXPECT_EQ(server->players().size(), 1u); // the one playing plays on
 }
 
+namespace {
+const QHostAddress one(QStringLiteral("127.0.0.1"));
+const QHostAddress two(QStringLiteral("127.0.0.2"));
+const QHostAddress three(QStringLiteral("127.0.0.3"));
+const QHostAddress four(QStringLiteral("127.0.0.4"));
+const QHostAddress five(QStringLiteral("127.0.1.5"));
+} // namespace
+
 TEST_F(ApprovalTest, PagesPairByTheKeyOrTheirDeviceKeyAndARenewedKeyStopsOldCodes)
 {
     auto o = asking();
     o.helloWait = std::chrono::milliseconds(200);
-    o.maxWaitingPerAddress = o.maxWaiting; // every page here comes from 127.0.0.1
     startServer(o);
     const QByteArray key = server->pairingKey();
     ASSERT_EQ(key.size(), 22);
 
-    // Scanned the code: joins at once, remembered by its device key.
-    auto scanned = std::make_unique<RawClient>();
-    ASSERT_TRUE(scanned->handshake(server->port(), page()));
-    scanned->send(hello(deviceA, key) + state(R"({"a":true})"));
+    // Scanned the code: joins at once, remembered by its device key's fingerprint (the
+    // same id as ever), which never crossed the network.
+    auto scanned = openPage(one, deviceA, key, R"({"a":true})");
     ASSERT_TRUE(numbered(*scanned, 1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 3000)); // sent with the hello
     ASSERT_EQ(server->rememberedPhones().size(), 1u);
     EXPECT_EQ(server->rememberedPhones()[0].kind, PhoneKind::browser);
-    EXPECT_FALSE(server->rememberedPhones()[0].id.contains(QString::fromLatin1(deviceA))); // kept as a fingerprint
+    EXPECT_EQ(server->rememberedPhones()[0].id, deviceFingerprint(deviceA));
     scanned.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
 
-    // The same phone later, without the key: its device key is enough.
-    RawClient back;
-    ASSERT_TRUE(back.handshake(server->port(), page()));
-    back.send(hello(deviceA));
-    EXPECT_TRUE(numbered(back, 1));
+    // The same phone later, without the key: the proof of its device key is enough.
+    auto back = openPage(two, deviceA);
+    EXPECT_TRUE(numbered(*back, 1));
 
-    // A new key: the old code no longer pairs; the new one does.
+    // A new key: the old code is a wrong proof (the page drops it); the new one pairs.
     server->renewPairingKey();
     EXPECT_NE(server->pairingKey(), key);
-    RawClient oldCode;
-    ASSERT_TRUE(oldCode.handshake(server->port(), page()));
-    oldCode.send(hello(deviceB, key));
-    EXPECT_TRUE(toldToWait(oldCode));
-    EXPECT_EQ(waitingPhone().kind, PhoneKind::browser);
-    RawClient newCode;
-    ASSERT_TRUE(newCode.handshake(server->port(), page()));
-    newCode.send(hello(deviceC, server->pairingKey()));
-    EXPECT_TRUE(numbered(newCode, 2));
+    auto oldCode = openPage(three, deviceB, key);
+    EXPECT_TRUE(closedWith(*oldCode, 1008));
+    EXPECT_EQ(closeReason(*oldCode), "wrong proof");
+    auto newCode = openPage(three, deviceC, server->pairingKey());
+    EXPECT_TRUE(numbered(*newCode, 2));
 
     // A page that says nothing waits, once its time to say who it is has passed.
     RawClient silent;
     ASSERT_TRUE(silent.handshake(server->port(), page()));
     EXPECT_TRUE(toldToWait(silent));
-    EXPECT_EQ(server->waitingPhones().size(), 2u);
+
+    // A stranger allowed by hand hands over its secret while it waits, and is
+    // remembered by it: next time it joins at once.
+    auto stranger = openPage(four, deviceB);
+    ASSERT_TRUE(toldToWait(*stranger));
+    stranger->send(clientFrame(opcode::text, enrolText(deviceB)));
+    ASSERT_TRUE(stranger->roundTrip());
+    ASSERT_TRUE(server->allowPhone(waitingPhone(2).id));
+    ASSERT_TRUE(numbered(*stranger, 3));
+    stranger.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    auto strangerBack = openPage(four, deviceB);
+    EXPECT_TRUE(numbered(*strangerBack, 3));
 
     // Sent away from the window, even the pairing key does not bring it back.
     const auto players = server->players();
-    QCoro::waitFor(server->disconnectPlayer(players.back()));
-    RawClient kicked;
-    ASSERT_TRUE(kicked.handshake(server->port(), page()));
-    kicked.send(hello(deviceC, server->pairingKey()));
-    EXPECT_TRUE(toldToWait(kicked));
+    QCoro::waitFor(server->disconnectPlayer(players.at(1)));
+    auto kicked = openPage(five, deviceC, server->pairingKey());
+    EXPECT_TRUE(toldToWait(*kicked));
 }
 
-TEST_F(ApprovalTest, WaitingPlacesAreFewAndAnUnansweredPhoneIsLetGo)
+TEST_F(ApprovalTest, GuessesAreChargedAtOnceAndACapturedExchangeIsWorthNothing)
+{
+    // Real figures: a burst of 30 attempts, 1 back a second (here none come back during
+    // the test), 12 more for each wrong proof.
+    auto o = asking();
+    o.attemptRefill = std::chrono::minutes(10);
+    startServer(o);
+    const QByteArray key = server->pairingKey();
+    const QByteArray wrongKey = "wrongwrongwrongwrongww";
+
+    // Thousands of answers on one connection: the first wrong one ends it, the right
+    // key after it never arrives.
+    {
+        RawClient guesser;
+        ASSERT_TRUE(guesser.handshake(server->port(), page(), two));
+        const QByteArray nonce = nonceOf(guesser);
+        QByteArray burst;
+        for (int i = 0; i < 5000; ++i)
+            burst += clientFrame(opcode::text, helloText(deviceB, nonce, wrongKey));
+        guesser.send(burst + clientFrame(opcode::text, helloText(deviceB, nonce, key)));
+        EXPECT_TRUE(closedWith(guesser, 1008));
+        EXPECT_EQ(closeReason(guesser), "wrong proof");
+    }
+    // A waiting stranger does not get a second answer either.
+    auto waiter = openPage(three, deviceC);
+    ASSERT_TRUE(toldToWait(*waiter));
+    waiter->send(clientFrame(opcode::text, helloText(deviceC, nonceOf(*waiter), key)));
+    ASSERT_TRUE(waiter->roundTrip());
+    EXPECT_TRUE(server->players().empty());
+
+    // From the guesser's address, two more wrong proofs (30 - 13 = 17, 17 - 13 = 4, 4 - 13
+    // < 0), then 429 for a while.
+    int guesses = 0;
+    for (; guesses < 10; ++guesses) {
+        RawClient next;
+        if (!next.handshake(server->port(), page(), two)) {
+            EXPECT_TRUE(next.received.startsWith("HTTP/1.1 429 ")) << next.received.left(30).toStdString();
+            break;
+        }
+        next.send(clientFrame(opcode::text, helloText(deviceB, nonceOf(next), wrongKey)));
+        EXPECT_TRUE(closedWith(next, 1008));
+    }
+    EXPECT_EQ(guesses, 2);
+
+    // The owner pairs from elsewhere; whoever captured that exchange replays it on a
+    // connection of their own: another nonce, so a wrong proof. Nor does the captured
+    // answer of the device key without the pairing key bring the phone in.
+    RawClient owner;
+    ASSERT_TRUE(owner.handshake(server->port(), page(), four));
+    const QByteArray captured = helloText(deviceA, nonceOf(owner), key);
+    owner.send(clientFrame(opcode::text, captured));
+    ASSERT_TRUE(numbered(owner, 1));
+    const QByteArray capturedPlain = helloText(deviceA, nonceOf(owner));
+    for (const QByteArray &replayed : {captured, capturedPlain}) {
+        RawClient replay;
+        ASSERT_TRUE(replay.handshake(server->port(), page(), five));
+        ASSERT_FALSE(nonceOf(replay).isEmpty());
+        replay.send(clientFrame(opcode::text, replayed));
+        EXPECT_TRUE(closedWith(replay, 1008));
+        EXPECT_EQ(closeReason(replay), "wrong proof");
+    }
+    EXPECT_EQ(server->players().size(), 1u);
+}
+
+TEST_F(ApprovalTest, OneIdentityOnePhone)
+{
+    startServer(asking());
+    QSignalSpy claims(server.get(), &WsServer::identityClaimed);
+    auto owner = openPage(two, deviceA, server->pairingKey());
+    ASSERT_TRUE(numbered(*owner, 1));
+
+    // Its device key copied to another phone: refused while the owner plays, and said.
+    auto copy = openPage(three, deviceA);
+    EXPECT_TRUE(closedWith(*copy, 1008));
+    EXPECT_EQ(closeReason(*copy), "in use");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return claims.size() == 1; }, 3000));
+    EXPECT_EQ(claims[0][0].toInt(), 1);
+    owner->send(state(R"({"a":true})"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 3000));
+    EXPECT_EQ(server->players().size(), 1u);
+
+    // An app is known by its address: a second connection from there is the same claim.
+    RawClient app;
+    ASSERT_TRUE(app.handshake(server->port(), upgradeRequest, four));
+    ASSERT_TRUE(server->allowPhone(waitingPhone().id));
+    ASSERT_TRUE(numbered(app, 2));
+    RawClient sameAddress;
+    ASSERT_TRUE(sameAddress.handshake(server->port(), upgradeRequest, four));
+    EXPECT_TRUE(closedWith(sameAddress, 1008));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return claims.size() == 2; }, 3000));
+    EXPECT_EQ(claims[1][0].toInt(), 2);
+    EXPECT_EQ(server->players().size(), 2u);
+
+    // Once the owner has gone, the phone with the key plays.
+    owner.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    auto later = openPage(three, deviceA);
+    EXPECT_TRUE(numbered(*later, 1));
+}
+
+TEST_F(ApprovalTest, WaitingPlacesAreForStrangersOnlyAndTheOldestOfTheBusiestGivesWay)
 {
     auto o = asking();
-    o.maxWaiting = 3;
+    o.maxWaiting = 4;
     o.maxWaitingPerAddress = 2;
-    // Long enough that none is let go before the refusals below, even on a busy machine.
-    o.answerWait = std::chrono::milliseconds(2000);
     startServer(o);
-    const QHostAddress one(QStringLiteral("127.0.0.1"));
-    const QHostAddress two(QStringLiteral("127.0.0.2"));
-    const QHostAddress three(QStringLiteral("127.0.0.3"));
-    std::vector<std::unique_ptr<RawClient>> waiting;
-    for (const QHostAddress &from : {one, one, two}) {
-        waiting.push_back(std::make_unique<RawClient>());
-        ASSERT_TRUE(waiting.back()->handshake(server->port(), upgradeRequest, from));
-        waitingPhone(waiting.size());
+    // A phone allowed before.
+    {
+        auto first = openPage(one, deviceB, server->pairingKey());
+        ASSERT_TRUE(numbered(*first, 1));
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+
+    // Two addresses come back again and again: each keeps its two newest places.
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int round = 0; round < 3; ++round)
+        for (const QHostAddress &from : {two, three}) {
+            flood.push_back(std::make_unique<RawClient>());
+            ASSERT_TRUE(flood.back()->handshake(server->port(), upgradeRequest, from));
+            ASSERT_TRUE(toldToWait(*flood.back()));
+        }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(closedWith(*flood[i], 1000)) << i;
+        EXPECT_EQ(closeReason(*flood[i]), "gave way");
+    }
+    EXPECT_EQ(server->waitingPhones().size(), 4u);
+
+    // Who proves who it is needs no place: the owner's page with the pairing key, and
+    // the page allowed before, each from one of those addresses.
+    auto owner = openPage(two, deviceA, server->pairingKey());
+    EXPECT_TRUE(numbered(*owner, 1));
+    auto allowed = openPage(three, deviceB);
+    EXPECT_TRUE(numbered(*allowed, 2));
+    EXPECT_EQ(server->waitingPhones().size(), 4u);
+
+    // A stranger from a third address gets a place; the oldest of the first address
+    // (the busiest, first come) gives way.
+    auto stranger = openPage(four, deviceC);
+    EXPECT_TRUE(toldToWait(*stranger));
+    EXPECT_TRUE(closedWith(*flood[2], 1000));
+    std::map<QString, int> perAddress;
+    for (const WaitingPhone &phone : server->waitingPhones())
+        ++perAddress[phone.address];
+    EXPECT_EQ(perAddress, (std::map<QString, int>{{"127.0.0.2", 1}, {"127.0.0.3", 2}, {"127.0.0.4", 1}}));
+}
+
+TEST_F(ApprovalTest, AnUnansweredPhoneIsLetGoAndMayAskAgain)
+{
+    auto o = asking();
+    o.answerWait = std::chrono::milliseconds(300);
+    startServer(o);
+    RawClient phone;
+    ASSERT_TRUE(phone.handshake(server->port(), upgradeRequest, two));
+    ASSERT_TRUE(toldToWait(phone));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return phone.closeCode() == 1000; }, 5000));
+    EXPECT_EQ(closeReason(phone), "not allowed in time");
+    EXPECT_TRUE(server->waitingPhones().empty());
+    RawClient again;
+    ASSERT_TRUE(again.handshake(server->port(), upgradeRequest, two));
+    EXPECT_TRUE(toldToWait(again));
+}
+
+TEST_F(ApprovalTest, ANoHoldsTheAddressWhateverKeyItBringsAndGrowsForRepeats)
+{
+    auto o = asking();
+    o.denyHold = std::chrono::milliseconds(1500);
+    startServer(o);
+    auto asked = openPage(two, deviceA);
+    ASSERT_TRUE(toldToWait(*asked));
+    ASSERT_TRUE(server->denyPhone(waitingPhone().id));
+    EXPECT_TRUE(closedWith(*asked, 1008));
+    EXPECT_EQ(deniedSeconds(*asked), 2); // told how long, rounded up
+    ASSERT_EQ(server->saidNo().size(), 1u);
+    EXPECT_EQ(server->saidNo()[0].address, QStringLiteral("127.0.0.2"));
+
+    // Fresh keys, a page that says nothing, the app: turned away unasked while it holds.
     const struct {
         const char *what;
-        QHostAddress from;
-    } refused[] = {{"a third from one address", one}, {"a fourth in all", three}};
-    for (const auto &c : refused) {
-        RawClient extra;
-        EXPECT_FALSE(extra.handshake(server->port(), upgradeRequest, c.from)) << c.what;
-        EXPECT_TRUE(extra.received.startsWith("HTTP/1.1 503 ")) << c.what;
+        std::function<std::unique_ptr<RawClient>()> open;
+    } comers[] = {
+        {"fresh device key", [&] { return openPage(two, deviceB); }},
+        {"another fresh key", [&] { return openPage(two, deviceC); }},
+        {"app", [&] {
+             auto app = std::make_unique<RawClient>();
+             EXPECT_TRUE(app->handshake(server->port(), upgradeRequest, two));
+             return app;
+         }},
+    };
+    for (const auto &c : comers) {
+        auto phone = c.open();
+        EXPECT_TRUE(closedWith(*phone, 1008)) << c.what;
+        EXPECT_GE(deniedSeconds(*phone), 1) << c.what;
     }
-    // Nobody answers: each is let go, and may ask again.
-    for (auto &phone : waiting)
-        EXPECT_TRUE(QTest::qWaitFor([&] { return phone->closeCode() == 1000; }, 5000));
     EXPECT_TRUE(server->waitingPhones().empty());
-    RawClient later;
-    EXPECT_TRUE(later.handshake(server->port(), upgradeRequest, three));
+    // Who proves the pairing key is not asked about, so it plays.
+    auto owner = openPage(two, deviceA, server->pairingKey());
+    EXPECT_TRUE(numbered(*owner, 1));
+
+    // Once it has run out it may ask again; a second No lasts twice as long.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->saidNo().empty(); }, 5000));
+    auto second = openPage(two, deviceB);
+    ASSERT_TRUE(toldToWait(*second));
+    ASSERT_TRUE(server->denyPhone(waitingPhone().id));
+    EXPECT_TRUE(closedWith(*second, 1008));
+    EXPECT_EQ(deniedSeconds(*second), 3);
+    ASSERT_EQ(server->saidNo().size(), 1u);
+    EXPECT_GT(server->saidNo()[0].left, std::chrono::milliseconds(1500));
+
+    // Taken back from the window: asked about again at once.
+    QSignalSpy changes(server.get(), &WsServer::changed);
+    EXPECT_TRUE(server->takeBackNo(QStringLiteral("127.0.0.2")));
+    EXPECT_FALSE(changes.isEmpty());
+    EXPECT_TRUE(server->saidNo().empty());
+    auto third = openPage(two, deviceC);
+    EXPECT_TRUE(toldToWait(*third));
 }
 
-TEST_F(ApprovalTest, WrongPairingKeysLockTheirAddressOutForAWhile)
+TEST_F(ApprovalTest, HellosObeyTheMessageLimits)
 {
-    auto o = asking();
-    o.attemptBurst = 6;
-    o.attemptRefill = std::chrono::minutes(1);
-    startServer(o);
-    const QHostAddress guesser(QStringLiteral("127.0.0.2"));
-    RawClient first;
-    ASSERT_TRUE(first.handshake(server->port(), page(), guesser));
-    first.send(hello(deviceA, "wrongwrongwrongwrongww"));
-    ASSERT_TRUE(toldToWait(first)); // a wrong key is no key: it waits
-
-    RawClient next;
-    EXPECT_FALSE(next.handshake(server->port(), page(), guesser));
-    EXPECT_TRUE(next.received.startsWith("HTTP/1.1 429 ")) << next.received.left(30).toStdString();
-    // Another address is not held back, and the real key still works there.
-    RawClient owner;
-    ASSERT_TRUE(owner.handshake(server->port(), page()));
-    owner.send(hello(deviceB, server->pairingKey()));
-    EXPECT_TRUE(numbered(owner, 1));
+    startServer(asking());
+    RawClient client;
+    ASSERT_TRUE(client.handshake(server->port(), page(), two));
+    const QByteArray nonce = nonceOf(client);
+    // Too deep and too large: dropped unread, like any phone message; the page's real
+    // answer after them still counts.
+    const QByteArray deep = R"({"type":"hello","x":)" + QByteArray(4000, '[') + QByteArray(4000, ']') + '}';
+    const QByteArray large = R"({"type":"hello","x":")" + QByteArray(9000, 'x') + "\"}";
+    client.send(clientFrame(opcode::text, deep) + clientFrame(opcode::text, large)
+                + clientFrame(opcode::text, helloText(deviceA, nonce, server->pairingKey())));
+    EXPECT_TRUE(numbered(client, 1));
 }
+
+#ifndef Q_OS_WIN
+TEST_F(ApprovalTest, TheSettingsFileIsTheOwnersOnly)
+{
+    QTemporaryDir home;
+    const QString older = home.filePath(QStringLiteral("older.ini"));
+    const QString fresh = home.filePath(QStringLiteral("Corvane/fresh.ini"));
+    {
+        QSettings store(older, QSettings::IniFormat);
+        store.setValue(QStringLiteral("output_mode_v1"), QStringLiteral("both"));
+    }
+    QFile(older).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const QFileDevice::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    for (const QString &path : {older, fresh}) {
+        auto o = asking();
+        o.settingsStore = [path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); };
+        startServer(o);
+        EXPECT_EQ(QFileInfo(path).permissions(), ownerOnly) << path.toStdString();
+        server->renewPairingKey();
+        EXPECT_EQ(QFileInfo(path).permissions(), ownerOnly) << path.toStdString();
+        EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("pairing_key_v1")).toByteArray(),
+                  server->pairingKey());
+        server->dispose();
+    }
+    EXPECT_EQ(QFileInfo(QFileInfo(fresh).absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFileDevice::Permissions());
+    EXPECT_EQ(QSettings(older, QSettings::IniFormat).value(QStringLiteral("output_mode_v1")).toString(),
+              QStringLiteral("both"));
+}
+#endif
 
 TEST_F(ApprovalTest, TheSettingAndTheKeyAreKeptAndTurningItOffLetsWaitingPhonesIn)
 {

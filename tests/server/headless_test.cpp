@@ -1,6 +1,7 @@
 // The corvane program in headless mode, run as a user would run it.
 #include "headless.h"
 #include "headless_program.h"
+#include "page_proof.h"
 #include "raw_client.h"
 #include "server_fixture.h"
 #include "sim_trace.h"
@@ -192,6 +193,7 @@ TEST_F(HeadlessTest, RaisesItsDescriptorLimitToTheHardLimit)
 // pairs by itself.
 TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
 {
+    QByteArray lastKey;
     for (const bool terminal : {false, true}) {
         SCOPED_TRACE(terminal ? "terminal" : "pipe");
         if (program.state() != QProcess::NotRunning) {
@@ -255,11 +257,34 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
         const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
         RawClient page;
         ASSERT_TRUE(page.handshake(port, upgradeWith(host, "http://" + host), QHostAddress(QStringLiteral("127.0.0.3"))));
-        page.send(clientFrame(opcode::text, R"({"type":"hello","device":"DDDDDDDDDDDDDDDDDDDDDD","pair":")" + key + R"("})"));
+        page.send(clientFrame(opcode::text, helloText("DDDDDDDDDDDDDDDDDDDDDD", nonceOf(page), key)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains("Player 2 joined from 127.0.0.3"); }, 5000))
             << out.toStdString();
         EXPECT_EQ(out.count("wants to join"), 2);
         if (master >= 0)
             ::close(master);
+        lastKey = key;
     }
+
+    // A new key on request: said, and the codes printed before no longer pair.
+    program.kill();
+    program.waitForFinished(3000);
+    out.clear();
+    program.setChildProcessModifier({});
+    if (beacon.state() == QAbstractSocket::BoundState)
+        beacon.close();
+    run({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ask"), QStringLiteral("--new-pairing-key")});
+    const QRegularExpression browser(QStringLiteral("Browser address: http://\\S+:(\\d+)/#pair=([A-Za-z0-9_-]{22})\n"));
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (match = browser.match(QString::fromUtf8(out))).hasMatch(); }, 10000))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("A new pairing key was made: browser codes shown before no longer pair.\n"));
+    EXPECT_NE(match.captured(2).toLatin1(), lastKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("Press Ctrl+C to stop."); }, 5000));
+    const quint16 port = quint16(match.captured(1).toUInt());
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
+    RawClient oldCode;
+    ASSERT_TRUE(oldCode.handshake(port, upgradeWith(host, "http://" + host), QHostAddress(QStringLiteral("127.0.0.4"))));
+    oldCode.send(clientFrame(opcode::text, helloText("EEEEEEEEEEEEEEEEEEEEEE", nonceOf(oldCode), lastKey)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return oldCode.closeCode() == 1008; }, 5000));
 }

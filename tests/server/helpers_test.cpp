@@ -4,6 +4,8 @@
 #include "discovery_broadcaster.h"
 #include "player_link.h"
 #include "http_head.h"
+#include "phone_proof.h"
+#include "phone_trust.h"
 #include "server_fixture.h"
 #include "system_tools.h"
 #include "terminal_qr.h"
@@ -103,10 +105,12 @@ TEST(RequestHead, VerdictsAndTheCheckedHost)
     } cases[] = {
         {"app upgrade", get("/", "Host: 10.0.0.5:7777\r\n" + upgrade + handshake), Kind::upgrade, 0, "10.0.0.5:7777"},
         {"query on /", get("/?x=1", "Host: 10.0.0.5\r\n" + upgrade + handshake), Kind::upgrade, 0, "10.0.0.5"},
-        {"localhost in capitals", get("/", "Host: LocalHost:80\r\n" + upgrade + handshake), Kind::upgrade, 0, "localhost:80"},
+        {"localhost in capitals", get("/", "Host: LocalHost:7777\r\n" + upgrade + handshake), Kind::upgrade, 0, "localhost:7777"},
         {"leading zeros in the port", get("/", "Host: 127.0.0.1:07777\r\n" + upgrade + handshake), Kind::upgrade, 0,
          "127.0.0.1:7777"},
         {"loopback v6", get("/", "Host: [::1]:7777\r\n" + upgrade + handshake), Kind::upgrade, 0, "[::1]:7777"},
+        {"another port (a forward)", get("/", "Host: 10.0.0.5:80\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
+        {"page on another port", get("/", "Host: 127.0.0.1:8080\r\n"), Kind::refuse, 400, ""},
         {"name", get("/", "Host: corvane.local\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
         {"text after the address", get("/", "Host: 10.0.0.5 x\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
         {"port 0", get("/", "Host: 10.0.0.5:0\r\n" + upgrade + handshake), Kind::refuse, 400, ""},
@@ -127,11 +131,47 @@ TEST(RequestHead, VerdictsAndTheCheckedHost)
     // 10.0.0.5 stands for this PC's network address.
     const auto own = [](const QHostAddress &a) { return a == QHostAddress(QStringLiteral("10.0.0.5")); };
     for (const auto &c : cases) {
-        const HeadVerdict verdict = vetRequestHead(c.head, own);
+        const HeadVerdict verdict = vetRequestHead(c.head, own, 7777);
         EXPECT_EQ(verdict.kind, c.kind) << c.what;
         EXPECT_EQ(verdict.status, c.status) << c.what;
         EXPECT_EQ(verdict.authority, c.authority) << c.what;
     }
+}
+
+// The worked example the page's test uses too (page_logic.test.mjs), worked out with a
+// third implementation: what the page sends is what the server checks.
+TEST(PhoneProof, TheWorkedExampleAndWhatDoesNotHold)
+{
+    const QByteArray device = "AbCdEfGhIjKlMnOpQrStU_";
+    const QByteArray pairing = "4kX0v9Qm2bYtLr8sWzH1cA";
+    const QByteArray nonce = "Zm9vYmFyYmF6cXV4cXV1eA";
+    const QByteArray secret = deviceSecret(device);
+    // The secret is what the trust store has always kept for a browser phone.
+    EXPECT_EQ(QString::fromLatin1(secret.toHex()), deviceFingerprint(device));
+    const QByteArray id = deviceId(secret);
+    EXPECT_EQ(id, "511e7ce58dd2832caf92ca3cf43688dbf89cf9858917a8838f33c0c2f094ca68");
+    const QByteArray proof = "5d96e2c759048d5b6ca671cd46ac46db5b03dc8c8ba4b33d75a3e75d545706ce";
+    const QByteArray pair = "8f635b574a5dd9e13647c61654620821dc7b350418ce5ad380d7221dabb5211a";
+    const QByteArray seal = "1a2b98970aa828d6f46dbf3867dc68284f46a0ebe2b8a2b8f1f47a397d2e9afd";
+    EXPECT_EQ(deviceProof(secret, nonce), proof);
+    EXPECT_EQ(pairProof(pairing, nonce, id), pair);
+    EXPECT_EQ(sealSecret(pairing, nonce, secret), seal);
+    EXPECT_EQ(unsealSecret(pairing, nonce, seal), secret);
+    EXPECT_TRUE(deviceProofHolds(secret, nonce, proof));
+    EXPECT_TRUE(pairProofHolds(pairing, nonce, id, pair));
+
+    const QByteArray otherNonce = "Zm9vYmFyYmF6cXV4cXV1eB";
+    EXPECT_FALSE(deviceProofHolds(secret, otherNonce, proof)); // replayed on another connection
+    EXPECT_FALSE(pairProofHolds(pairing, otherNonce, id, pair));
+    EXPECT_FALSE(pairProofHolds("4kX0v9Qm2bYtLr8sWzH1cB", nonce, id, pair)); // a renewed key
+    EXPECT_FALSE(pairProofHolds(pairing, nonce, deviceId(deviceSecret("other")), pair)); // bound to its id
+    EXPECT_FALSE(pairProofHolds({}, nonce, id, pair));
+    EXPECT_FALSE(deviceProofHolds(secret, nonce, proof.toUpper()));
+    EXPECT_NE(unsealSecret(pairing, otherNonce, seal), secret);
+    EXPECT_FALSE(unsealSecret(pairing, nonce, "not hex"));
+    EXPECT_TRUE(isHexDigest(proof));
+    EXPECT_FALSE(isHexDigest(proof.left(63)));
+    EXPECT_NE(newProofNonce(), newProofNonce());
 }
 
 TEST(Beacon, SendsTheListenersPortAtOnceThenEveryIntervalUntilStopped)

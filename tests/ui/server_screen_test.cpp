@@ -225,6 +225,20 @@ TEST_F(ScreenFixture, AFifthPhoneTurnedAwayIsSaid)
     EXPECT_EQ(screen->findChildren<TransientMessage *>().size(), 1);
 }
 
+// A copied identity refused while its phone plays (approval_test has the real one): the
+// window names the player, once while the claimant keeps trying.
+TEST_F(ScreenFixture, AnotherDeviceClaimingAPlayersIdentityIsSaid)
+{
+    showScreen(1200);
+    ASSERT_TRUE(waitRunning());
+    emit server->identityClaimed(2);
+    emit server->identityClaimed(2);
+    QTRY_VERIFY(TransientMessage::visibleIn(screen.get()) != nullptr);
+    EXPECT_EQ(TransientMessage::visibleIn(screen.get())->text(),
+              QStringLiteral("Refused: another device claims to be Player 2’s phone. Player 2 plays on."));
+    EXPECT_EQ(screen->findChildren<TransientMessage *>().size(), 1);
+}
+
 TEST_F(ScreenFixture, OutsideProgramsGoThroughTheSeams)
 {
     std::vector<std::pair<QString, QStringList>> programs;

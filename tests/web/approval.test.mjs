@@ -82,7 +82,15 @@ test('with --ask the QR address plays at once, a typed address waits for y or n'
     const other = await openPhone(browser, corvane.url);
     await waitFor('the second question', () => corvane.out.split('wants to join').length === 3);
     corvane.answer('n');
-    await waitFor('the page to say no', async () => (await statusText(other.page)) === 'The PC didn’t allow this phone — tap to ask again');
+    const countdown = /^The PC said no\. You can ask again in (\d+) s\.$/;
+    await waitFor('the page to say no, and for how long', async () => countdown.test(await statusText(other.page)));
+    // A tap does not ask while the No holds; a fresh device key from the same address is
+    // turned away without a question either.
+    await other.page.mouse.click(100, 100);
+    await other.page.evaluate(() => localStorage.clear());
+    await other.page.reload();
+    await waitFor('the fresh key turned away', async () => countdown.test(await statusText(other.page)));
+    assert.equal(corvane.out.split('wants to join').length, 3, 'no third question');
 
     // Allowed phones come back by themselves: the scanned one reloads without its key.
     await scanned.page.reload();

@@ -215,3 +215,28 @@ test('after a restart the page says it lost Corvane, then comes back by itself',
   assert.ok(corvane.calls('vigem_target_add').length > added);
   assert.deepEqual(await errorsOf(phone), []);
 });
+
+test('with --ask the QR address proves its key in this engine and plays; a stranger waits, and a No counts down', async () => {
+  const asking = await new Corvane({ args: ['--ask'] }).start();
+  try {
+    await phone.goto(asking.browserAddress);
+    await waitForNumber(phone, 1);
+    await waitFor('the key gone from the address bar', async () => !(await phone.eval(() => location.hash)).includes('pair='));
+    assert.ok(!asking.out.includes('wants to join'), 'the proof of the pairing key let it in');
+    // A new device key and the typed address: a stranger, asked about.
+    await phone.eval(() => localStorage.clear());
+    await phone.goto(asking.url);
+    await waitFor('the question', () => asking.out.includes('(in a browser) wants to join. Allow it? [y/n]'));
+    await waitFor('the page to wait', async () => (await text(phone, '#status-text')) === 'Waiting for the PC to allow this phone…');
+    asking.answer('n');
+    const countdown = /^The PC said no\. You can ask again in (\d+) s\.$/;
+    const seconds = async () => Number((countdown.exec(await text(phone, '#status-text')) || [])[1] || 0);
+    await waitFor('the No', async () => (await seconds()) >= 58);
+    const first = await seconds();
+    await waitFor('the countdown to tick', async () => { const now = await seconds(); return now > 0 && now < first; });
+    assert.match(await text(phone, '#veil-next'), countdown);
+    assert.deepEqual(await errorsOf(phone), []);
+  } finally {
+    await asking.close();
+  }
+});

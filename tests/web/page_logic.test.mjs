@@ -13,7 +13,8 @@ import { FrameCoalescer, Outbox } from '../../src/web/page/sender.js';
 import { pageStorage, Settings } from '../../src/web/page/settings.js';
 import { describe, HINT_AFTER_MS, StatusWatch } from '../../src/web/page/status.js';
 import { DEFAULT_SENSITIVITY, TouchPad } from '../../src/web/page/touchpad.js';
-import { Pairing, newKey, pairingKeyOf } from '../../src/web/page/pairing.js';
+import { Pairing, newKey, nonceOf, pairingKeyOf, proofsFor } from '../../src/web/page/pairing.js';
+import { hex, hmacSha256, sha256 } from '../../src/web/page/sha256.js';
 import { PULSE_PERIOD_MS, rumbleFrom, rumbleStrength, vibrationPattern } from '../../src/web/page/rumble.js';
 import { AXES, BUTTONS, encodeMouse, encodeState, neutralState, parseMessage, parsePlayerNumber } from '../../src/web/page/wire.js';
 
@@ -62,15 +63,61 @@ test('pairing: the key comes from the fragment only in its form, the device key 
   const first = new Pairing({ storage, location, history });
   const device = items.get('device');
   assert.match(device, /^[A-Za-z0-9_-]{22}$/);
-  assert.deepEqual(JSON.parse(first.hello()), { type: 'hello', device, pair: key });
+  const nonce = 'Zm9vYmFyYmF6cXV4cXV1eA';
+  const hello = JSON.parse(first.hello(nonce));
+  assert.deepEqual(Object.keys(hello), ['type', 'id', 'proof', 'pair', 'seal']);
+  assert.ok(!JSON.stringify(hello).includes(device) && !JSON.stringify(hello).includes(key), 'no key in the clear');
+  assert.equal(first.enrolment(), null, 'the seal gave the secret already');
   first.settle(); // played or waited: the key is not sent again and leaves the address bar
-  assert.deepEqual(JSON.parse(first.hello()), { type: 'hello', device });
+  assert.deepEqual(Object.keys(JSON.parse(first.hello(nonce))), ['type', 'id', 'proof']);
+  assert.deepEqual(JSON.parse(first.enrolment()), { type: 'enrol', secret: hex(sha256(device)) });
   assert.deepEqual(replaced, ['/']);
+  assert.notEqual(JSON.parse(first.hello('another-nonce-1234')).proof, hello.proof, 'each nonce its own proof');
 
   const again = new Pairing({ storage, location: { hash: '', pathname: '/', search: '' }, history });
   assert.equal(again.deviceKey, device);
   items.set('device', 'not a key');
   assert.notEqual(new Pairing({ storage, location, history }).deviceKey, 'not a key');
+});
+
+// FIPS 180-2 appendix B and RFC 4231's test cases.
+test('the page\'s SHA-256 and HMAC-SHA-256 give the standards\' test vectors', () => {
+  const sha = [
+    ['', 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855'],
+    ['abc', 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad'],
+    ['abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq', '248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1'],
+    ['a'.repeat(1000000), 'cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0'],
+    ['a'.repeat(55), '9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318'], // padding fits one block
+    ['a'.repeat(56), 'b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a'], // needs a second
+  ];
+  for (const [text, digest] of sha) assert.equal(hex(sha256(text)), digest, `${text.length} bytes`);
+  const bytes = (n, value) => new Uint8Array(n).fill(value);
+  const hmac = [
+    [bytes(20, 0x0b), 'Hi There', 'b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7'],
+    ['Jefe', 'what do ya want for nothing?', '5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843'],
+    [bytes(20, 0xaa), bytes(50, 0xdd), '773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe'],
+    [bytes(131, 0xaa), 'Test Using Larger Than Block-Size Key - Hash Key First',
+      '60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54'],
+    [bytes(131, 0xaa), 'This is a test using a larger than block-size key and a larger than block-size data. The key needs to be hashed before being used by the HMAC algorithm.',
+      '9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2'],
+  ];
+  for (const [key, message, mac] of hmac) assert.equal(hex(hmacSha256(key, message)), mac);
+});
+
+// The same worked example as the server's (PhoneProof in helpers_test.cpp).
+test('the page\'s answer to a nonce is the one the server checks', () => {
+  const nonce = 'Zm9vYmFyYmF6cXV4cXV1eA';
+  assert.equal(nonceOf({ type: 'challenge', nonce }), nonce);
+  for (const bad of [{ type: 'challenge', nonce: 'short' }, { type: 'challenge', nonce: 7 }, { type: 'waiting' }, null]) {
+    assert.equal(nonceOf(bad), null, JSON.stringify(bad));
+  }
+  assert.deepEqual(proofsFor({ deviceKey: 'AbCdEfGhIjKlMnOpQrStU_', pairingKey: '4kX0v9Qm2bYtLr8sWzH1cA', nonce }), {
+    type: 'hello',
+    id: '511e7ce58dd2832caf92ca3cf43688dbf89cf9858917a8838f33c0c2f094ca68',
+    proof: '5d96e2c759048d5b6ca671cd46ac46db5b03dc8c8ba4b33d75a3e75d545706ce',
+    pair: '8f635b574a5dd9e13647c61654620821dc7b350418ce5ad380d7221dabb5211a',
+    seal: '1a2b98970aa828d6f46dbf3867dc68284f46a0ebe2b8a2b8f1f47a397d2e9afd',
+  });
 });
 
 test('a rumble message gives its motors clamped to 0–1; without both as numbers it gives nothing', () => {
@@ -551,6 +598,12 @@ test('trouble covers the pad with what is wrong and what happens next, and a hin
   assert.deepEqual([waiting.covers, waiting.title, waiting.hint], [true, 'Waiting for the PC to allow this phone…', '']);
   assert.match(describe({ phase: 'waiting' }, HINT_AFTER_MS).hint, /QR code/);
   assert.deepEqual([describe({ phase: 'denied' }, 0).covers, describe({ phase: 'denied' }, 0).next], [true, 'Tap anywhere to ask again.']);
+  // Denied: the PC does not ask again for a while, and the page counts down to it.
+  const counting = describe({ phase: 'denied', askAgainAt: 40000 }, 0, 200);
+  assert.deepEqual([counting.status, counting.next, counting.countdown], ['The PC said no. You can ask again in 40 s.', 'The PC said no. You can ask again in 40 s.', true]);
+  assert.equal(describe({ phase: 'denied', askAgainAt: 40000 }, 0, 39001).status, 'The PC said no. You can ask again in 1 s.');
+  assert.equal(describe({ phase: 'denied', askAgainAt: 40000 }, 0, 40000).status, 'The PC didn’t allow this phone — tap to ask again');
+  assert.equal(describe({ phase: 'taken' }, 0).title, 'This phone already plays on the PC');
   const playing = describe({ phase: 'connected' }, HINT_AFTER_MS * 5);
   assert.deepEqual([playing.covers, playing.status, playing.hint], [false, 'Connected', '']);
 });

@@ -127,9 +127,10 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
             pageBytes += a.body.size();
     }
     EXPECT_EQ(get("/awake.mp4").body.mid(4, 4), "ftyp");
-    // The page must load quickly over a phone's Wi-Fi: 80 KB is well under 0.1 s at the
-    // slowest Wi-Fi rates a phone still plays on.
-    EXPECT_LT(pageBytes, 80 * 1024);
+    // The page must load quickly over a phone's Wi-Fi: 88 KB (its own SHA-256 for the
+    // pairing proofs included) is about 0.1 s at the slowest Wi-Fi rates a phone still
+    // plays on.
+    EXPECT_LT(pageBytes, 88 * 1024);
 }
 
 TEST(WebPages, HeadGivesTheHeadOnlyAndAKnownTagGives304)

@@ -38,6 +38,9 @@ constexpr int subtitleGap = 28;
 constexpr int startErrorMessageMs = 4000;
 constexpr int refusalMessageMs = 4000;
 constexpr qint64 refusalQuietMs = 30'000;
+// A claimant tries again every few seconds: the message stays up while it does.
+constexpr int claimMessageMs = 5000;
+constexpr qint64 claimQuietMs = 4000;
 constexpr int waitingMessageMs = 6000;
 
 // What the content area scrolls: exactly as tall as its content needs at its width.
@@ -245,6 +248,7 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
 
     connect(&m_server, &WsServer::changed, this, &ServerScreen::_refresh);
     connect(&m_server, &WsServer::phoneRefused, this, &ServerScreen::_onPhoneRefused);
+    connect(&m_server, &WsServer::identityClaimed, this, &ServerScreen::_onIdentityClaimed);
 
     _applyWidth(width());
     _showPage(false);
@@ -360,6 +364,15 @@ void ServerScreen::_onPhoneRefused()
         return;
     m_refusalShown.start();
     showMessage(QStringLiteral("A phone couldn’t join: all %1 player slots are taken.").arg(maxPlayers), refusalMessageMs);
+}
+
+void ServerScreen::_onIdentityClaimed(int number)
+{
+    if (m_claimShown.isValid() && m_claimShown.elapsed() < claimQuietMs)
+        return;
+    m_claimShown.start();
+    showMessage(QStringLiteral("Refused: another device claims to be Player %1’s phone. Player %1 plays on.").arg(number),
+                claimMessageMs);
 }
 
 void ServerScreen::_startServer()

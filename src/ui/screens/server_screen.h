@@ -105,6 +105,7 @@ private:
     void _stopServer();
     void _checkStartError();
     void _onPhoneRefused();
+    void _onIdentityClaimed(int number);
     void _tellOfWaitingPhones();
     void _onFirstFrame();
 
@@ -120,6 +121,7 @@ private:
     bool m_firstFrameDone = false;
     QString m_shownStartError;
     QElapsedTimer m_refusalShown;
+    QElapsedTimer m_claimShown;
     std::set<quint64> m_waitingSeen;
 
     QWidget *m_sidebar;

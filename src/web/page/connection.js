@@ -1,9 +1,11 @@
 // The page's connection to Corvane, with the phone app's rules: a handshake may take
 // 5 s at most, and every loss or failed attempt is followed by a new attempt 3 s later,
-// for as long as the page is open. The page's first message says who it is (hello);
-// a phone the PC's owner has not allowed yet is told to wait, and plays once the
-// player number comes; a phone the owner denied is closed with a policy close and asks
-// again only when the user taps.
+// for as long as the page is open. The PC opens each connection with a nonce, and the
+// page's first message answers it (hello: who it is, proved, pairing.js); a phone the
+// PC's owner has not allowed yet is told to wait, and plays once the player number
+// comes. A phone the owner denied is closed with a policy close, told for how long its
+// address is not asked about, and asks again when the user taps after that.
+import { nonceOf } from './pairing.js';
 import { parseMessage, parsePlayerNumber } from './wire.js';
 
 export const HANDSHAKE_LIMIT_MS = 5000;
@@ -13,6 +15,9 @@ export const RECONNECT_DELAY_MS = 3000;
 export const MAX_PLAYERS = 4;
 const SERVER_FULL = 1013;
 const NOT_ALLOWED = 1008;
+// Reasons the server gives with NOT_ALLOWED besides the owner's No.
+const IN_USE = 'in use';           // this identity plays already (another tab, or a copy)
+const WRONG_PROOF = 'wrong proof'; // e.g. a QR code from before the PC made a new key
 
 // A refused upgrade looks the same to a page as a server that is not there, so before
 // each attempt (and after a failed one) the page asks how many players there are.
@@ -33,14 +38,24 @@ async function fetchStatus() {
 
 export class Connection {
   // phase: 'connecting' (no connection yet), 'connected', 'waiting' (for the owner to
-  // allow this phone), 'denied', 'full', 'lost'.
+  // allow this phone), 'denied' (until askAgainAt, on now()'s clock), 'taken' (this
+  // phone plays already, elsewhere), 'full', 'lost'.
   // onMessage(message): every other message object from the server, by its "type".
-  // hello(): the page's first message on each connection (who it is), or null.
-  constructor({ onChange = () => {}, onOnline = () => {}, onMessage = () => {}, hello = () => null } = {}) {
+  // hello(nonce): the page's answer to the PC's nonce (who it is), sent first.
+  // enrolment(): what the page hands over while it waits, or null.
+  // onWrongProof(): the PC did not take the page's proof (its pairing key is an old one).
+  constructor({
+    onChange = () => {}, onOnline = () => {}, onMessage = () => {}, hello = () => null, enrolment = () => null,
+    onWrongProof = () => {}, now = () => performance.now(),
+  } = {}) {
     this.onChange = onChange;
     this.onOnline = onOnline;
     this.onMessage = onMessage;
     this.hello = hello;
+    this.enrolment = enrolment;
+    this.onWrongProof = onWrongProof;
+    this.now = now;
+    this.askAgainAt = 0;
     this.phase = 'connecting';
     this.maxPlayers = MAX_PLAYERS;
     this.number = null;
@@ -55,9 +70,9 @@ export class Connection {
 
   start() { this._connect(); }
 
-  // After a denial: ask again.
+  // After a denial: ask again, once the PC will ask its owner again.
   retry() {
-    if (this.phase === 'denied') this._connect();
+    if (this.phase === 'denied' && this.now() >= this.askAgainAt) this._connect();
   }
 
   // One text frame while online; false when it could not go.
@@ -109,25 +124,34 @@ export class Connection {
     const limit = setTimeout(() => socket.close(), HANDSHAKE_LIMIT_MS);
     socket.onopen = () => {
       clearTimeout(limit);
-      if (this._socket !== socket) return;
-      const hello = this.hello();
-      if (hello) {
-        try { socket.send(hello); } catch { /* closed already: onclose follows */ }
-      }
-      this.online = true;
-      this._everOnline = true;
-      this._set('connected');
-      this.onOnline(this);
     };
+    let denySeconds = 0;
+    let answered = false;
     socket.onmessage = (event) => {
       if (this._socket !== socket) return;
       const number = parsePlayerNumber(event.data);
       if (number === null) {
         const message = parseMessage(event.data);
-        if (message?.type === 'waiting') {
+        const nonce = nonceOf(message);
+        if (nonce !== null) {
+          if (answered) return;
+          answered = true;
+          // Who this phone is comes first; what it holds follows once it is online.
+          try { socket.send(this.hello(nonce)); } catch { return; /* closed already: onclose follows */ }
+          this.online = true;
+          this._everOnline = true;
+          this._set('connected');
+          this.onOnline(this);
+        } else if (message?.type === 'waiting') {
           this.online = false; // nothing it sends would count
           this.number = null;
+          const enrolment = this.enrolment();
+          if (enrolment) {
+            try { socket.send(enrolment); } catch { /* closed already */ }
+          }
           this._set('waiting');
+        } else if (message?.type === 'denied') {
+          if (Number.isInteger(message.seconds) && message.seconds > 0) denySeconds = Math.min(message.seconds, 86400);
         } else if (message) {
           this.onMessage(message);
         }
@@ -148,9 +172,26 @@ export class Connection {
       clearTimeout(limit);
       if (this._socket !== socket) return;
       this._socket = null;
+      if (event.code === NOT_ALLOWED && event.reason === WRONG_PROOF) {
+        // Its pairing key was not taken: without it, the phone asks the owner next time.
+        this.online = false;
+        this.number = null;
+        this.onWrongProof();
+        this._set(this._offlinePhase(null));
+        this._schedule();
+        return;
+      }
+      if (event.code === NOT_ALLOWED && event.reason === IN_USE) {
+        this.online = false;
+        this.number = null;
+        this._set('taken');
+        this._schedule();
+        return;
+      }
       if (event.code === NOT_ALLOWED) {
         this.online = false;
         this.number = null;
+        this.askAgainAt = this.now() + denySeconds * 1000;
         this._set('denied');
         return;
       }

@@ -50,7 +50,11 @@ slider.addEventListener('input', () => {
 // Who this phone is to the PC (its device key, and the QR code's pairing key).
 const pairing = new Pairing({ storage: store });
 // Its handlers follow once the parts they reach are made.
-const connection = new Connection({ hello: () => pairing.hello() });
+const connection = new Connection({
+  hello: (nonce) => pairing.hello(nonce),
+  enrolment: () => pairing.enrolment(),
+  onWrongProof: () => pairing.settle(),
+});
 
 const status = new StatusWatch({
   show(view, c) {

@@ -27,12 +27,27 @@ const PHASES = {
     next: 'Someone at the PC allows it in Corvane — you’ll play as soon as they do.',
     hint: 'Nobody there? Scanning the QR code on the PC’s Connect page lets this phone in by itself.',
   }),
-  // The PC's owner said no; a tap asks again.
-  denied: () => ({
-    status: 'The PC didn’t allow this phone — tap to ask again',
-    title: 'The PC didn’t allow this phone',
-    next: 'Tap anywhere to ask again.',
-    hint: 'Ask whoever is at the PC to allow it in Corvane, then tap.',
+  // The PC's owner said no. The PC does not ask about this phone again for a while;
+  // after that a tap asks again.
+  denied: (c, now) => {
+    const seconds = Math.ceil((c.askAgainAt - now) / 1000);
+    if (seconds > 0) {
+      const text = `The PC said no. You can ask again in ${seconds} s.`;
+      return { status: text, title: 'The PC didn’t allow this phone', next: text, hint: 'Ask whoever is at the PC to take the No back in Corvane.', countdown: true };
+    }
+    return {
+      status: 'The PC didn’t allow this phone — tap to ask again',
+      title: 'The PC didn’t allow this phone',
+      next: 'Tap anywhere to ask again.',
+      hint: 'Ask whoever is at the PC to allow it in Corvane, then tap.',
+    };
+  },
+  // Another tab (or a copy of this phone's key) plays as this phone now.
+  taken: () => ({
+    status: 'This phone already plays on the PC',
+    title: 'This phone already plays on the PC',
+    next: 'Close the other tab or window that plays as this phone — this one tries again every 3 seconds.',
+    hint: 'Not you? Ask whoever is at the PC to check Corvane’s Connect page.',
   }),
   full: (c) => ({
     status: `Corvane is full — ${c.maxPlayers} players`,
@@ -42,12 +57,12 @@ const PHASES = {
   }),
 };
 
-// The texts for a connection's phase; the hint only once troubleMs (how long the page
-// has gone without playing) reaches HINT_AFTER_MS.
-export function describe(connection, troubleMs) {
+// The texts for a connection's phase at time now (connection.now()'s clock); the hint
+// only once troubleMs (how long the page has gone without playing) reaches HINT_AFTER_MS.
+export function describe(connection, troubleMs, now = 0) {
   const phase = PHASES[connection.phase] ? connection.phase : 'connecting';
-  const texts = PHASES[phase](connection);
-  return { phase, ...texts, hint: troubleMs >= HINT_AFTER_MS ? texts.hint : '', covers: phase !== 'connected' };
+  const { countdown = false, ...texts } = PHASES[phase](connection, now);
+  return { phase, ...texts, hint: troubleMs >= HINT_AFTER_MS ? texts.hint : '', covers: phase !== 'connected', countdown };
 }
 
 // What the page shows for each change of the connection: since when it has not been able
@@ -67,11 +82,13 @@ export class StatusWatch {
   update(c) {
     if (c.phase === 'connected') this.troubleSince = null;
     else if (this.troubleSince === null) this.troubleSince = this.now();
-    const view = describe(c, this.troubleSince === null ? 0 : this.now() - this.troubleSince);
+    const now = this.now();
+    const view = describe(c, this.troubleSince === null ? 0 : now - this.troubleSince, now);
     this.show(view, c);
     this.clearTimer(this.hintTimer);
-    if (view.covers && !view.hint) {
-      this.hintTimer = this.setTimer(() => this.update(c), HINT_AFTER_MS - (this.now() - this.troubleSince) + 50);
-    }
+    // Shown again when the hint is due, and each second while a countdown runs.
+    let due = view.covers && !view.hint ? HINT_AFTER_MS - (now - this.troubleSince) + 50 : Infinity;
+    if (view.countdown) due = Math.min(due, ((c.askAgainAt - now) % 1000 || 1000) + 20);
+    if (due !== Infinity) this.hintTimer = this.setTimer(() => this.update(c), due);
   }
 }

@@ -108,17 +108,30 @@ TEST_F(ApprovalPageTest, AWaitingPhoneIsShownAtOnceAllowedRememberedForgottenAnd
     test::showAtWidth(screen, 960);
     EXPECT_TRUE(test::saveShot(screen, QStringLiteral("connect_approval_960.png")));
     QTest::mouseClick(waiting()->rows()[0]->denyButton(), Qt::LeftButton);
-    QTRY_VERIFY(!waiting()->isVisible());
+    QTRY_VERIFY(waiting()->rows().empty());
 
-    // Forgotten: the next phone from there is asked about again, and this time denied.
+    // The No holds the address for a while; it can be taken back from here.
+    ASSERT_EQ(waiting()->noRows().size(), 1u);
+    EXPECT_TRUE(waiting()->isVisible());
+    EXPECT_EQ(waiting()->noRows()[0]->findChild<DeskLabel *>(QStringLiteral("saidNoDetail"))->text(),
+              "Not asked about again for a minute");
+    test::showAtWidth(screen, 960);
+    EXPECT_TRUE(test::saveShot(screen, QStringLiteral("connect_said_no_960.png")));
+    QTest::mouseClick(waiting()->noRows()[0]->takeBackButton(), Qt::LeftButton);
+    QTRY_VERIFY(!waiting()->isVisible());
+    EXPECT_TRUE(server->saidNo().empty());
+
+    // Forgotten: once it has gone, the phone from there is asked about again, and this
+    // time denied.
     QTest::mouseClick(approval()->rememberedRows()[0]->forgetButton(), Qt::LeftButton);
     QTRY_VERIFY(approval()->rememberedRows().empty());
+    first.close();
+    QTRY_VERIFY(!page->playersSection()->isVisible());
     QWebSocket &second = connectPhone();
     QTRY_COMPARE(waiting()->rows().size(), 1u);
     QTest::mouseClick(waiting()->rows()[0]->denyButton(), Qt::LeftButton);
     QTRY_COMPARE(second.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
-    EXPECT_FALSE(waiting()->isVisible());
-    EXPECT_EQ(first.state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(waiting()->rows().empty());
 }
 
 TEST_F(ApprovalPageTest, TheSwitchTurnsAskingOffAndIsKept)

@@ -12,6 +12,9 @@
 
 #include <QBoxLayout>
 
+#include <chrono>
+#include <utility>
+
 namespace corvane {
 
 namespace {
@@ -58,6 +61,33 @@ WaitingPhoneRow::WaitingPhoneRow(const WaitingPhone &phone, std::function<void()
     row->addWidget(m_allow, 0, Qt::AlignVCenter);
 }
 
+SaidNoRow::SaidNoRow(const SaidNo &no, std::function<void()> onTakeBack, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("saidNo"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(rowPadH, rowPadV, rowPadH, rowPadV);
+    row->setSpacing(0);
+    row->addWidget(new SymbolTile(Icon::close, palette::textMuted), 0, Qt::AlignVCenter);
+    row->addSpacing(tileGap);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    lines->addWidget(new DeskLabel(QStringLiteral("You said no to the phone at %1").arg(no.address),
+                                   type::TextStyle::strong, DeskLabel::Mode::elided));
+    lines->addSpacing(linesGap);
+    const auto minutes = std::chrono::ceil<std::chrono::minutes>(no.left).count();
+    auto *detail = new DeskLabel(
+        minutes <= 1 ? QStringLiteral("Not asked about again for a minute")
+                     : QStringLiteral("Not asked about again for %1 minutes").arg(minutes),
+        type::TextStyle::small, DeskLabel::Mode::elided);
+    detail->setObjectName(QStringLiteral("saidNoDetail"));
+    lines->addWidget(detail);
+    row->addLayout(lines, 1);
+    m_takeBack = new DeskButton(QStringLiteral("Take back"), std::nullopt, std::move(onTakeBack),
+                                DeskButtonKind::secondary, true);
+    m_takeBack->setObjectName(QStringLiteral("takeBack"));
+    row->addWidget(m_takeBack, 0, Qt::AlignVCenter);
+}
+
 WaitingPhonesPanel::WaitingPhonesPanel(WsServer &server, QWidget *parent) : QWidget(parent), m_server(server)
 {
     setObjectName(QStringLiteral("waitingPhones"));
@@ -79,19 +109,32 @@ WaitingPhonesPanel::WaitingPhonesPanel(WsServer &server, QWidget *parent) : QWid
 void WaitingPhonesPanel::refresh()
 {
     const std::vector<WaitingPhone> waiting = m_server.waitingPhones();
-    setVisible(!waiting.empty());
-    if (waiting == m_shown)
+    const std::vector<SaidNo> saidNo = m_server.saidNo();
+    setVisible(!waiting.empty() || !saidNo.empty());
+    if (waiting == m_shown && saidNo == m_shownNo)
         return;
     m_shown = waiting;
+    m_shownNo = saidNo;
     retireAll(m_rows);
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    const auto divide = [&] {
+        if (!std::exchange(first, false))
             m_rows->addWidget(new Divider);
-        const quint64 id = waiting[i].id;
+    };
+    for (const WaitingPhone &phone : waiting) {
+        divide();
+        const quint64 id = phone.id;
         m_rows->addWidget(new WaitingPhoneRow(
-            waiting[i], [this, id] { m_server.allowPhone(id); }, [this, id] { m_server.denyPhone(id); }));
+            phone, [this, id] { m_server.allowPhone(id); }, [this, id] { m_server.denyPhone(id); }));
+    }
+    for (const SaidNo &no : saidNo) {
+        divide();
+        const QString address = no.address;
+        m_rows->addWidget(new SaidNoRow(no, [this, address] { m_server.takeBackNo(address); }));
     }
 }
+
+std::vector<SaidNoRow *> WaitingPhonesPanel::noRows() const { return widgetsIn<SaidNoRow>(m_rows); }
 
 std::vector<WaitingPhoneRow *> WaitingPhonesPanel::rows() const { return widgetsIn<WaitingPhoneRow>(m_rows); }
 

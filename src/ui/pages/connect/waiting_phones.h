@@ -32,8 +32,22 @@ private:
     DeskButton *m_deny;
 };
 
-// The phones waiting to join, each with Allow and Deny, in a card under the caption
-// "WAITING TO JOIN"; hidden while none waits. Follows the server itself.
+// An address the owner said no to: nobody from there is asked about until the No runs
+// out; Take back lets it ask again at once.
+class SaidNoRow : public QWidget {
+    Q_OBJECT
+public:
+    SaidNoRow(const SaidNo &no, std::function<void()> onTakeBack, QWidget *parent = nullptr);
+
+    DeskButton *takeBackButton() const { return m_takeBack; }
+
+private:
+    DeskButton *m_takeBack;
+};
+
+// The phones waiting to join, each with Allow and Deny, then the addresses under a No,
+// each with Take back, in a card under the caption "WAITING TO JOIN"; hidden while
+// there is neither. Follows the server itself.
 class WaitingPhonesPanel : public QWidget {
     Q_OBJECT
 public:
@@ -41,11 +55,13 @@ public:
 
     void refresh();
     std::vector<WaitingPhoneRow *> rows() const;
+    std::vector<SaidNoRow *> noRows() const;
 
 private:
     WsServer &m_server;
     QVBoxLayout *m_rows;
     std::vector<WaitingPhone> m_shown;
+    std::vector<SaidNo> m_shownNo;
 };
 
 } // namespace corvane
