@@ -29,25 +29,16 @@ QString launchUsage(const char *program)
 {
     const QString name = QString::fromUtf8(program);
     const bool window = name == QStringLiteral("corvane");
-    QString text = window ? QStringLiteral("Usage: %1 [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT]
-"
-                                           "  --headless            run the connection server without a window
-"
-                                           "  --ask                 with --headless: a new phone waits until you answer y or n
-")
-                          : QStringLiteral("Usage: %1 [--ask] [--new-pairing-key] [--port N] [--beacon-to HOST:PORT]
-"
-                                           "  --ask                 a new phone waits until you answer y or n
-");
+    QString text = window ? QStringLiteral("Usage: %1 [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT]\n"
+                                           "  --headless            run the connection server without a window\n"
+                                           "  --ask                 with --headless: a new phone waits until you answer y or n\n")
+                          : QStringLiteral("Usage: %1 [--ask] [--new-pairing-key] [--port N] [--beacon-to HOST:PORT]\n"
+                                           "  --ask                 a new phone waits until you answer y or n\n");
     text += QStringLiteral(
-        "                        here (the printed browser address pairs by itself)
-"
-        "  --new-pairing-key     make a new pairing key first; browser codes shown
-"
-        "                        before no longer pair
-"
-        "  --port N              listen for phones on TCP port N (default %2; 0: any free port)
-"
+        "                        here (the printed browser address pairs by itself)\n"
+        "  --new-pairing-key     make a new pairing key first; browser codes shown\n"
+        "                        before no longer pair\n"
+        "  --port N              listen for phones on TCP port N (default %2; 0: any free port)\n"
         "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
         "                        instead of the broadcast 255.255.255.255:%3\n"
         "  --help                show this text\n"
