@@ -107,47 +107,52 @@ try {
   console.log(`stick moving for ${seconds.toFixed(1)} s (${step} touch moves): ${(stickSends.length / seconds).toFixed(1)} messages/s, `
     + `${Math.round(payload / seconds)} B/s of JSON, ${Math.round(framed / seconds)} B/s in WebSocket frames`);
 
-  // 3. send → bus, a browser player and an app player interleaved
-  const app = await appPlayer(corvane.port);
-  await waitFor('the app player', () => corvane.calls('vigem_target_add').length === 2);
-  const appTarget = corvane.calls('vigem_target_add')[1].target;
-  const browserTarget = corvane.calls('vigem_target_add')[0].target;
-  // The page's clock against ours: the closest of a few round trips.
-  let offset = 0n;
-  let best = Infinity;
-  for (let i = 0; i < 20; i += 1) {
-    const before = now();
-    const pageNow = await page.evaluate(() => performance.now());
-    const after = now();
-    const rtt = Number(after - before);
-    if (rtt < best) {
-      best = rtt;
-      offset = (before + after) / 2n - BigInt(Math.round(pageNow * 1e6));
+  // 3. send → bus, a browser player and an app player interleaved (left out, with the
+  // reason, when the app player gets no pad: the engines' figures still follow)
+  try {
+    const app = await appPlayer(corvane.port);
+    await waitFor('the app player', () => corvane.calls('vigem_target_add').length === 2);
+    const appTarget = corvane.calls('vigem_target_add')[1].target;
+    const browserTarget = corvane.calls('vigem_target_add')[0].target;
+    // The page's clock against ours: the closest of a few round trips.
+    let offset = 0n;
+    let best = Infinity;
+    for (let i = 0; i < 20; i += 1) {
+      const before = now();
+      const pageNow = await page.evaluate(() => performance.now());
+      const after = now();
+      const rtt = Number(after - before);
+      if (rtt < best) {
+        best = rtt;
+        offset = (before + after) / 2n - BigInt(Math.round(pageNow * 1e6));
+      }
     }
+    const rounds = 200;
+    await page.evaluate(() => { window.benchSends = []; });
+    const appSends = [];
+    const neutral = { lx: 0, ly: 0, rx: 0, ry: 0, lt: 0, rt: 0, a: false, b: false, x: false, y: false, lb: false, rb: false, start: false, select: false, home: false, du: false, dd: false, dl: false, dr: false, ls: false, rs: false };
+    for (let i = 0; i < rounds; i += 1) {
+      if (i % 2 === 0) await phone.fingers.down(1, a.x, a.y);
+      else await phone.fingers.up(1);
+      appSends.push(app.send(JSON.stringify({ ...neutral, a: i % 2 === 0 })));
+      await sleep(5);
+    }
+    await sleep(300);
+    const pageSends = (await page.evaluate(() => window.benchSends)).map(([t]) => BigInt(Math.round(t * 1e6)) + offset);
+    const reports = corvane.reports();
+    const toBus = (sends, target) => {
+      const arrived = reports.filter((r) => r.target === target && r.tNs >= sends[0] - 1000000n).map((r) => r.tNs);
+      return sends.slice(0, arrived.length).map((t, i) => Number(arrived[i] - t) / 1e6);
+    };
+    const browserLatency = toBus(pageSends, browserTarget);
+    const appLatency = toBus(appSends, appTarget);
+    console.log(`send → bus, browser player (${browserLatency.length}): p50 ${ms(percentile(browserLatency, 50))}, p99 ${ms(percentile(browserLatency, 99))} `
+      + `(page clock matched within ±${(best / 2e6).toFixed(3)} ms)`);
+    console.log(`send → bus, app player (${appLatency.length}): p50 ${ms(percentile(appLatency, 50))}, p99 ${ms(percentile(appLatency, 99))}`);
+    app.close();
+  } catch (error) {
+    console.log(`send → bus: left out (${error.message})`);
   }
-  const rounds = 200;
-  await page.evaluate(() => { window.benchSends = []; });
-  const appSends = [];
-  const neutral = { lx: 0, ly: 0, rx: 0, ry: 0, lt: 0, rt: 0, a: false, b: false, x: false, y: false, lb: false, rb: false, start: false, select: false, home: false, du: false, dd: false, dl: false, dr: false, ls: false, rs: false };
-  for (let i = 0; i < rounds; i += 1) {
-    if (i % 2 === 0) await phone.fingers.down(1, a.x, a.y);
-    else await phone.fingers.up(1);
-    appSends.push(app.send(JSON.stringify({ ...neutral, a: i % 2 === 0 })));
-    await sleep(5);
-  }
-  await sleep(300);
-  const pageSends = (await page.evaluate(() => window.benchSends)).map(([t]) => BigInt(Math.round(t * 1e6)) + offset);
-  const reports = corvane.reports();
-  const toBus = (sends, target) => {
-    const arrived = reports.filter((r) => r.target === target && r.tNs >= sends[0] - 1000000n).map((r) => r.tNs);
-    return sends.slice(0, arrived.length).map((t, i) => Number(arrived[i] - t) / 1e6);
-  };
-  const browserLatency = toBus(pageSends, browserTarget);
-  const appLatency = toBus(appSends, appTarget);
-  console.log(`send → bus, browser player (${browserLatency.length}): p50 ${ms(percentile(browserLatency, 50))}, p99 ${ms(percentile(browserLatency, 99))} `
-    + `(page clock matched within ±${(best / 2e6).toFixed(3)} ms)`);
-  console.log(`send → bus, app player (${appLatency.length}): p50 ${ms(percentile(appLatency, 50))}, p99 ${ms(percentile(appLatency, 99))}`);
-  app.close();
 } finally {
   await browser.close();
 }
