@@ -13,14 +13,15 @@ export const SNAP_GAP_PX = 8;
 
 const overlapPx = (a, b) => a.x < b.x + b.w - 0.5 && b.x < a.x + a.w - 0.5 && a.y < b.y + b.h - 0.5 && b.y < a.y + a.h - 0.5;
 
-// The shift that snaps one of a box's anchors (its start, centre or end along an axis) to
-// the nearest of targets within SNAP_PX, or 0.
-export function snapShift(start, size, targets, { ends = ['start', 'centre', 'end'] } = {}) {
+// The shift that snaps a box along one axis: its start or end to the nearest of edges, or
+// its centre to the nearest of centres, within SNAP_PX; 0 when none is that near. ends
+// limits which anchors may snap.
+export function snapShift(start, size, edges, centres = [], { ends = ['start', 'centre', 'end'] } = {}) {
   const anchors = { start, centre: start + size / 2, end: start + size };
   let best = 0;
   let bestDistance = SNAP_PX + 1e-9;
   for (const which of ends) {
-    for (const t of targets) {
+    for (const t of which === 'centre' ? centres : edges) {
       const d = t - anchors[which];
       if (Math.abs(d) < bestDistance) {
         bestDistance = Math.abs(d);
@@ -32,26 +33,32 @@ export function snapShift(start, size, targets, { ends = ['start', 'centre', 'en
 }
 
 // Where a control may go in a field of width × height pixels: box (pixels) is the wanted
-// place; others the shown controls' boxes and the page's own areas. Snapped to the field's
-// edges and to the others' edges and centres, kept inside the field and at least min
-// pixels a side (square controls stay square); null when it would cover another.
-export function fitBox(box, { width, height, others, min, square, resizing = false }) {
+// place; others the shown controls' boxes, kept clear of and snapped to; blocked the page's
+// own areas, only kept clear of. Snapped to the field's edges and to the others' edges and
+// centres, kept inside the field and at least min pixels a side (square controls stay
+// square); null when it would cover another.
+export function fitBox(box, { width, height, others, blocked = [], min, square, resizing = false }) {
   let { x, y, w, h } = box;
   const least = Math.min(min, width, height);
   w = Math.min(width, Math.max(least, w));
   h = Math.min(height, Math.max(least, h));
   if (square) w = h = Math.min(w, h, width, height);
+  // Edges: the field's, and each other control's, flush or side by side with the gap
+  // (that first: of two as near, it wins); centres line up with centres.
   const xs = [0, width];
   const ys = [0, height];
+  const xc = [width / 2];
+  const yc = [height / 2];
   for (const o of others) {
-    // Side by side with the gap first: of two as near, that one wins.
-    xs.push(o.x - SNAP_GAP_PX, o.x + o.w + SNAP_GAP_PX, o.x, o.x + o.w, o.x + o.w / 2);
-    ys.push(o.y - SNAP_GAP_PX, o.y + o.h + SNAP_GAP_PX, o.y, o.y + o.h, o.y + o.h / 2);
+    xs.push(o.x - SNAP_GAP_PX, o.x + o.w + SNAP_GAP_PX, o.x, o.x + o.w);
+    ys.push(o.y - SNAP_GAP_PX, o.y + o.h + SNAP_GAP_PX, o.y, o.y + o.h);
+    xc.push(o.x + o.w / 2);
+    yc.push(o.y + o.h / 2);
   }
   if (resizing) {
     // The far corner follows the finger: its edges snap.
-    const dw = snapShift(x, w, xs, { ends: ['end'] });
-    const dh = snapShift(y, h, ys, { ends: ['end'] });
+    const dw = snapShift(x, w, xs, [], { ends: ['end'] });
+    const dh = snapShift(y, h, ys, [], { ends: ['end'] });
     if (square) {
       const d = Math.abs(dw) <= Math.abs(dh) ? dw : dh;
       w += d;
@@ -64,13 +71,13 @@ export function fitBox(box, { width, height, others, min, square, resizing = fal
     h = Math.max(least, Math.min(height - y, h));
     if (square) w = h = Math.min(w, h);
   } else {
-    x += snapShift(x, w, xs);
-    y += snapShift(y, h, ys);
+    x += snapShift(x, w, xs, xc);
+    y += snapShift(y, h, ys, yc);
   }
   x = Math.min(width - w, Math.max(0, x));
   y = Math.min(height - h, Math.max(0, y));
   const placed = { x, y, w, h };
-  return others.some((o) => overlapPx(placed, o)) ? null : placed;
+  return [...others, ...blocked].some((o) => overlapPx(placed, o)) ? null : placed;
 }
 
 export class LayoutEditor {
@@ -216,21 +223,24 @@ export class LayoutEditor {
     return { x: p.x / f.width, y: p.y / f.height, w: p.w / f.width, h: p.h / f.height };
   }
 
-  // The boxes a control must keep clear of: the others shown and the page's own areas.
+  // The other controls shown, and the page's own areas: a control keeps clear of both.
   _others(key) {
-    const f = this._fieldSize();
     const boxes = [];
     for (const [k, b] of Object.entries(this.layout.units)) if (k !== key && !b.hidden) boxes.push(this._px(b));
-    for (const r of this.reserved()) {
-      if (r.width > 0) boxes.push({ x: r.left - f.left, y: r.top - f.top, w: r.width, h: r.height });
-    }
     return boxes;
+  }
+
+  _blocked() {
+    const f = this._fieldSize();
+    return this.reserved().filter((r) => r.width > 0).map((r) => ({ x: r.left - f.left, y: r.top - f.top, w: r.width, h: r.height }));
   }
 
   _fit(key, box, resizing = false) {
     const f = this._fieldSize();
     const u = UNITS.find((v) => v.key === key);
-    return fitBox(box, { width: f.width, height: f.height, others: this._others(key), min: u.min, square: u.square, resizing });
+    return fitBox(box, {
+      width: f.width, height: f.height, others: this._others(key), blocked: this._blocked(), min: u.min, square: u.square, resizing,
+    });
   }
 
   // Square controls are edited as drawn: the largest square inside their box.
