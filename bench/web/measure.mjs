@@ -3,8 +3,9 @@
 //   2. bytes per second sent while a stick moves continuously;
 //   3. send → bus (the simulated ViGEmClient's update call) for a browser player and for
 //      an app player (a plain WebSocket client) in the same run, interleaved;
-//   4. in each engine, a stick's touch moves → the send that carries each move (p50/p99):
-//      moves every 8 ms (a 120 Hz touch screen), so some share a frame with the one before.
+//   4. in each engine, a stick's touch moves → the send that carries each move (p50/p99,
+//      and how many went within their own touch event, whatever the engine's timer
+//      resolution): moves every 8 ms (a 120 Hz touch screen), so some share a frame.
 // Usage: CORVANE_PROGRAM=build/dev/bin/corvane [xvfb-run -a] node bench/web/measure.mjs [touches] [engine…]
 // (engines: chromium firefox webkit, all by default; WebKitGTK only with a display).
 // Everything stays on loopback; it ends by itself.
@@ -90,7 +91,7 @@ try {
   await phone.fingers.down(2, stick.x + radius, stick.y);
   const start = Date.now();
   let step = 0;
-  // Moves every 4 ms, faster than any phone's touch rate: the page coalesces them per frame.
+  // Moves every 4 ms, faster than any phone's touch rate: the page bounds them to 250 a second.
   while (Date.now() - start < 3000) {
     step += 1;
     const angle = step * 0.05;
@@ -166,7 +167,15 @@ async function stickLatency(name) {
     await phone.eval(() => {
       window.benchMoves = [];
       window.benchSends = [];
-      window.addEventListener('touchmove', (e) => window.benchMoves.push([performance.now(), e.timeStamp]), { capture: true });
+      // Whether a move's message went within the move's own dispatch: sends counted before
+      // the page's handlers (capture on the window) and after them (bubbling back up to it).
+      window.benchInEvent = 0;
+      let before = 0;
+      window.addEventListener('touchmove', (e) => {
+        window.benchMoves.push([performance.now(), e.timeStamp]);
+        before = window.benchSends.length;
+      }, { capture: true });
+      window.addEventListener('touchmove', () => { if (window.benchSends.length > before) window.benchInEvent += 1; });
       const send = WebSocket.prototype.send;
       WebSocket.prototype.send = function measured(data) {
         window.benchSends.push(performance.now());
@@ -187,7 +196,7 @@ async function stickLatency(name) {
     }
     await sleep(100);
     await phone.fingers.up(1);
-    const { benchMoves, benchSends } = await phone.eval(() => ({ benchMoves: window.benchMoves, benchSends: window.benchSends }));
+    const { benchMoves, benchSends, benchInEvent } = await phone.eval(() => ({ benchMoves: window.benchMoves, benchSends: window.benchSends, benchInEvent: window.benchInEvent }));
     // Each move goes out with the first send at or after it.
     const latency = [];
     let s = 0;
@@ -197,7 +206,8 @@ async function stickLatency(name) {
     }
     const atOnce = latency.filter((v) => v < 1).length;
     console.log(`${name}: stick touch move → send (${latency.length} moves, ${benchSends.length} sends): p50 ${ms(percentile(latency, 50))}, `
-      + `p99 ${ms(percentile(latency, 99))}, ${Math.round((100 * atOnce) / latency.length)} % within 1 ms`);
+      + `p99 ${ms(percentile(latency, 99))}, ${Math.round((100 * atOnce) / latency.length)} % within 1 ms, `
+      + `${benchInEvent} of ${benchMoves.length} sent within their own touch event`);
     await phone.close();
   } finally {
     await engine.close();

@@ -154,6 +154,11 @@ export class LayoutEditor {
     this._draw();
   }
 
+  // The screen changed under the editor (turned, resized): the handle follows.
+  refresh() {
+    if (this.open) this._showBar();
+  }
+
   // The control being worked on (its name shows, Hide applies to it).
   select(key) {
     this.selected = key;

@@ -228,6 +228,15 @@ menu.add({
   },
 });
 menu.add({ section: 'Layout', id: 'share', label: 'Layout code', kind: 'custom', build: layoutShare });
+// A touch beside the open panel closes it (and plays nothing).
+for (const type of ['touchstart', 'mousedown']) {
+  document.addEventListener(type, (event) => {
+    if (!menu.isOpen || $('menu').contains(event.target) || $('menu-open').contains(event.target)) return;
+    if (event.cancelable) event.preventDefault();
+    event.stopPropagation();
+    menu.close();
+  }, { capture: true });
+}
 
 // The layout as a code and a link to copy to another phone, and a field to use one.
 function layoutShare(doc) {
@@ -305,6 +314,7 @@ document.addEventListener('contextmenu', (event) => event.preventDefault());
 const moved = geometryWatch(() => `${window.innerWidth}x${window.innerHeight}`, () => portrait.matches);
 function geometryChanged() {
   if (moved()) letGo();
+  editor.refresh();
 }
 window.addEventListener('resize', geometryChanged);
 window.addEventListener('orientationchange', geometryChanged);
