@@ -111,7 +111,6 @@ export class Pad {
       : stickCentre(point, zone, Math.max(radius, travel));
     stick.style.setProperty('--ox', `${(origin.x - zone.left).toFixed(1)}px`);
     stick.style.setProperty('--oy', `${(origin.y - zone.top).toFixed(1)}px`);
-    stick.classList.toggle('fixed', feel.fixed);
     return { kind: 'stick', element: stick, origin, travel, feel };
   }
 
