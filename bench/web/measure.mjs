@@ -3,8 +3,9 @@
 //   2. bytes per second sent while a stick moves continuously;
 //   3. send → bus (the simulated ViGEmClient's update call) for a browser player and for
 //      an app player (a plain WebSocket client) in the same run, interleaved;
-//   4. in each engine, a stick's touch moves → the send that carries each move (p50/p99):
-//      moves every 8 ms (a 120 Hz touch screen), so some share a frame with the one before.
+//   4. in each engine, a stick's touch moves → the send that carries each move (p50/p99,
+//      and how many went within their own touch event, whatever the engine's timer
+//      resolution): moves every 8 ms (a 120 Hz touch screen), so some share a frame.
 // Usage: CORVANE_PROGRAM=build/dev/bin/corvane [xvfb-run -a] node bench/web/measure.mjs [touches] [engine…]
 // (engines: chromium firefox webkit, all by default; WebKitGTK only with a display).
 // Everything stays on loopback; it ends by itself.
@@ -90,7 +91,7 @@ try {
   await phone.fingers.down(2, stick.x + radius, stick.y);
   const start = Date.now();
   let step = 0;
-  // Moves every 4 ms, faster than any phone's touch rate: the page coalesces them per frame.
+  // Moves every 4 ms, faster than any phone's touch rate: the page bounds them to 250 a second.
   while (Date.now() - start < 3000) {
     step += 1;
     const angle = step * 0.05;
@@ -107,47 +108,52 @@ try {
   console.log(`stick moving for ${seconds.toFixed(1)} s (${step} touch moves): ${(stickSends.length / seconds).toFixed(1)} messages/s, `
     + `${Math.round(payload / seconds)} B/s of JSON, ${Math.round(framed / seconds)} B/s in WebSocket frames`);
 
-  // 3. send → bus, a browser player and an app player interleaved
-  const app = await appPlayer(corvane.port);
-  await waitFor('the app player', () => corvane.calls('vigem_target_add').length === 2);
-  const appTarget = corvane.calls('vigem_target_add')[1].target;
-  const browserTarget = corvane.calls('vigem_target_add')[0].target;
-  // The page's clock against ours: the closest of a few round trips.
-  let offset = 0n;
-  let best = Infinity;
-  for (let i = 0; i < 20; i += 1) {
-    const before = now();
-    const pageNow = await page.evaluate(() => performance.now());
-    const after = now();
-    const rtt = Number(after - before);
-    if (rtt < best) {
-      best = rtt;
-      offset = (before + after) / 2n - BigInt(Math.round(pageNow * 1e6));
+  // 3. send → bus, a browser player and an app player interleaved (left out, with the
+  // reason, when the app player gets no pad: the engines' figures still follow)
+  try {
+    const app = await appPlayer(corvane.port);
+    await waitFor('the app player', () => corvane.calls('vigem_target_add').length === 2);
+    const appTarget = corvane.calls('vigem_target_add')[1].target;
+    const browserTarget = corvane.calls('vigem_target_add')[0].target;
+    // The page's clock against ours: the closest of a few round trips.
+    let offset = 0n;
+    let best = Infinity;
+    for (let i = 0; i < 20; i += 1) {
+      const before = now();
+      const pageNow = await page.evaluate(() => performance.now());
+      const after = now();
+      const rtt = Number(after - before);
+      if (rtt < best) {
+        best = rtt;
+        offset = (before + after) / 2n - BigInt(Math.round(pageNow * 1e6));
+      }
     }
+    const rounds = 200;
+    await page.evaluate(() => { window.benchSends = []; });
+    const appSends = [];
+    const neutral = { lx: 0, ly: 0, rx: 0, ry: 0, lt: 0, rt: 0, a: false, b: false, x: false, y: false, lb: false, rb: false, start: false, select: false, home: false, du: false, dd: false, dl: false, dr: false, ls: false, rs: false };
+    for (let i = 0; i < rounds; i += 1) {
+      if (i % 2 === 0) await phone.fingers.down(1, a.x, a.y);
+      else await phone.fingers.up(1);
+      appSends.push(app.send(JSON.stringify({ ...neutral, a: i % 2 === 0 })));
+      await sleep(5);
+    }
+    await sleep(300);
+    const pageSends = (await page.evaluate(() => window.benchSends)).map(([t]) => BigInt(Math.round(t * 1e6)) + offset);
+    const reports = corvane.reports();
+    const toBus = (sends, target) => {
+      const arrived = reports.filter((r) => r.target === target && r.tNs >= sends[0] - 1000000n).map((r) => r.tNs);
+      return sends.slice(0, arrived.length).map((t, i) => Number(arrived[i] - t) / 1e6);
+    };
+    const browserLatency = toBus(pageSends, browserTarget);
+    const appLatency = toBus(appSends, appTarget);
+    console.log(`send → bus, browser player (${browserLatency.length}): p50 ${ms(percentile(browserLatency, 50))}, p99 ${ms(percentile(browserLatency, 99))} `
+      + `(page clock matched within ±${(best / 2e6).toFixed(3)} ms)`);
+    console.log(`send → bus, app player (${appLatency.length}): p50 ${ms(percentile(appLatency, 50))}, p99 ${ms(percentile(appLatency, 99))}`);
+    app.close();
+  } catch (error) {
+    console.log(`send → bus: left out (${error.message})`);
   }
-  const rounds = 200;
-  await page.evaluate(() => { window.benchSends = []; });
-  const appSends = [];
-  const neutral = { lx: 0, ly: 0, rx: 0, ry: 0, lt: 0, rt: 0, a: false, b: false, x: false, y: false, lb: false, rb: false, start: false, select: false, home: false, du: false, dd: false, dl: false, dr: false, ls: false, rs: false };
-  for (let i = 0; i < rounds; i += 1) {
-    if (i % 2 === 0) await phone.fingers.down(1, a.x, a.y);
-    else await phone.fingers.up(1);
-    appSends.push(app.send(JSON.stringify({ ...neutral, a: i % 2 === 0 })));
-    await sleep(5);
-  }
-  await sleep(300);
-  const pageSends = (await page.evaluate(() => window.benchSends)).map(([t]) => BigInt(Math.round(t * 1e6)) + offset);
-  const reports = corvane.reports();
-  const toBus = (sends, target) => {
-    const arrived = reports.filter((r) => r.target === target && r.tNs >= sends[0] - 1000000n).map((r) => r.tNs);
-    return sends.slice(0, arrived.length).map((t, i) => Number(arrived[i] - t) / 1e6);
-  };
-  const browserLatency = toBus(pageSends, browserTarget);
-  const appLatency = toBus(appSends, appTarget);
-  console.log(`send → bus, browser player (${browserLatency.length}): p50 ${ms(percentile(browserLatency, 50))}, p99 ${ms(percentile(browserLatency, 99))} `
-    + `(page clock matched within ±${(best / 2e6).toFixed(3)} ms)`);
-  console.log(`send → bus, app player (${appLatency.length}): p50 ${ms(percentile(appLatency, 50))}, p99 ${ms(percentile(appLatency, 99))}`);
-  app.close();
 } finally {
   await browser.close();
 }
@@ -161,7 +167,15 @@ async function stickLatency(name) {
     await phone.eval(() => {
       window.benchMoves = [];
       window.benchSends = [];
-      window.addEventListener('touchmove', (e) => window.benchMoves.push([performance.now(), e.timeStamp]), { capture: true });
+      // Whether a move's message went within the move's own dispatch: sends counted before
+      // the page's handlers (capture on the window) and after them (bubbling back up to it).
+      window.benchInEvent = 0;
+      let before = 0;
+      window.addEventListener('touchmove', (e) => {
+        window.benchMoves.push([performance.now(), e.timeStamp]);
+        before = window.benchSends.length;
+      }, { capture: true });
+      window.addEventListener('touchmove', () => { if (window.benchSends.length > before) window.benchInEvent += 1; });
       const send = WebSocket.prototype.send;
       WebSocket.prototype.send = function measured(data) {
         window.benchSends.push(performance.now());
@@ -182,7 +196,7 @@ async function stickLatency(name) {
     }
     await sleep(100);
     await phone.fingers.up(1);
-    const { benchMoves, benchSends } = await phone.eval(() => ({ benchMoves: window.benchMoves, benchSends: window.benchSends }));
+    const { benchMoves, benchSends, benchInEvent } = await phone.eval(() => ({ benchMoves: window.benchMoves, benchSends: window.benchSends, benchInEvent: window.benchInEvent }));
     // Each move goes out with the first send at or after it.
     const latency = [];
     let s = 0;
@@ -192,7 +206,8 @@ async function stickLatency(name) {
     }
     const atOnce = latency.filter((v) => v < 1).length;
     console.log(`${name}: stick touch move → send (${latency.length} moves, ${benchSends.length} sends): p50 ${ms(percentile(latency, 50))}, `
-      + `p99 ${ms(percentile(latency, 99))}, ${Math.round((100 * atOnce) / latency.length)} % within 1 ms`);
+      + `p99 ${ms(percentile(latency, 99))}, ${Math.round((100 * atOnce) / latency.length)} % within 1 ms, `
+      + `${benchInEvent} of ${benchMoves.length} sent within their own touch event`);
     await phone.close();
   } finally {
     await engine.close();

@@ -30,7 +30,7 @@ export function layoutProblems({ minTarget, edgeGuard, minContrast, minFont }) {
     return { name: name(element), r, round, cx: r.left + r.width / 2, cy: r.top + r.height / 2, radius: r.width / 2 };
   };
 
-  const targets = [...document.querySelectorAll('[data-button], [data-trigger], [role="tab"], #vibration, #mouse-left, #mouse-right, #sensitivity')]
+  const targets = [...document.querySelectorAll('[data-button], [data-trigger], [role="tab"], #menu-open, #mouse-left, #mouse-right, #sensitivity')]
     .filter(shown).map(shape);
   // The sticks' bases at rest are drawn controls too: nothing may sit on them.
   const bases = [...document.querySelectorAll('.stick-base')].filter(shown).map(shape);

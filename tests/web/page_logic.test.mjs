@@ -9,10 +9,13 @@ import { FAIR_BELOW_MS, GOOD_BELOW_MS, linkBand, linkOf } from '../../src/web/pa
 import { FingerRouter, MOUSE_ID, TAP_MAX_MS, tapHolder, TOUCH_MOUSE_QUIET_MS } from '../../src/web/page/fingers.js';
 import { Routing } from '../../src/web/page/routing.js';
 import { geometryWatch } from '../../src/web/page/screen.js';
-import { FrameCoalescer, Outbox } from '../../src/web/page/sender.js';
+import { MAX_MESSAGES_PER_SECOND, Outbox, RateBound } from '../../src/web/page/sender.js';
 import { pageStorage, Settings } from '../../src/web/page/settings.js';
 import { describe, HINT_AFTER_MS, StatusWatch } from '../../src/web/page/status.js';
-import { DEFAULT_SENSITIVITY, TouchPad } from '../../src/web/page/touchpad.js';
+import { DEFAULT_SENSITIVITY, DRAG_AFTER_TAP_MS, TAP_MS, TAP_SLOP_PX, TouchPad } from '../../src/web/page/touchpad.js';
+import { curveOf, defaultFeel, faceHeld, feelFrom, stickCentre, stickDeflection } from '../../src/web/page/feel.js';
+import { decodeLayout, encodeLayout, layoutCodeOf, layoutFaults, MAX_CODE_LENGTH, PRESETS, RESERVED, overlaps, UNIT_KEYS } from '../../src/web/page/layouts.js';
+import { fitBox, SNAP_GAP_PX } from '../../src/web/page/editor.js';
 import { Pairing, newKey, nonceOf, pairingKeyOf, proofsFor } from '../../src/web/page/pairing.js';
 import { hex, hmacSha256, sha256 } from '../../src/web/page/sha256.js';
 import { PULSE_PERIOD_MS, rumbleFrom, rumbleStrength, vibrationPattern } from '../../src/web/page/rumble.js';
@@ -185,6 +188,161 @@ test('a trigger pulls fully wherever a finger lands on it; sliding towards the m
   }
 });
 
+test('stick feel: the dead zone, the curves and the sensitivity (a table)', () => {
+  const origin = { x: 0, y: 0 };
+  const travel = 100;
+  const cases = [
+    // [dead zone, curve, thumb's travel in px, deflection]
+    [0.08, 'linear', 0, 0], [0.08, 'linear', 8, 0], [0.08, 'linear', 54, 0.5], [0.08, 'linear', 100, 1], [0.08, 'linear', 250, 1],
+    [0, 'linear', 30, 0.3], [0.3, 'linear', 30, 0], [0.3, 'linear', 65, 0.5], [0.3, 'linear', 100, 1],
+    [0, 'smooth', 50, 0.25], [0, 'smooth', 100, 1], [0, 'precise', 50, 0.125], [0, 'precise', 100, 1],
+    [0.2, 'smooth', 60, 0.25], [0.2, 'precise', 20.001, 0],
+  ];
+  for (const [dead, curve, dx, want] of cases) {
+    const got = stickDeflection({ x: dx, y: 0 }, origin, travel, { dead, curve });
+    assert.ok(Math.abs(got.x - want) < 1e-3 && got.y === 0, `${dead} ${curve} ${dx}: ${got.x}, not ${want}`);
+  }
+  // Just past the rim of any dead zone there is no jump, whatever the curve.
+  for (const curve of ['linear', 'smooth', 'precise']) {
+    for (const dead of [0, 0.15, 0.3]) assert.ok(stickDeflection({ x: dead * travel + 0.5, y: 0 }, origin, travel, { dead, curve }).x < 0.01);
+    assert.equal(curveOf(curve, 1), 1);
+  }
+  // Diagonals stay inside the unit circle; y grows downwards.
+  const corner = stickDeflection({ x: -300, y: 300 }, origin, travel, { dead: 0.1, curve: 'smooth' });
+  assert.ok(Math.abs(Math.hypot(corner.x, corner.y) - 1) < 1e-9 && corner.x < 0 && corner.y > 0);
+  // Read back: out of range or unknown falls back, field by field.
+  assert.deepEqual(feelFrom({ sensitivity: 1.5, dead: 0.31, curve: 'wild', fixed: true }), { ...defaultFeel(), sensitivity: 1.5, fixed: true });
+  assert.deepEqual(feelFrom('nonsense'), defaultFeel());
+});
+
+test('a floating stick is centred where the thumb lands, pulled inside so its ring stays whole', () => {
+  const zone = { left: 24, top: 100, right: 400, bottom: 400 };
+  const reach = 60;
+  const cases = [
+    [[200, 250], [200, 250]], // room all round: where it landed
+    [[30, 250], [84, 250]], // 6 px from the zone's edge: pulled in by the rest of the ring
+    [[390, 110], [340, 160]], // a corner
+  ];
+  for (const [[x, y], [cx, cy]] of cases) assert.deepEqual(stickCentre({ x, y }, zone, reach), { x: cx, y: cy }, `${x},${y}`);
+  assert.deepEqual(stickCentre({ x: 10, y: 10 }, { left: 0, top: 0, right: 100, bottom: 100 }, 60), { x: 50, y: 50 }); // a zone too small: its middle
+  // From a landing 6 px from the edge, the thumb reaches full deflection towards that edge
+  // before it leaves the screen.
+  const centre = stickCentre({ x: 30, y: 250 }, zone, reach);
+  assert.equal(stickDeflection({ x: 24, y: 250 }, centre, reach).x, -1);
+});
+
+test('the face cluster: the nearest button, the two nearest between them, nothing only off the cluster', () => {
+  // The diamond as the page draws it in a 150 px cluster: centres 48 px from the middle, radius 27.
+  const rect = { left: 0, top: 0, right: 150, bottom: 150, width: 150, height: 150 };
+  const buttons = [['y', 75, 27], ['x', 27, 75], ['b', 123, 75], ['a', 75, 123]].map(([key, x, y]) => ({ key, x, y, r: 27 }));
+  const held = (x, y) => faceHeld({ x, y }, buttons, rect).sort().join('+');
+  const cases = [
+    [75, 123, 'a'], [75, 140, 'a'], [123, 75, 'b'], [99, 99, 'a+b'], [51, 51, 'x+y'], [100, 97, 'a+b'],
+    [85, 118, 'a'], [140, 140, 'a+b'], [75, 10, 'y'], [-10, 75, 'x'], [-30, 75, ''], [75, 180, ''],
+  ];
+  for (const [x, y, want] of cases) assert.equal(held(x, y), want, `${x},${y}`);
+  // Sliding from A to B: never nothing, and A stays held until B is.
+  const path = [];
+  for (let t = 0; t <= 1; t += 0.05) path.push(held(75 + 48 * t, 123 - 48 * t));
+  assert.ok(path.every((p) => p !== ''), path.join(' '));
+  const firstB = path.findIndex((p) => p.includes('b'));
+  assert.ok(path.slice(0, firstB + 1).every((p) => p.includes('a')), path.join(' '));
+  assert.equal(path.at(-1), 'b');
+});
+
+test('touchpad taps: one finger clicks, two fingers right-click, tap and hold drags; slides, long presses and scrolls do not click', () => {
+  let clock = 0;
+  const sent = [];
+  const pad = new TouchPad({ send: (d) => sent.push(d), sensitivity: () => 1, now: () => clock });
+  const clicks = () => sent.filter((d) => d.ld !== undefined || d.rd !== undefined)
+    .map((d) => (d.ld !== undefined ? `L${d.ld ? '↓' : '↑'}` : `R${d.rd ? '↓' : '↑'}`)).join(' ');
+  const run = (steps) => {
+    sent.length = 0;
+    clock += 10000; // long after any earlier tap
+    for (const [what, id, x, y] of steps) {
+      if (what === 'wait') clock += id;
+      else if (what === 'down') pad.down(id, { x, y });
+      else if (what === 'move') pad.move(id, { x, y });
+      else if (what === 'cancel') pad.up(id, true);
+      else pad.up(id);
+    }
+    return clicks();
+  };
+  const cases = [
+    ['a tap', [['down', 1, 10, 10], ['wait', 80], ['move', 1, 14, 13], ['up', 1]], 'L↓ L↑'],
+    ['a slide', [['down', 1, 10, 10], ['move', 1, 10 + TAP_SLOP_PX + 1, 10], ['move', 1, 12, 10], ['up', 1]], ''],
+    ['a long press', [['down', 1, 10, 10], ['wait', TAP_MS + 1], ['up', 1]], ''],
+    ['a cancelled touch', [['down', 1, 10, 10], ['cancel', 1]], ''],
+    ['two fingers tap', [['down', 1, 10, 10], ['down', 2, 60, 10], ['wait', 90], ['up', 1], ['up', 2]], 'R↓ R↑'],
+    ['two fingers scroll', [['down', 1, 10, 10], ['down', 2, 60, 10], ['move', 2, 60, 16], ['up', 2], ['up', 1]], ''],
+    ['tap, then hold and move: a drag', [['down', 1, 10, 10], ['up', 1], ['wait', DRAG_AFTER_TAP_MS - 50],
+      ['down', 2, 10, 10], ['move', 2, 50, 40], ['wait', 900], ['move', 2, 90, 40], ['up', 2]], 'L↓ L↑ L↓ L↑'],
+    ['a double tap: a double click', [['down', 1, 10, 10], ['up', 1], ['wait', 100], ['down', 2, 10, 10], ['up', 2]], 'L↓ L↑ L↓ L↑'],
+    ['two taps apart: two clicks, no drag', [['down', 1, 10, 10], ['up', 1], ['wait', DRAG_AFTER_TAP_MS + 1],
+      ['down', 2, 10, 10], ['move', 2, 80, 10], ['up', 2]], 'L↓ L↑'],
+  ];
+  for (const [name, steps, want] of cases) assert.equal(run(steps), want, name);
+  // While dragging, the pointer moves with the button held; letting go of everything
+  // releases the button.
+  run([['down', 1, 10, 10], ['up', 1], ['down', 2, 10, 10], ['move', 2, 30, 10]]);
+  assert.deepEqual(sent.slice(-2), [{ dx: 0, dy: 0, ld: true }, { dx: 20, dy: 0 }]);
+  pad.releaseAll();
+  assert.deepEqual(sent.at(-1), { dx: 0, dy: 0, ld: false });
+});
+
+test('presets and layout codes: each preset is sound and clear of the top middle; a code round-trips; a bad one says why', () => {
+  assert.deepEqual(Object.values(PRESETS).map((p) => p.name), ['Standard', 'Racing', 'Fighting', 'Twin-stick', 'Retro']);
+  for (const [id, { layout }] of Object.entries(PRESETS)) {
+    if (layout === null) continue;
+    assert.deepEqual(Object.keys(layout.units).sort(), [...UNIT_KEYS].sort(), `${id} names every control`);
+    assert.deepEqual(layoutFaults(layout), [], id);
+    for (const [key, b] of Object.entries(layout.units)) if (!b.hidden) assert.ok(!overlaps(b, RESERVED), `${id} ${key} in the top middle`);
+    const code = encodeLayout(layout);
+    assert.ok(code.length <= MAX_CODE_LENGTH && /^[A-Za-z0-9_-]+$/.test(code), code);
+    const back = decodeLayout(code);
+    assert.equal(encodeLayout(back), code, id);
+    for (const key of UNIT_KEYS) {
+      const [a, b] = [layout.units[key], back.units[key]];
+      assert.equal(Boolean(a.hidden), Boolean(b.hidden), `${id} ${key}`);
+      if (!a.hidden) for (const f of ['x', 'y', 'w', 'h']) assert.ok(Math.abs(a[f] - b[f]) <= 0.5 / 250 + 1e-9, `${id} ${key}.${f}`);
+    }
+  }
+  assert.equal(decodeLayout(encodeLayout(null)), null);
+  assert.equal(layoutCodeOf('#pair=abc&layout=AQE'), 'AQE');
+  const good = encodeLayout(PRESETS.retro.layout);
+  const covering = { face: 'abxy', units: Object.fromEntries(UNIT_KEYS.map((k) => [k, { hidden: true }])) };
+  covering.units.a = undefined;
+  covering.units.dpad = { x: 0, y: 0, w: 0.5, h: 0.5 };
+  covering.units.face = { x: 0.4, y: 0.4, w: 0.5, h: 0.5 };
+  const cases = [
+    ['', /isn’t a layout code/], ['not a code!', /isn’t a layout code/], ['A'.repeat(MAX_CODE_LENGTH + 1), /isn’t a layout code/],
+    [`Ag${good.slice(2)}`, /another version/], [good.slice(0, -3), /damaged/], [`${good}AAAA`, /damaged/],
+    [encodeLayout(covering), /on each other/],
+  ];
+  for (const [code, why] of cases) {
+    const got = decodeLayout(code);
+    assert.ok(got instanceof Error && why.test(got.message), `${code}: ${got && got.message}`);
+  }
+});
+
+test('the editor keeps a control inside the field, off the others and at least its least size, and snaps it', () => {
+  const field = { width: 600, height: 300 };
+  const others = [{ x: 300, y: 100, w: 100, h: 100 }];
+  const fit = (box, more = {}) => fitBox(box, { ...field, others, min: 44, square: false, ...more });
+  const cases = [
+    ['free', { x: 100, y: 150, w: 60, h: 50 }, { x: 100, y: 150, w: 60, h: 50 }],
+    ['off the left edge: kept inside', { x: -40, y: 150, w: 60, h: 50 }, { x: 0, y: 150, w: 60, h: 50 }],
+    ['5 px from the field edge: snapped to it', { x: 100, y: 245, w: 60, h: 50 }, { x: 100, y: 250, w: 60, h: 50 }],
+    ['near the other one: snapped beside it with the gap', { x: 236, y: 204, w: 60, h: 50 }, { x: 300 - SNAP_GAP_PX - 60, y: 200 + SNAP_GAP_PX, w: 60, h: 50 }],
+    ['too small: its least size', { x: 100, y: 30, w: 10, h: 10 }, { x: 100, y: 30, w: 44, h: 44 }],
+    ['on the other one', { x: 320, y: 120, w: 60, h: 50 }, null],
+  ];
+  for (const [name, box, want] of cases) assert.deepEqual(fit(box), want, name);
+  assert.deepEqual(fit({ x: 10, y: 0, w: 80, h: 120 }, { square: true, min: 48 }), { x: 10, y: 0, w: 80, h: 80 });
+  // Resizing: the far corner snaps to the other's edge.
+  assert.deepEqual(fit({ x: 200, y: 110, w: 93, h: 60 }, { resizing: true }), { x: 200, y: 110, w: 92, h: 60 });
+});
+
 test('touchpad: the first finger moves, a second finger scrolls and the first then sends nothing', () => {
   const sent = [];
   const pad = new TouchPad({ send: (d) => sent.push(d), sensitivity: () => 2 });
@@ -337,7 +495,6 @@ test('a deliberate tap counts; a long press, a slide or a cancelled touch does n
 // for the pad (A is held while a finger is on it); what goes to the PC is in `sent`.
 function pageWith({ online = () => true } = {}) {
   const sent = [];
-  const frames = [];
   let clock = 0;
   const element = (name, left, right) => ({
     contains: (target) => target === name,
@@ -348,7 +505,7 @@ function pageWith({ online = () => true } = {}) {
   const outbox = new Outbox({
     send: (text) => online() && sent.push(JSON.parse(text)) > 0,
     showMouse: (which, held) => { shown.mouse[which] = held; },
-    frames: { requestFrame: (fn) => frames.push(fn), cancelFrame: () => {} },
+    timing: { now: () => clock, setTimer: () => 1, clearTimer: () => {} },
   });
   const padFingers = new Set();
   const padState = () => ({ ...neutralState(), a: padFingers.size > 0 });
@@ -464,9 +621,17 @@ test('settings are read back as kept; a speed out of range, or no storage at all
   first.vibration = false;
   first.setSensitivity('3.2');
   first.mode = 'touchpad';
-  assert.deepEqual([...items.keys()].sort(), ['corvane.mode', 'corvane.sensitivity', 'corvane.vibration']);
+  first.rumble = false;
+  first.setFeel('r', { sensitivity: 1.5, dead: 0.2, curve: 'precise', fixed: true });
+  first.layout = 'AQE';
+  assert.deepEqual([...items.keys()].sort(), ['corvane.layout', 'corvane.mode', 'corvane.rumble', 'corvane.sensitivity', 'corvane.stick.r', 'corvane.vibration']);
   const again = new Settings(storage);
   assert.deepEqual([again.vibration, again.sensitivity, again.mode], [false, 3.2, 'touchpad']);
+  // The press buzz and the game's rumble are two switches; each stick has its own feel.
+  assert.deepEqual([again.buzz, again.rumble, again.layout], [false, false, 'AQE']);
+  assert.deepEqual([again.feel('l'), again.feel('r')], [defaultFeel(), { sensitivity: 1.5, dead: 0.2, curve: 'precise', fixed: true }]);
+  items.set('corvane.stick.l', '{not json');
+  assert.deepEqual(new Settings(storage).feel('l'), defaultFeel());
   again.setSensitivity('');
   assert.equal(again.sensitivity, DEFAULT_SENSITIVITY);
   for (const kept of ['0.05', '11', 'fast']) {
@@ -503,32 +668,35 @@ test('the style sheet types each colour once, as a variable of its palette', () 
 
 // --- sending --------------------------------------------------------------------------
 
-test('stick motion: the first change in a frame goes at once, the rest of that frame as one message when the next starts', () => {
-  const frames = [];
+test('stick motion goes out in its own event; only faster than 250 a second does the latest wait for its turn', () => {
+  let clock = 0;
+  const timers = [];
   const sent = [];
   let value = 0;
-  const coalescer = new FrameCoalescer(() => sent.push(value), {
-    requestFrame: (fn) => frames.push(fn),
-    cancelFrame: () => {},
+  const bound = new RateBound(() => { sent.push(value); bound.sent(); }, {
+    now: () => clock,
+    setTimer: (fn, ms) => timers.push({ fn, at: clock + ms }) && timers.length,
+    clearTimer: () => { timers.length = 0; },
   });
-  const frame = () => frames.splice(0).forEach((fn) => fn());
-  value = 1; coalescer.change(); // at once
-  value = 2; coalescer.change();
-  value = 3; coalescer.change();
-  assert.deepEqual(sent, [1]);
-  frame(); // the next frame starts: the latest of the rest goes
-  assert.deepEqual(sent, [1, 3]);
-  value = 4; coalescer.change(); // the first change of this frame: at once
-  value = 5; coalescer.change();
-  assert.deepEqual(sent, [1, 3, 4]);
-  frame();
-  frame(); // a quiet frame sends nothing
-  assert.deepEqual(sent, [1, 3, 4, 5]);
-  value = 6; coalescer.change();
-  value = 7; coalescer.change();
-  coalescer.sent(); // a button sent the whole state meanwhile
-  frame();
-  assert.deepEqual(sent, [1, 3, 4, 5, 6]);
+  const gap = 1000 / MAX_MESSAGES_PER_SECOND;
+  // A 240 Hz touch screen: every move at once.
+  for (let i = 1; i <= 5; i += 1) { value = i; bound.change(); clock += 1000 / 240; }
+  assert.deepEqual(sent, [1, 2, 3, 4, 5]);
+  assert.equal(timers.length, 0);
+  // Faster than the bound: the first goes, the rest fold into one when the gap has passed.
+  value = 6; bound.change();
+  clock += 1; value = 7; bound.change();
+  clock += 1; value = 8; bound.change();
+  assert.deepEqual(sent.slice(5), [6]);
+  assert.equal(timers.length, 1);
+  assert.equal(timers[0].at, clock - 2 + gap);
+  clock = timers[0].at;
+  timers.shift().fn();
+  assert.deepEqual(sent.slice(5), [6, 8]);
+  // A button sent the whole state meanwhile: nothing more waits.
+  clock += 1; value = 9; bound.change();
+  bound.sent();
+  assert.equal(timers.length, 0);
 });
 
 // --- keeping the screen on ------------------------------------------------------------

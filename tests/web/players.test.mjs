@@ -64,6 +64,13 @@ test('the page shows its own link as the server measures it, in its band\'s colo
   const colours = { good: 'rgb(34, 197, 94)', fair: 'rgb(245, 158, 11)', poor: 'rgb(239, 68, 68)' };
   assert.equal(colour, colours[band], band);
   assert.equal(await phone.page.locator('#status-text').textContent(), 'Connected');
+  // A screen reader hears the changes of state, not the figure every 2 s; and the pad
+  // wears the player's colour.
+  assert.deepEqual(await phone.page.evaluate(() => [
+    Boolean(document.getElementById('link').closest('[aria-live]')),
+    document.getElementById('status-text').getAttribute('aria-live'),
+    getComputedStyle(document.body, '::before').borderTopColor,
+  ]), [false, 'polite', 'rgb(34, 197, 94)']);
   assert.deepEqual(phone.errors, []);
   await phone.context.close();
 });

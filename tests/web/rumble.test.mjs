@@ -1,5 +1,5 @@
 // A game's rumble on the controller page in Chromium: the edge glows with its strength,
-// and the phone vibrates in pulses that follow it, once touched and while Vibration is on.
+// and the phone vibrates in pulses that follow it, once touched and while Game rumble is on.
 // The server's rumble messages are put into the page's real connection to the program.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
@@ -65,18 +65,26 @@ test('the edge glows at once, the phone vibrates only after the first touch', as
   assert.deepEqual(pattern.slice(0, 4), [25, 25, 25, 25]); // half of each 50 ms period
 });
 
-test('the pulses follow the strength; the Vibration switch stops them, the glow stays', async () => {
+test('the pulses follow the strength; the Game rumble switch stops them, the glow stays; the press buzz is its own switch', async () => {
+  const toggle = async (name) => {
+    await phone.page.locator('#menu-open').click();
+    await phone.page.getByRole('switch', { name, exact: true }).click();
+    await phone.page.locator('#menu-close').click();
+  };
   rumble(0, 1);
   await waitFor('full strength', async () => JSON.stringify((await vibrations()).at(-1)) === '[2000]');
-  await phone.page.locator('#vibration').click();
+  await toggle('Buzz on press'); // the press buzz off: the game still rumbles
+  await toggle('Game rumble');
   await waitFor('the vibration to stop', async () => (await vibrations()).at(-1) === 0);
   assert.equal((await glow()).strength, '1.000');
   const calls = (await vibrations()).length;
   rumble(0.3, 0); // no vibration while switched off: the glow is set in the same step
   await waitFor('the glow', async () => (await glow()).strength === '0.300');
   assert.equal((await vibrations()).length, calls);
-  await phone.page.locator('#vibration').click();
+  await toggle('Game rumble');
   await waitFor('vibrating again', async () => (await vibrations()).at(-1)?.[0] === 15);
+  assert.deepEqual(await phone.page.evaluate(() => [localStorage.getItem('corvane.vibration'), localStorage.getItem('corvane.rumble')]), ['off', 'on']);
+  await toggle('Buzz on press');
 });
 
 test('a stop stops both; so does losing the connection', async () => {

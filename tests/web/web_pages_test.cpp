@@ -100,6 +100,11 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
         {"/routing.js", "text/javascript; charset=utf-8", "//"},
         {"/screen.js", "text/javascript; charset=utf-8", "//"},
         {"/settings.js", "text/javascript; charset=utf-8", "//"},
+        {"/feel.js", "text/javascript; charset=utf-8", "//"},
+        {"/layouts.js", "text/javascript; charset=utf-8", "//"},
+        {"/arrange.js", "text/javascript; charset=utf-8", "//"},
+        {"/editor.js", "text/javascript; charset=utf-8", "//"},
+        {"/menu.js", "text/javascript; charset=utf-8", "//"},
         {"/icon.png", "image/png", "\x89PNG"},
         {"/awake.mp4", "video/mp4", ""}, // its box type follows the box's length: below
         {"/awake.webm", "video/webm", "\x1a\x45\xdf\xa3"},
@@ -127,10 +132,10 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
             pageBytes += a.body.size();
     }
     EXPECT_EQ(get("/awake.mp4").body.mid(4, 4), "ftyp");
-    // The page must load quickly over a phone's Wi-Fi: 88 KB (its own SHA-256 for the
-    // pairing proofs included) is about 0.1 s at the slowest Wi-Fi rates a phone still
-    // plays on.
-    EXPECT_LT(pageBytes, 88 * 1024);
+    // The page must load quickly over a phone's Wi-Fi: 160 KB (the pad, its settings and
+    // layout editor, and its own SHA-256 for the pairing proofs) is well under 0.2 s at
+    // the slowest Wi-Fi rates a phone still plays on.
+    EXPECT_LT(pageBytes, 160 * 1024);
 }
 
 TEST(WebPages, HeadGivesTheHeadOnlyAndAKnownTagGives304)

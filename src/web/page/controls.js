@@ -2,6 +2,7 @@
 // belongs to the control it first landed on. The state is rebuilt from all fingers after
 // every touch event, so a finger that lifts, slides off or is cancelled lets go of
 // exactly what it held.
+import { DEFAULT_DEAD, defaultFeel, faceHeld, stickCentre, stickDeflection } from './feel.js';
 import { AXES, BUTTONS, neutralState } from './wire.js';
 
 // Beyond the D-pad's box by more than this share of its size, a finger holds no direction.
@@ -15,20 +16,11 @@ function centreOf(rect) {
   return { x: rect.left + rect.width / 2, y: rect.top + rect.height / 2 };
 }
 
-// A stick's centre is where the thumb landed; within this share of the base's radius
-// from it the stick stays centred (a resting thumb trembles).
-export const STICK_DEAD = 0.08;
-
-// A thumb's offset from where it landed, as the stick's deflection: 0 within the dead
-// zone, rising evenly to full deflection at the base's radius and staying there beyond;
-// −1…1 on both axes, inside the unit circle, y growing downwards as the messages have it.
+// Kept for callers that want the plain rule: a linear stick with the default dead zone,
+// centred where the thumb landed, full deflection at radius.
+export const STICK_DEAD = DEFAULT_DEAD;
 export function stickValue(point, origin, radius, dead = STICK_DEAD) {
-  const x = (point.x - origin.x) / radius;
-  const y = (point.y - origin.y) / radius;
-  const length = Math.hypot(x, y);
-  if (!(length > dead)) return { x: 0, y: 0 };
-  const scale = Math.min(1, (length - dead) / (1 - dead)) / length;
-  return { x: x * scale, y: y * scale };
+  return stickDeflection(point, origin, radius, { dead, curve: 'linear' });
 }
 
 // The directions a finger on the D-pad holds: eight sectors of 45°, so the corners
@@ -64,18 +56,28 @@ export function triggerValue(point, start, rect, outerIsLeft) {
 
 export class Pad {
   // onChange(state, { buttons, pressed }): buttons says a button changed (send now),
-  // pressed that a button went down (for the vibration).
-  constructor(root, { onChange }) {
+  // pressed that a button went down (for the press buzz). feel(side): the stick's feel
+  // ('l' or 'r'), as feel.js describes it.
+  constructor(root, { onChange, feel = () => defaultFeel() }) {
     this.root = root;
     this.onChange = onChange;
+    this.feel = feel;
     this.state = neutralState();
     this.fingers = new Map(); // touch identifier → { kind, element, point, … }
+    this.driven = { l: null, r: null }; // a stick's deflection from another input than a thumb
     this.buttonElements = new Map();
     for (const element of root.ownerDocument.querySelectorAll('[data-button]')) {
       this.buttonElements.set(element.dataset.button, element);
     }
     this.sticks = [...root.ownerDocument.querySelectorAll('[data-stick]')];
     this.triggers = [...root.ownerDocument.querySelectorAll('[data-trigger]')];
+  }
+
+  // Another input moves a stick ('l' or 'r') by { x, y } (−1…1, y down), added to what a
+  // thumb does there; null gives it back to the thumb alone. Sent like a thumb's motion.
+  drive(side, value) {
+    this.driven[side] = value ? { x: Number(value.x) || 0, y: Number(value.y) || 0 } : null;
+    this._update();
   }
 
   // What a finger landing on element controls, if anything.
@@ -85,19 +87,31 @@ export class Pad {
     if (dpad) return { kind: 'dpad', element: dpad };
     const trigger = element.closest('[data-trigger]');
     if (trigger) return { kind: 'trigger', element: trigger, start: point };
+    // The face buttons are one touch area: the gaps between them and the middle count.
+    const cluster = element.closest('[data-cluster]');
+    if (cluster) return { kind: 'cluster', element: cluster };
     const group = element.closest('[data-group]');
     if (group && element.closest('[data-button]')) return { kind: 'buttons', element: group };
     const stick = element.closest('[data-stick]');
-    if (stick) {
-      // The stick's centre is where the thumb landed; the base is drawn there until it lifts.
-      if ([...this.fingers.values()].some((f) => f.element === stick)) return null; // one thumb a stick
-      const base = stick.querySelector('.stick-base').getBoundingClientRect();
-      const zone = stick.getBoundingClientRect();
-      stick.style.setProperty('--ox', `${(point.x - zone.left).toFixed(1)}px`);
-      stick.style.setProperty('--oy', `${(point.y - zone.top).toFixed(1)}px`);
-      return { kind: 'stick', element: stick, origin: point, radius: Math.max(1, base.width / 2) };
-    }
+    if (stick) return this._grabStick(stick, point);
     return null;
+  }
+
+  _grabStick(stick, point) {
+    if ([...this.fingers.values()].some((f) => f.element === stick)) return null; // one thumb a stick
+    const feel = this.feel(stick.dataset.stick);
+    const base = stick.querySelector('.stick-base').getBoundingClientRect();
+    const zone = stick.getBoundingClientRect();
+    const radius = Math.max(1, base.width / 2);
+    const travel = radius / feel.sensitivity;
+    // Fixed: the centre is the base where it rests. Floating: where the thumb landed, pulled
+    // inside so the ring stays whole and the full travel is there towards every edge.
+    const origin = feel.fixed
+      ? { x: base.left + radius, y: base.top + radius }
+      : stickCentre(point, zone, Math.max(radius, travel));
+    stick.style.setProperty('--ox', `${(origin.x - zone.left).toFixed(1)}px`);
+    stick.style.setProperty('--oy', `${(origin.y - zone.top).toFixed(1)}px`);
+    return { kind: 'stick', element: stick, origin, travel, feel };
   }
 
   // The holder of a finger landing on target (for the finger router), or null.
@@ -138,10 +152,19 @@ export class Pad {
       switch (finger.kind) {
         case 'buttons': {
           // The button under the finger, within the group it landed in: sliding
-          // between face buttons works, sliding off lets go.
+          // between its buttons works, sliding off lets go.
           const under = doc.elementFromPoint(finger.point.x, finger.point.y);
           const button = under && under.closest('[data-button]');
           if (button && finger.element.contains(button)) state[button.dataset.button] = true;
+          break;
+        }
+        case 'cluster': {
+          const buttons = [];
+          for (const b of finger.element.querySelectorAll('[data-button]')) {
+            const r = b.getBoundingClientRect();
+            if (r.width > 0) buttons.push({ key: b.dataset.button, x: r.left + r.width / 2, y: r.top + r.height / 2, r: Math.min(r.width, r.height) / 2 });
+          }
+          for (const key of faceHeld(finger.point, buttons, finger.element.getBoundingClientRect())) state[key] = true;
           break;
         }
         case 'dpad': {
@@ -150,7 +173,7 @@ export class Pad {
           break;
         }
         case 'stick': {
-          const value = stickValue(finger.point, finger.origin, finger.radius);
+          const value = stickDeflection(finger.point, finger.origin, finger.travel, finger.feel);
           const side = finger.element.dataset.stick;
           state[`${side}x`] = value.x;
           state[`${side}y`] = value.y;
@@ -163,6 +186,15 @@ export class Pad {
           break;
         }
       }
+    }
+    for (const [side, value] of Object.entries(this.driven)) {
+      if (!value) continue;
+      let x = state[`${side}x`] + value.x;
+      let y = state[`${side}y`] + value.y;
+      const length = Math.hypot(x, y);
+      if (length > 1) { x /= length; y /= length; }
+      state[`${side}x`] = x;
+      state[`${side}y`] = y;
     }
     return state;
   }
@@ -187,7 +219,7 @@ export class Pad {
       knob.style.setProperty('--x', state[`${side}x`].toFixed(3));
       knob.style.setProperty('--y', state[`${side}y`].toFixed(3));
       const held = [...this.fingers.values()].some((f) => f.element === zone);
-      zone.classList.toggle('on', held); // the base sits where the thumb landed
+      zone.classList.toggle('on', held); // the base sits where the stick is centred
     }
     for (const trigger of this.triggers) {
       const value = state[trigger.dataset.trigger];

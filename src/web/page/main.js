@@ -2,7 +2,12 @@
 import { KeepAwake } from './awake.js';
 import { Connection } from './connection.js';
 import { linkOf, showLink } from './link.js';
+import { Arrangement } from './arrange.js';
 import { Pad } from './controls.js';
+import { LayoutEditor } from './editor.js';
+import { CURVES, MAX_DEAD, SENSITIVITY } from './feel.js';
+import { decodeLayout, encodeLayout, layoutCodeOf, PRESETS, sameLayout, storedLayout } from './layouts.js';
+import { Menu } from './menu.js';
 import { Pairing } from './pairing.js';
 import { RumbleFeedback, rumbleFrom } from './rumble.js';
 import { Routing } from './routing.js';
@@ -19,19 +24,11 @@ const settings = new Settings(store);
 
 // --- settings ------------------------------------------------------------------------
 
-const rumbleFeedback = new RumbleFeedback({ root: document.body, vibrationOn: () => settings.vibration });
+const rumbleFeedback = new RumbleFeedback({ root: document.body, vibrationOn: () => settings.rumble });
 
 const canVibrate = typeof navigator.vibrate === 'function';
-const vibrationToggle = $('vibration');
-vibrationToggle.hidden = !canVibrate;
-vibrationToggle.setAttribute('aria-pressed', String(settings.vibration));
-vibrationToggle.addEventListener('click', () => {
-  settings.vibration = !settings.vibration;
-  vibrationToggle.setAttribute('aria-pressed', String(settings.vibration));
-  rumbleFeedback.refresh();
-});
 function buzz() {
-  if (settings.vibration && canVibrate) navigator.vibrate(12);
+  if (settings.buzz && canVibrate) navigator.vibrate(12);
 }
 
 const slider = $('sensitivity');
@@ -59,7 +56,8 @@ const connection = new Connection({
 const status = new StatusWatch({
   show(view, c) {
     document.body.dataset.phase = view.phase;
-    $('status-text').textContent = view.status;
+    // The live region says only what changed (the link's figure sits beside it).
+    if ($('status-text').textContent !== view.status) $('status-text').textContent = view.status;
     $('veil-title').textContent = view.title;
     $('veil-next').textContent = view.next;
     $('veil-hint').textContent = view.hint;
@@ -68,6 +66,9 @@ const status = new StatusWatch({
     const number = c.online && c.number !== null ? String(c.number) : '';
     $('player').dataset.number = number;
     $('player-number').textContent = number || '–';
+    // The pad's outline and accents in the player's colour.
+    if (number) document.body.dataset.player = number;
+    else delete document.body.dataset.player;
   },
 });
 
@@ -83,6 +84,7 @@ const outbox = new Outbox({
 });
 
 const pad = new Pad($('pad'), {
+  feel: (side) => settings.feel(side),
   onChange(state, how) {
     if (how.pressed) buzz();
     outbox.padChanged(state, how);
@@ -92,6 +94,49 @@ const pad = new Pad($('pad'), {
 const touchpad = new TouchPad({
   send: (delta) => connection.send(encodeMouse(delta)),
   sensitivity: () => settings.sensitivity,
+});
+
+// --- the layout --------------------------------------------------------------------------
+
+const arrangement = new Arrangement(document, $('field'));
+arrangement.apply(storedLayout(settings.layout));
+// A layout link ("#layout=CODE") from another phone: used and kept, then taken off the
+// address so that a reload does not undo later changes.
+const linked = layoutCodeOf(location.hash);
+if (linked !== null) {
+  const layout = decodeLayout(linked);
+  if (!(layout instanceof Error)) {
+    arrangement.apply(layout);
+    settings.layout = encodeLayout(layout);
+  }
+  const rest = new URLSearchParams(location.hash.replace(/^#/, ''));
+  rest.delete('layout');
+  const hash = rest.toString();
+  try { history.replaceState(history.state, '', `${location.pathname}${location.search}${hash ? `#${hash}` : ''}`); } catch { /* kept */ }
+}
+
+// The page's own top middle (who we are, the settings, the mode switch): no control covers it.
+const reserved = () => [$('editor').hidden ? null : $('editor'), document.querySelector('.identity'), document.querySelector('.bar')]
+  .filter(Boolean).map((e) => e.getBoundingClientRect());
+const editor = new LayoutEditor({
+  arrangement,
+  field: $('field'),
+  bar: $('editor'),
+  handle: $('edit-handle'),
+  reserved,
+  // The standard layout as the page draws it, measured with the editor's changes set aside.
+  standard() {
+    const editing = arrangement.layout;
+    arrangement.apply(null);
+    const measured = arrangement.measure();
+    arrangement.apply(editing, { ghosts: true });
+    return measured;
+  },
+  done(layout) {
+    const keep = layout === undefined ? editor.before : layout;
+    arrangement.apply(keep);
+    if (layout !== undefined) settings.layout = encodeLayout(layout);
+  },
 });
 
 // --- fingers and modes ---------------------------------------------------------------
@@ -114,8 +159,9 @@ const routing = new Routing({
   mouseButtons,
   surface: $('surface'),
   showMode,
-  // Nothing lands while the controls are covered: turned upright, or not connected.
-  blocked: () => portrait.matches || !connection.online,
+  // Nothing lands while the controls are covered (turned upright, not connected, the
+  // settings open) or being arranged.
+  blocked: () => portrait.matches || !connection.online || menu.isOpen || editor.open,
 });
 routing.attach(document);
 const letGo = () => routing.letGo();
@@ -125,6 +171,116 @@ for (const [which, tab] of Object.entries(modeTabs)) {
   tab.addEventListener('click', (event) => { if (event.detail === 0) routing.setMode(which); });
 }
 if (settings.mode === 'touchpad') routing.setMode('touchpad');
+
+// --- the settings panel --------------------------------------------------------------
+
+// Every setting the player can change, in one list: another part of the page adds its
+// own with menu.add({ section, id, label, kind, … }) (menu.js lists the kinds).
+const menu = new Menu({ panel: $('menu'), opener: $('menu-open'), closer: $('menu-close') });
+menu.onOpen = letGo; // nothing stays held under the panel
+menu.add({ section: 'Feel', id: 'buzz', label: 'Buzz on press', kind: 'switch', shown: () => canVibrate, get: () => settings.buzz, set: (on) => { settings.buzz = on; } });
+menu.add({
+  section: 'Feel', id: 'rumble', label: 'Game rumble', kind: 'switch', shown: () => canVibrate,
+  get: () => settings.rumble,
+  set: (on) => { settings.rumble = on; rumbleFeedback.refresh(); },
+});
+const curveNames = { linear: 'Linear', smooth: 'Smooth', precise: 'Precise' };
+for (const [side, section] of [['l', 'Left stick'], ['r', 'Right stick']]) {
+  const change = (field, value) => settings.setFeel(side, { ...settings.feel(side), [field]: value });
+  menu.add({
+    section, id: `${side}-sensitivity`, label: 'Sensitivity', kind: 'range',
+    min: SENSITIVITY.min, max: SENSITIVITY.max, step: SENSITIVITY.step,
+    format: (v) => `${Number(v).toFixed(2)}×`,
+    get: () => settings.feel(side).sensitivity,
+    set: (v) => change('sensitivity', v),
+  });
+  menu.add({
+    section, id: `${side}-dead`, label: 'Dead zone', kind: 'range', min: 0, max: MAX_DEAD * 100, step: 1,
+    format: (v) => `${Math.round(v)} %`,
+    get: () => Math.round(settings.feel(side).dead * 100),
+    set: (v) => change('dead', v / 100),
+  });
+  menu.add({
+    section, id: `${side}-curve`, label: 'Response', kind: 'choice',
+    options: CURVES.map((c) => [c, curveNames[c]]),
+    get: () => settings.feel(side).curve,
+    set: (v) => change('curve', v),
+  });
+  menu.add({
+    section, id: `${side}-centre`, label: 'Centre', kind: 'choice',
+    options: [['floating', 'Where the thumb lands'], ['fixed', 'Fixed']],
+    get: () => (settings.feel(side).fixed ? 'fixed' : 'floating'),
+    set: (v) => change('fixed', v === 'fixed'),
+  });
+}
+menu.add({
+  section: 'Layout', id: 'preset', label: 'Start from', kind: 'choice',
+  options: Object.entries(PRESETS).map(([id, p]) => [id, p.name]),
+  get: () => Object.keys(PRESETS).find((id) => sameLayout(PRESETS[id].layout, arrangement.layout)) || 'own',
+  set: (id) => {
+    arrangement.apply(PRESETS[id].layout);
+    settings.layout = encodeLayout(PRESETS[id].layout);
+  },
+});
+menu.add({
+  section: 'Layout', id: 'edit', label: 'Edit layout', kind: 'action',
+  run: () => {
+    menu.close();
+    letGo();
+    if (routing.mode !== 'pad') routing.setMode('pad');
+    editor.start(arrangement.layout);
+  },
+});
+menu.add({ section: 'Layout', id: 'share', label: 'Layout code', kind: 'custom', build: layoutShare });
+// A touch beside the open panel closes it (and plays nothing).
+for (const type of ['touchstart', 'mousedown']) {
+  document.addEventListener(type, (event) => {
+    if (!menu.isOpen || $('menu').contains(event.target) || $('menu-open').contains(event.target)) return;
+    if (event.cancelable) event.preventDefault();
+    event.stopPropagation();
+    menu.close();
+  }, { capture: true });
+}
+
+// The layout as a code and a link to copy to another phone, and a field to use one.
+function layoutShare(doc) {
+  const make = (tag, props) => Object.assign(doc.createElement(tag), props);
+  const box = make('div', { className: 'share' });
+  const code = encodeLayout(arrangement.layout);
+  const link = `${location.origin}${location.pathname}#layout=${code}`;
+  const shown = make('input', { readOnly: true, value: link, id: 'layout-link' });
+  shown.setAttribute('aria-label', 'Layout link');
+  const note = make('p', { className: 'note' });
+  note.setAttribute('role', 'status');
+  const copy = make('button', { type: 'button', textContent: 'Copy link' });
+  copy.addEventListener('click', async () => {
+    try {
+      await navigator.clipboard.writeText(link);
+      note.textContent = 'Link copied — open it on the other phone.';
+    } catch {
+      shown.select();
+      const done = doc.execCommand && doc.execCommand('copy');
+      note.textContent = done ? 'Link copied — open it on the other phone.' : `Copy the link, or type the code ${code} on the other phone.`;
+    }
+  });
+  const typed = make('input', { id: 'layout-import', placeholder: 'Paste a layout code or link', autocomplete: 'off', spellcheck: false });
+  typed.setAttribute('aria-label', 'Layout code to use');
+  const use = make('button', { type: 'button', textContent: 'Use code' });
+  use.addEventListener('click', () => {
+    const text = typed.value.trim();
+    const layout = decodeLayout(text.includes('#') ? layoutCodeOf(text.slice(text.indexOf('#'))) : text);
+    if (layout instanceof Error) {
+      note.textContent = layout.message;
+      return;
+    }
+    arrangement.apply(layout);
+    settings.layout = encodeLayout(layout);
+    menu.render();
+    doc.querySelector('#menu .share .note').textContent = 'Layout used and kept on this phone.';
+  });
+  box.append(shown, copy, typed, use, note);
+  return box;
+}
 
 // --- the screen ----------------------------------------------------------------------
 
@@ -162,6 +318,7 @@ document.addEventListener('contextmenu', (event) => event.preventDefault());
 const moved = geometryWatch(() => `${window.innerWidth}x${window.innerHeight}`, () => portrait.matches);
 function geometryChanged() {
   if (moved()) letGo();
+  editor.refresh();
 }
 window.addEventListener('resize', geometryChanged);
 window.addEventListener('orientationchange', geometryChanged);

@@ -9,9 +9,9 @@ function inside(element, point) {
   return point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom;
 }
 
-// Controls the browser keeps for itself: the speed slider and the vibration switch.
+// Controls the browser keeps for itself: the speed slider, the menu and its panel.
 export function pageTakes(target) {
-  return !(target && target.closest && target.closest('.speed, #vibration'));
+  return !(target && target.closest && target.closest('.speed, #menu-open, .menu, .editor'));
 }
 
 export class Routing {
@@ -53,7 +53,7 @@ export class Routing {
     }
     if (this.surface.contains(target)) {
       this.touchpad.down(id, point);
-      return { move: (p) => this.touchpad.move(id, p), up: () => this.touchpad.up(id) };
+      return { move: (p) => this.touchpad.move(id, p), up: ({ cancelled } = {}) => this.touchpad.up(id, cancelled) };
     }
     return null;
   }

@@ -1,65 +1,69 @@
 // Sending: what goes to the PC, and when.
 import { encodeMouse, encodeState, neutralState } from './wire.js';
 
-// Stick and trigger motion goes out at once when it is the first change in a frame;
-// changes that follow within the same frame are folded into one message, sent when the
-// next frame starts. So the first move of every frame never waits, later ones wait at
-// most to the end of their frame, and a busy stick sends at most twice a frame.
-export class FrameCoalescer {
-  // send(): sends the current state; requestFrame/cancelFrame: the animation frame calls.
+// A phone sends at most this many controller messages a second: stick and trigger
+// motion goes out in the touch event that caused it unless the last message left less
+// than 1/250 s ago; then the latest state follows when that gap has passed. Touch screens
+// report at 60–240 Hz, so motion is held back only on the fastest ones, and never long.
+export const MAX_MESSAGES_PER_SECOND = 250;
+
+export class RateBound {
+  // send(): sends the current state; now(): milliseconds; setTimer/clearTimer: one-shot timers.
   constructor(send, {
-    requestFrame = (fn) => requestAnimationFrame(fn),
-    cancelFrame = (handle) => cancelAnimationFrame(handle),
+    perSecond = MAX_MESSAGES_PER_SECOND,
+    now = () => performance.now(),
+    setTimer = (fn, ms) => setTimeout(fn, ms),
+    clearTimer = (handle) => clearTimeout(handle),
   } = {}) {
     this.send = send;
-    this.requestFrame = requestFrame;
-    this.cancelFrame = cancelFrame;
-    this.frame = 0;
-    this.pending = false;
+    this.gap = 1000 / perSecond;
+    this.now = now;
+    this.setTimer = setTimer;
+    this.clearTimer = clearTimer;
+    this.last = -Infinity;
+    this.timer = 0;
   }
 
   change() {
-    if (this.frame) {
-      this.pending = true;
+    if (this.timer) return; // the latest state goes when the timer fires
+    const wait = this.last + this.gap - this.now();
+    if (wait <= 0) {
+      this.send();
       return;
     }
-    this.send();
-    this._open();
+    this.timer = this.setTimer(() => {
+      this.timer = 0;
+      this.send();
+    }, wait);
   }
 
-  // The state went out another way (a button sends at once, with the sticks).
-  sent() { this.pending = false; }
+  // The state went out (by change, or a button sent it at once): the gap counts from now.
+  sent() {
+    this.last = this.now();
+    if (this.timer) this.clearTimer(this.timer);
+    this.timer = 0;
+  }
 
-  // Nothing waits any more (the page lets go, or sends everything itself).
+  // Nothing waits any more (the page lets go).
   reset() {
-    if (this.frame) this.cancelFrame(this.frame);
-    this.frame = 0;
-    this.pending = false;
-  }
-
-  _open() {
-    this.frame = this.requestFrame(() => {
-      this.frame = 0;
-      if (!this.pending) return;
-      this.pending = false;
-      this.send(); // what the last frame held back; this frame's first change goes at once
-    });
+    if (this.timer) this.clearTimer(this.timer);
+    this.timer = 0;
   }
 }
 
 // What this page tells the PC: the controller's whole state and the two mouse buttons.
 // A controller message goes only when it differs from the last one that went; a button
-// goes at once, stick and trigger motion as the frame coalescer says. Each mouse button
+// goes at once, stick and trigger motion as the rate bound says. Each mouse button
 // is held while any finger is on it.
 export class Outbox {
   // send(text): one message, true when it went; showMouse(which, held): a mouse button
-  // went down or up ('left' or 'right'); frames: the coalescer's animation frame calls.
-  constructor({ send, showMouse = () => {}, frames } = {}) {
+  // went down or up ('left' or 'right'); timing: the rate bound's clock and timers.
+  constructor({ send, showMouse = () => {}, timing } = {}) {
     this.send = send;
     this.showMouse = showMouse;
     this.state = neutralState();
     this.lastSent = null;
-    this.motion = new FrameCoalescer(() => this.sendState(), frames);
+    this.motion = new RateBound(() => this.sendState(), timing);
     this.mouseHeld = { left: new Set(), right: new Set() };
   }
 
@@ -71,10 +75,17 @@ export class Outbox {
   }
 
   sendState() {
-    this.motion.sent();
     const text = encodeState(this.state);
-    if (text === this.lastSent) return;
-    if (this.send(text)) this.lastSent = text;
+    if (text === this.lastSent) {
+      this.motion.reset();
+      return;
+    }
+    if (this.send(text)) {
+      this.lastSent = text;
+      this.motion.sent();
+    } else {
+      this.motion.reset();
+    }
   }
 
   // Finger id is on a mouse button ('left' or 'right') or left it.
@@ -98,7 +109,7 @@ export class Outbox {
     if (this.mouseDown) this.send(encodeMouse({ ld: this.mouseHeld.left.size > 0, rd: this.mouseHeld.right.size > 0 }));
   }
 
-  // Stick motion waiting for its frame is dropped (the fingers are about to let go).
+  // Stick motion waiting for its turn is dropped (the fingers are about to let go).
   hush() { this.motion.reset(); }
 
   // Nothing stays held: the neutral state and both mouse buttons up go out.
