@@ -86,6 +86,9 @@ struct WsServerOptions {
     // the descriptors the process may open).
     int maxUnsettled = 0;
     int maxUnsettledPerAddress = 0;
+    // Where this PC's TLS certificate is kept: unset, beside the settings of
+    // settingsStore (without a store, for this run only); empty, for this run only.
+    std::optional<QString> certificateDir;
 };
 
 // The connection server: accepts phones on a WebSocket endpoint, numbers them 1–4 and
@@ -147,6 +150,12 @@ public:
     // it makes codes shown before stop pairing.
     QByteArray pairingKey() const;
     void renewPairingKey();
+
+    // The secure lane (https:// and wss:// on the same port): whether it serves, and the
+    // SHA-256 fingerprint of this PC's certificate ("AB:CD:…"), which a phone's
+    // certificate warning shows.
+    bool secureLane() const;
+    QString certificateFingerprint() const;
 
 signals:
     void changed();
