@@ -7,6 +7,18 @@
 
 namespace corvane {
 
+QString secureAddressOf(const QString &plainAddress)
+{
+    if (!plainAddress.startsWith(QLatin1String("http://")))
+        return plainAddress;
+    return QStringLiteral("https://") + plainAddress.mid(7);
+}
+
+QString fingerprintStart(const QString &fingerprint)
+{
+    return fingerprint.left(6 * 3 - 1); // six bytes: "AB:CD:EF:01:23:45"
+}
+
 SecureLane::SecureLane(std::optional<QString> folder, const std::function<std::unique_ptr<QSettings>()> &store)
 {
     if (folder)

@@ -14,6 +14,11 @@
 
 namespace corvane {
 
+// The same page on the secure lane: https:// for http:// (the pairing key stays).
+QString secureAddressOf(const QString &plainAddress);
+// The fingerprint's first characters, enough to tell this PC's certificate from another's.
+QString fingerprintStart(const QString &fingerprint);
+
 class SecureLane {
 public:
     // folder: where the certificate is kept; unset: beside the settings of the store (or,

@@ -5,6 +5,7 @@
 #include "desk_card.h"
 #include "desk_label.h"
 #include "metrics.h"
+#include "motion_pairing.h"
 #include "pairing_renew.h"
 #include "qr_tile.h"
 #include "type_scale.h"
@@ -59,6 +60,9 @@ BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
     col->addWidget(m_renew);
     col->addStretch(1);
     section->addWidget(new DeskCard(new PairPanel(m_qrTile, details), metrics::cardInset));
+    m_motion = new MotionPairing(m_server);
+    section->addSpacing(metrics::cardInset);
+    section->addWidget(m_motion);
 
     connect(&m_server, &WsServer::changed, this, &BrowserPlaySection::refresh);
     refresh();
@@ -75,6 +79,7 @@ void BrowserPlaySection::refresh()
     m_qrTile->setText(address);
     m_address->setText(address);
     m_renew->setVisible(pairs);
+    m_motion->refresh(address);
 }
 
 } // namespace corvane
