@@ -2,6 +2,8 @@
 import { KeepAwake } from './awake.js';
 import { Connection } from './connection.js';
 import { linkOf, showLink } from './link.js';
+import { MotionAim, MotionSettings, withMotion } from './motion.js';
+import { MotionPanel } from './motion_panel.js';
 import { Pad } from './controls.js';
 import { Pairing } from './pairing.js';
 import { RumbleFeedback, rumbleFrom } from './rumble.js';
@@ -81,9 +83,42 @@ const outbox = new Outbox({
 const pad = new Pad($('pad'), {
   onChange(state, how) {
     if (how.pressed) buzz();
-    outbox.padChanged(state, how);
+    outbox.padChanged(withMotion(state, motionAim.push), how);
   },
 });
+
+// Motion aim: the phone's turn pushes the right stick (added to the thumb's) or moves
+// the mouse.
+const motionSettings = new MotionSettings(store);
+const motionAim = new MotionAim({
+  settings: motionSettings,
+  angle: () => (screen.orientation && typeof screen.orientation.angle === 'number'
+    ? screen.orientation.angle : (typeof window.orientation === 'number' ? (window.orientation + 360) % 360 : 90)),
+  gate: () => ({
+    rightStick: [...pad.fingers.values()].some((f) => f.kind === 'stick' && f.element.dataset.stick === 'r'),
+    lt: pad.state.lt,
+  }),
+  onStick: (push) => outbox.padChanged(withMotion(pad.state, push), { buttons: false }),
+  onMouse: (delta) => { if (connection.online) connection.send(encodeMouse(delta)); },
+});
+const motionPanel = new MotionPanel({
+  opener: $('motion-open'),
+  panel: $('motion-panel'),
+  aim: motionAim,
+  settings: motionSettings,
+  events: window,
+  place: {
+    secure: window.isSecureContext,
+    host: location.host,
+    hasEvent: typeof DeviceMotionEvent === 'function',
+    requestPermission: typeof DeviceMotionEvent === 'function' && typeof DeviceMotionEvent.requestPermission === 'function'
+      ? () => DeviceMotionEvent.requestPermission() : null,
+  },
+});
+setInterval(() => motionPanel.refresh(), 1000);
+// Motion acts only while the page plays: shown and connected.
+const motionHeld = () => motionAim.hold(!(connection.online && document.visibilityState === 'visible'));
+motionHeld();
 
 const touchpad = new TouchPad({
   send: (delta) => connection.send(encodeMouse(delta)),
@@ -114,7 +149,10 @@ const routing = new Routing({
   blocked: () => portrait.matches || !connection.online,
 });
 routing.attach(document);
-const letGo = () => routing.letGo();
+const letGo = () => {
+  motionAim.stop();
+  routing.letGo();
+};
 
 // Keyboard users switch with Enter or Space (a click with no pointer behind it).
 for (const [which, tab] of Object.entries(modeTabs)) {
@@ -147,6 +185,7 @@ for (const type of ['click', 'touchend']) document.addEventListener(type, () => 
 
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') letGo();
+  motionHeld();
   awake.want(connection.online);
 });
 window.addEventListener('pagehide', letGo);
@@ -157,7 +196,10 @@ document.addEventListener('contextmenu', (event) => event.preventDefault());
 // fingers, so everything is let go and the fingers down are forgotten.
 const moved = geometryWatch(() => `${window.innerWidth}x${window.innerHeight}`, () => portrait.matches);
 function geometryChanged() {
-  if (moved()) letGo();
+  if (moved()) {
+    motionAim.pause();
+    letGo();
+  }
 }
 window.addEventListener('resize', geometryChanged);
 window.addEventListener('orientationchange', geometryChanged);
@@ -187,6 +229,7 @@ connection.onChange = (c) => {
   if (!c.online && routing.holding) letGo();
   if (!c.online) rumbleFeedback.stop(); // nobody would tell us to stop
   status.update(c);
+  motionHeld();
   if (!c.online) showLink($('link'), null);
   awake.want(c.online);
 };
