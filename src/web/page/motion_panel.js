@@ -20,7 +20,7 @@ export class MotionPanel {
   // opener: the button that shows the panel; panel: its empty container; aim: the
   // MotionAim; settings: its MotionSettings; motionEvents: the window (addEventListener
   // for devicemotion); place: { secure, host, hasEvent, requestPermission }.
-  constructor({ opener, panel, aim, settings, events, place, setTimer = setTimeout }) {
+  constructor({ opener, panel, aim, settings, events, place, setTimer = (fn, ms) => setTimeout(fn, ms) }) {
     this.opener = opener;
     this.panel = panel;
     this.aim = aim;
