@@ -29,20 +29,24 @@ constexpr char tlsHandshakeRecord = 0x16;
 
 // Hands out sockets that can turn to TLS once the first byte says so; until then (and for
 // plain HTTP for good) they pass bytes through as they are.
+// Without a secure lane, plain sockets as ever.
 class LaneListener : public QTcpServer {
 public:
-    using QTcpServer::QTcpServer;
+    LaneListener(const std::optional<QSslConfiguration> &secure, QObject *parent) : QTcpServer(parent), m_secure(secure) {}
 
 protected:
     void incomingConnection(qintptr descriptor) override
     {
-        auto *socket = ServerGate::tlsAvailable() ? new QSslSocket(this) : new QTcpSocket(this);
+        auto *socket = m_secure ? new QSslSocket(this) : new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             delete socket;
             return;
         }
         addPendingConnection(socket);
     }
+
+private:
+    const std::optional<QSslConfiguration> &m_secure;
 };
 } // namespace
 
@@ -78,7 +82,7 @@ ServerGate::~ServerGate()
 
 bool ServerGate::listen(quint16 port, QString *error)
 {
-    auto *listener = new LaneListener(this);
+    auto *listener = new LaneListener(m_secure, this);
     listener->setListenBacklogSize(listenBacklog);
     if (!listener->listen(QHostAddress::AnyIPv4, port)) {
         const QString number = QString::number(port);

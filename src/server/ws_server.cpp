@@ -321,8 +321,9 @@ QCoro::Task<> WsServer::start()
     d->packagedRule = !d->options.packagedUinputRule->isEmpty() && QFileInfo::exists(*d->options.packagedUinputRule);
     if (setup.firewall.ruleWasMissing)
         emit changed();
-    d->secure.prepare(d->localIps);
-    d->gate->setSecureLane(d->secure.configuration());
+    if (d->options.secureLane)
+        d->secure.prepare(d->localIps);
+    d->gate->setSecureLane(d->options.secureLane ? d->secure.configuration() : QSslConfiguration());
 
     d->vigem.initialize();
     d->mouse.initialize();

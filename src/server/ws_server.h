@@ -86,6 +86,8 @@ struct WsServerOptions {
     // the descriptors the process may open).
     int maxUnsettled = 0;
     int maxUnsettledPerAddress = 0;
+    // The secure lane: https:// and wss:// on the same port, told apart by the first byte.
+    bool secureLane = true;
     // Where this PC's TLS certificate is kept: unset, beside the settings of
     // settingsStore (without a store, for this run only); empty, for this run only.
     std::optional<QString> certificateDir;
