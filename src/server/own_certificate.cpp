@@ -15,6 +15,15 @@ namespace {
 
 constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// P-256 where OpenSSL made it, RSA where the Windows system's crypto did.
+QSslKey privateKey(const QByteArray &pem)
+{
+    QSslKey key(pem, QSsl::Ec, QSsl::Pem, QSsl::PrivateKey);
+    if (key.isNull())
+        key = QSslKey(pem, QSsl::Rsa, QSsl::Pem, QSsl::PrivateKey);
+    return key;
+}
+
 std::optional<TlsIdentity> load(const QString &path)
 {
     QFile file(path);
@@ -25,7 +34,7 @@ std::optional<TlsIdentity> load(const QString &path)
     if (certAt < 0)
         return std::nullopt;
     TlsIdentity identity{QSslCertificate(bytes.mid(certAt), QSsl::Pem),
-                         QSslKey(bytes.left(certAt), QSsl::Ec, QSsl::Pem, QSsl::PrivateKey)};
+                         privateKey(bytes.left(certAt))};
     if (identity.certificate.isNull() || identity.key.isNull())
         return std::nullopt;
     return identity;
@@ -80,7 +89,7 @@ std::optional<TlsIdentity> ensure(const QString &folder, const std::vector<QHost
     if (!made)
         return std::nullopt;
     TlsIdentity identity{QSslCertificate(made->certificate, QSsl::Pem),
-                         QSslKey(made->key, QSsl::Ec, QSsl::Pem, QSsl::PrivateKey)};
+                         privateKey(made->key)};
     if (identity.certificate.isNull() || identity.key.isNull()) {
         if (error)
             *error = QStringLiteral("the TLS backend could not read the certificate it was given");

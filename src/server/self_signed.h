@@ -20,8 +20,9 @@ struct SelfSignedRequest {
     QDateTime notAfter;
 };
 
-// A fresh P-256 key pair and a certificate for it, both PEM: the key as unencrypted
-// PKCS #8 ("PRIVATE KEY"). The certificate is for a TLS server only: not a CA, key usage
+// A fresh key pair (P-256 with OpenSSL; RSA 2048 with the Windows system's crypto, the
+// kind its TLS backend takes most surely) and a certificate for it, both PEM: the key as
+// unencrypted PKCS #8 ("PRIVATE KEY"). The certificate is for a TLS server only: not a CA, key usage
 // digital signature, extended key usage server authentication. On failure: nothing, and
 // error says why.
 struct SelfSignedPem {

@@ -33,11 +33,16 @@ after(async () => {
   await corvane?.close();
 });
 
-// One devicemotion event as a phone's sensor sends it (°/s), in the hands (not flat).
+// One devicemotion event as a phone's sensor sends it (°/s), in the hands (not flat);
+// then a frame, which a headless page that draws nothing has only when asked for (the
+// page folds a stick's changes within a frame into one message at the next).
 function turn(page, rate) {
-  return page.evaluate((r) => window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
-    rotationRate: r, interval: 16, accelerationIncludingGravity: { x: 9.6, y: 0, z: 1.5 },
-  })), rate);
+  return page.evaluate((r) => {
+    window.dispatchEvent(new DeviceMotionEvent('devicemotion', {
+      rotationRate: r, interval: 16, accelerationIncludingGravity: { x: 9.6, y: 0, z: 1.5 },
+    }));
+    return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+  }, rate);
 }
 
 async function switchOn(page) {

@@ -2,8 +2,6 @@
 import { KeepAwake } from './awake.js';
 import { Connection } from './connection.js';
 import { linkOf, showLink } from './link.js';
-import { MotionAim, MotionSettings, withMotion } from './motion.js';
-import { MotionPanel } from './motion_panel.js';
 import { Pad } from './controls.js';
 import { Pairing } from './pairing.js';
 import { RumbleFeedback, rumbleFrom } from './rumble.js';
@@ -83,42 +81,17 @@ const outbox = new Outbox({
 const pad = new Pad($('pad'), {
   onChange(state, how) {
     if (how.pressed) buzz();
-    outbox.padChanged(withMotion(state, motionAim.push), how);
+    outbox.padChanged(motion ? motion.merge(state) : state, how);
   },
 });
 
-// Motion aim: the phone's turn pushes the right stick (added to the thumb's) or moves
-// the mouse.
-const motionSettings = new MotionSettings(store);
-const motionAim = new MotionAim({
-  settings: motionSettings,
-  angle: () => (screen.orientation && typeof screen.orientation.angle === 'number'
-    ? screen.orientation.angle : (typeof window.orientation === 'number' ? (window.orientation + 360) % 360 : 90)),
-  gate: () => ({
-    rightStick: [...pad.fingers.values()].some((f) => f.kind === 'stick' && f.element.dataset.stick === 'r'),
-    lt: pad.state.lt,
-  }),
-  onStick: (push) => outbox.padChanged(withMotion(pad.state, push), { buttons: false }),
-  onMouse: (delta) => { if (connection.online) connection.send(encodeMouse(delta)); },
-});
-const motionPanel = new MotionPanel({
-  opener: $('motion-open'),
-  panel: $('motion-panel'),
-  aim: motionAim,
-  settings: motionSettings,
-  events: window,
-  place: {
-    secure: window.isSecureContext,
-    host: location.host,
-    hasEvent: typeof DeviceMotionEvent === 'function',
-    requestPermission: typeof DeviceMotionEvent === 'function' && typeof DeviceMotionEvent.requestPermission === 'function'
-      ? () => DeviceMotionEvent.requestPermission() : null,
-  },
-});
-setInterval(() => motionPanel.refresh(), 1000);
-// Motion acts only while the page plays: shown and connected.
-const motionHeld = () => motionAim.hold(!(connection.online && document.visibilityState === 'visible'));
-motionHeld();
+// Motion aim, loaded when its panel is first opened: { merge(state), stop(), pause(), held() }.
+let motion = null;
+$('motion-open').addEventListener('click', async () => {
+  const { startMotion } = await import('./motion_panel.js');
+  motion = startMotion({ pad, outbox, connection, store, opener: $('motion-open'), panel: $('motion-panel') });
+}, { once: true });
+const motionHeld = () => motion?.held();
 
 const touchpad = new TouchPad({
   send: (delta) => connection.send(encodeMouse(delta)),
@@ -150,7 +123,7 @@ const routing = new Routing({
 });
 routing.attach(document);
 const letGo = () => {
-  motionAim.stop();
+  motion?.stop();
   routing.letGo();
 };
 
@@ -197,7 +170,7 @@ document.addEventListener('contextmenu', (event) => event.preventDefault());
 const moved = geometryWatch(() => `${window.innerWidth}x${window.innerHeight}`, () => portrait.matches);
 function geometryChanged() {
   if (moved()) {
-    motionAim.pause();
+    motion?.pause();
     letGo();
   }
 }

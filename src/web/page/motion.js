@@ -1,31 +1,22 @@
-// Motion aim: the phone's rotation rate (devicemotion) as right-stick deflection or as
-// mouse motion, the way a thumb's push turns a game's view. Pure parts first (tested on
-// their own), then the part that follows the events.
+// Motion aim: the phone's rotation rate (devicemotion) as a right-stick push or mouse motion.
 
-// Below this rate (°/s, once the rest bias is taken off) the phone counts as held still:
-// a hand trembles.
+// °/s (bias taken off) below which a hand's tremble counts as still.
 export const DEAD_BAND = 1.5;
-// At sensitivity 1 this turning rate (°/s) is a full push of the stick.
+// °/s that push the stick fully at sensitivity 1.
 export const STICK_FULL_RATE = 240;
-// Games ignore a small push (their own dead zone, about a fifth of the way); a slow turn
-// of the phone starts just past it, so it is not lost there.
+// A slow turn starts past games' own stick dead zone (about a fifth), not lost in it.
 export const STICK_LIFT = 0.2;
-// At sensitivity 1, one degree of turn moves the mouse this many pixels.
-export const MOUSE_PIXELS_PER_DEGREE = 12;
+export const MOUSE_PIXELS_PER_DEGREE = 12; // at sensitivity 1
 export const SENSITIVITY = { min: 0.2, max: 4, step: 0.1, default: 1 };
 export const TARGETS = ['stick', 'mouse'];
 export const WHEN = ['always', 'rightStick', 'lt'];
 
-// A turn of the phone as seen by the player holding it sideways: yaw > 0 turns right,
-// pitch > 0 tilts the top edge towards the player (the back looks up). rate: the
-// event's rotationRate (°/s about the device's z, x, y axes: alpha, beta, gamma);
-// angle: screen.orientation.angle (90 or 270 sideways; 0 upright).
+// The turn as the player holding the phone sees it: yaw > 0 turns right, pitch > 0 tilts
+// the top edge towards the player. rate: rotationRate (°/s about the device's x: beta,
+// y: gamma; alpha, about the screen's own axis, is roll: no aim); angle: the screen's.
 export function screenRates(rate, angle) {
-  const alpha = Number(rate.alpha) || 0;
   const beta = Number(rate.beta) || 0;
   const gamma = Number(rate.gamma) || 0;
-  void alpha; // turning about the screen's own axis is roll: not aim
-  // Which device axis points up and which right on the screen, for each way round.
   switch (((Math.round(angle / 90) % 4) + 4) % 4) {
     case 1: return { yaw: -beta, pitch: -gamma }; // top of the phone to the left
     case 3: return { yaw: beta, pitch: gamma };   // top of the phone to the right
@@ -44,8 +35,7 @@ function clampSensitivity(s) {
   return Number.isFinite(n) ? Math.min(SENSITIVITY.max, Math.max(SENSITIVITY.min, n)) : SENSITIVITY.default;
 }
 
-// Right-stick deflection for a turn (°/s): −1…1 on both axes inside the unit circle, y
-// growing downwards as the messages have it (looking up pushes the stick up).
+// The stick push for a turn (°/s), in the unit circle, y downwards as the messages have it.
 export function stickFromRates({ yaw, pitch }, { sensitivity = 1, invertY = false } = {}) {
   const gain = clampSensitivity(sensitivity) / STICK_FULL_RATE;
   const x = deadBand(yaw) * gain;
@@ -56,14 +46,13 @@ export function stickFromRates({ yaw, pitch }, { sensitivity = 1, invertY = fals
   return { x: (x / length) * lifted, y: (y / length) * lifted };
 }
 
-// Mouse motion in pixels for a turn (°/s) that lasted seconds: right and down positive.
+// Mouse pixels for a turn (°/s) that lasted `seconds`.
 export function mouseFromRates({ yaw, pitch }, seconds, { sensitivity = 1, invertY = false } = {}) {
   const gain = clampSensitivity(sensitivity) * MOUSE_PIXELS_PER_DEGREE * seconds;
   return { dx: deadBand(yaw) * gain, dy: -deadBand(pitch) * gain * (invertY ? -1 : 1) };
 }
 
-// The pad's state with the motion's push added to the right stick, kept inside the unit
-// circle.
+// The pad's state with the push added to its right stick, in the unit circle.
 export function withMotion(state, push) {
   if (!push || (push.x === 0 && push.y === 0)) return state;
   let x = state.rx + push.x;
@@ -73,11 +62,9 @@ export function withMotion(state, push) {
   return { ...state, rx: x, ry: y };
 }
 
-// The gyroscope's rest bias: what it reads while the phone lies still, taken off every
-// reading. Measured whenever the phone lies flat (gravity, in m/s², nearly all along the
-// screen's axis) and the last `samples` readings all stay within `still` (°/s) of each
-// other on every axis: a slow steady turn in the hands is not taken for drift. Until
-// then it is nothing.
+// The gyroscope's rest bias, taken off every reading: measured while the phone lies flat
+// (gravity, m/s², along the screen's axis) and its last `samples` readings stay within
+// `still` °/s of each other, so a steady slow turn in the hands is not taken for drift.
 export const FLAT_GRAVITY = 9.3;
 export class RestBias {
   constructor({ samples = 45, still = 2 } = {}) {
@@ -88,8 +75,7 @@ export class RestBias {
     this.measured = false;
   }
 
-  // One raw reading, with the gravity the phone felt then (accelerationIncludingGravity,
-  // or nothing); returns it with the bias taken off.
+  // A raw reading and accelerationIncludingGravity (or nothing): the reading less the bias.
   feed(rate, gravity) {
     const r = { alpha: Number(rate.alpha) || 0, beta: Number(rate.beta) || 0, gamma: Number(rate.gamma) || 0 };
     const flat = gravity && Math.abs(Number(gravity.z)) > FLAT_GRAVITY;
@@ -119,13 +105,13 @@ export class RestBias {
   }
 }
 
-// The player's choices for motion aim, kept in the browser between visits.
+// The player's choices, kept between visits.
 export class MotionSettings {
   constructor(storage) {
     this.storage = storage;
     let kept = {};
     try { kept = JSON.parse(storage.get('motion') || '{}') || {}; } catch { kept = {}; }
-    this.on = false; // off at every visit until switched on: a phone lying around must not aim
+    this.on = false; // off at each visit: a phone lying about must not aim
     this.target = TARGETS.includes(kept.target) ? kept.target : 'stick';
     this.when = WHEN.includes(kept.when) ? kept.when : 'always';
     this.sensitivity = clampSensitivity(kept.sensitivity ?? SENSITIVITY.default);
@@ -139,8 +125,8 @@ export class MotionSettings {
   }
 }
 
-// What keeps motion aim from this page, or null when it may work here. secure: the page
-// is a secure context; hasEvent: the browser knows devicemotion; host: location.host.
+// What keeps motion from this page (or null). secure: a secure context; hasEvent: the
+// browser knows devicemotion; host: location.host.
 export function motionUnavailable({ secure, hasEvent, host }) {
   if (!hasEvent) return 'This browser gives pages no motion sensors. Use Chrome or Firefox on Android.';
   if (!secure) {
@@ -150,18 +136,17 @@ export function motionUnavailable({ secure, hasEvent, host }) {
   return null;
 }
 
-// Told when motion that was asked for never came.
+// Said when motion asked for never came.
 export function noMotionText({ secure, host }) {
   return secure
     ? 'No motion reached the page: this phone has no gyroscope, or the browser holds it back.'
     : `No motion reached the page: this browser gives it only to secure pages. Open https://${host}/ instead (on the PC: Motion aim (Android)).`;
 }
 
-// Follows devicemotion events and turns them into right-stick pushes or mouse motion.
+// Follows devicemotion events as right-stick pushes or mouse motion.
 export class MotionAim {
-  // settings: MotionSettings; angle(): screen.orientation.angle; gate(): what the pad
-  // holds now ({ rightStick: a thumb is on it, lt: its pull }); onStick(push): the stick
-  // push changed; onMouse({dx, dy}): whole pixels to move; now(): milliseconds.
+  // settings: MotionSettings; angle(): the screen's; gate(): { rightStick: a thumb on it,
+  // lt: its pull }; onStick(push): the push changed; onMouse({dx, dy}): whole pixels.
   constructor({ settings, angle = () => 90, gate = () => ({ rightStick: false, lt: 0 }),
     onStick = () => {}, onMouse = () => {}, now = () => performance.now() }) {
     this.settings = settings;
@@ -172,14 +157,14 @@ export class MotionAim {
     this.now = now;
     this.bias = new RestBias();
     this.push = { x: 0, y: 0 };
-    this.last = null; // time of the last reading taken
+    this.last = null; // the last reading's time
     this.pausedUntil = 0;
-    this.held = false; // paused by the page: hidden, offline
+    this.held = false; // hidden or offline
     this.rest = { dx: 0, dy: 0 }; // parts of a pixel not sent yet
     this.events = 0;
   }
 
-  // Whether the player's choice lets it act now.
+  // Whether it acts now, by the player's choice.
   acting() {
     const s = this.settings;
     if (!s.on || this.held || this.now() < this.pausedUntil) return false;
@@ -217,14 +202,13 @@ export class MotionAim {
     this._setPush(stickFromRates(turn, this.settings));
   }
 
-  // The page was turned or resized: the mapping changes under the player's hands, and
-  // the turn itself is no aim, so nothing acts for a moment.
+  // Turned or resized: the turn itself is no aim, so nothing acts for a moment.
   pause(ms = 600) {
     this.pausedUntil = this.now() + ms;
     this.stop();
   }
 
-  // Hidden, offline or let go: the push goes back to nothing until resume.
+  // Hidden or offline: no push until told otherwise.
   hold(on) {
     this.held = on;
     if (on) this.stop();

@@ -1,8 +1,9 @@
-// The motion aim panel: its switch ("Motion aim"), what it aims with, how fast, which way
-// up, when it acts, and — where the browser gives no motion — why and how to get it.
-import { motionUnavailable, noMotionText, SENSITIVITY } from './motion.js';
+// The motion aim panel: the switch, what it aims with, speed, invert, when it acts, and
+// where the browser gives no motion, why and how to get it.
+import { MotionAim, motionUnavailable, MotionSettings, noMotionText, SENSITIVITY, withMotion } from './motion.js';
+import { encodeMouse } from './wire.js';
 
-// A switch that asked for motion and heard none by then tells the player why.
+// Switched on and no motion by then: the player is told why.
 const NO_MOTION_WAIT = 1500;
 
 function make(doc, tag, props = {}, children = []) {
@@ -17,9 +18,8 @@ function make(doc, tag, props = {}, children = []) {
 }
 
 export class MotionPanel {
-  // opener: the button that shows the panel; panel: its empty container; aim: the
-  // MotionAim; settings: its MotionSettings; motionEvents: the window (addEventListener
-  // for devicemotion); place: { secure, host, hasEvent, requestPermission }.
+  // opener: the button showing the panel (its empty container); events: the window;
+  // place: { secure, host, hasEvent, requestPermission }.
   constructor({ opener, panel, aim, settings, events, place, setTimer = (fn, ms) => setTimeout(fn, ms) }) {
     this.opener = opener;
     this.panel = panel;
@@ -90,7 +90,7 @@ export class MotionPanel {
       return;
     }
     if (on && this.place.requestPermission) {
-      // Safari asks the player first; a refusal leaves the switch off.
+      // Safari asks the player first.
       let answer = 'denied';
       try { answer = await this.place.requestPermission(); } catch { /* refused */ }
       if (answer !== 'granted') {
@@ -119,7 +119,7 @@ export class MotionPanel {
     this._show(on ? null : blocked);
   }
 
-  // why: a sentence to show in place of the usual one.
+  // why: said instead of the usual.
   _show(why) {
     const s = this.settings;
     this.toggle.setAttribute('aria-checked', String(s.on));
@@ -132,6 +132,45 @@ export class MotionPanel {
         : 'Lay the phone down still for a moment to measure its rest.';
   }
 
-  // The rest line follows the measurement.
   refresh() { if (!this.panel.hidden) this._show(); }
+}
+
+// Motion aim on the page: the pad's state gets the push (merge), the mouse its motion;
+// it acts only while the page is shown and connected (held()).
+export function startMotion({ pad, outbox, connection, store, opener, panel }) {
+  const doc = panel.ownerDocument;
+  const win = doc.defaultView;
+  doc.head.append(make(doc, 'link', { rel: 'stylesheet', href: '/motion.css' }));
+  const settings = new MotionSettings(store);
+  const orientation = win.screen.orientation;
+  const aim = new MotionAim({
+    settings,
+    angle: () => (orientation ? orientation.angle : typeof win.orientation === 'number' ? (win.orientation + 360) % 360 : 90),
+    gate: () => ({
+      rightStick: [...pad.fingers.values()].some((f) => f.kind === 'stick' && f.element.dataset.stick === 'r'),
+      lt: pad.state.lt,
+    }),
+    onStick: (push) => outbox.padChanged(withMotion(pad.state, push), { buttons: false }),
+    onMouse: (delta) => connection.online && connection.send(encodeMouse(delta)),
+  });
+  const Motion = win.DeviceMotionEvent;
+  const view = new MotionPanel({
+    opener, panel, aim, settings, events: win,
+    place: {
+      secure: win.isSecureContext,
+      host: win.location.host,
+      hasEvent: typeof Motion === 'function',
+      requestPermission: Motion && typeof Motion.requestPermission === 'function' ? () => Motion.requestPermission() : null,
+    },
+  });
+  view.show(true);
+  win.setInterval(() => view.refresh(), 1000);
+  const held = () => aim.hold(!(connection.online && doc.visibilityState === 'visible'));
+  held();
+  return {
+    merge: (state) => withMotion(state, aim.push),
+    stop: () => aim.stop(),
+    pause: () => aim.pause(),
+    held,
+  };
 }
