@@ -140,7 +140,8 @@ export class MotionPanel {
 export function startMotion({ pad, outbox, connection, store, opener, panel }) {
   const doc = panel.ownerDocument;
   const win = doc.defaultView;
-  doc.head.append(make(doc, 'link', { rel: 'stylesheet', href: '/motion.css' }));
+  const styles = make(doc, 'link', { rel: 'stylesheet', href: '/motion.css' });
+  doc.head.append(styles);
   const settings = new MotionSettings(store);
   const orientation = win.screen.orientation;
   const aim = new MotionAim({
@@ -163,7 +164,9 @@ export function startMotion({ pad, outbox, connection, store, opener, panel }) {
       requestPermission: Motion && typeof Motion.requestPermission === 'function' ? () => Motion.requestPermission() : null,
     },
   });
-  view.show(true);
+  // Shown once styled (or once its styles failed: it still works).
+  styles.addEventListener('load', () => view.show(true));
+  styles.addEventListener('error', () => view.show(true));
   win.setInterval(() => view.refresh(), 1000);
   const held = () => aim.hold(!(connection.online && doc.visibilityState === 'visible'));
   held();
