@@ -1,6 +1,7 @@
 // The secure lane: TLS on the phones' own port, told apart from plain HTTP by the first
 // byte, under the same gate rules (with https:// as the page's own origin), and the
 // certificate it serves with.
+#include "headless_program.h"
 #include "own_certificate.h"
 #include "raw_client.h"
 #include "server_fixture.h"
@@ -153,6 +154,47 @@ TEST_F(SecureLaneTest, StalledAndBrokenHandshakesAreDroppedAndMakeRoom)
         },
         5000));
     EXPECT_EQ(phone.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// The program as a user runs it: it prints the secure address and the whole fingerprint,
+// serves that very certificate, keeps it beside the settings for the next start, and
+// with --no-secure-lane serves plain http only.
+TEST(SecureLaneProgram, PrintsTheFingerprintItServesAndKeepsItBesideTheSettings)
+{
+    QString printed;
+    QTemporaryDir config;
+    const auto startIn = [&](HeadlessProgram &headless, const QStringList &extra) {
+        QProcessEnvironment env = headless.environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        return headless.start(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extra, env)
+               && headless.waitReady();
+    };
+    const QRegularExpression fingerprintLine(QStringLiteral("certificate \\(SHA-256\\): ([0-9A-F:]{95})\n"));
+    for (int start = 0; start < 2; ++start) {
+        HeadlessProgram headless;
+        ASSERT_TRUE(startIn(headless, {})) << headless.out.toStdString();
+        const QString out = QString::fromUtf8(headless.out);
+        EXPECT_TRUE(out.contains(QStringLiteral("Motion aim (Android): https://"))) << out.toStdString();
+        const QRegularExpressionMatch found = fingerprintLine.match(out);
+        ASSERT_TRUE(found.hasMatch()) << out.toStdString();
+        if (start == 0)
+            printed = found.captured(1);
+        else
+            EXPECT_EQ(found.captured(1), printed); // kept, not made anew
+        QSslSocket socket;
+        ASSERT_TRUE(connectTls(socket, headless.port));
+        EXPECT_EQ(own_certificate::fingerprint(socket.peerCertificate()), printed);
+        struct stat info {};
+        const QByteArray path = (config.path() + QStringLiteral("/Corvane/") + own_certificate::fileName).toLocal8Bit();
+        ASSERT_EQ(::stat(path.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    HeadlessProgram plain;
+    ASSERT_TRUE(startIn(plain, {QStringLiteral("--no-secure-lane")}));
+    EXPECT_FALSE(plain.out.contains("Motion aim")) << plain.out.toStdString();
+    // A TLS start is just bytes that are not HTTP there, as before the secure lane.
+    EXPECT_TRUE(rawExchange(plain.port, "\x16\x03\x01 hello there\r\n\r\n").startsWith("HTTP/1.1 400 "));
+    EXPECT_TRUE(answerHead(plain.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startsWith("HTTP/1.1 200 "));
 }
 
 // ---- This PC's certificate
