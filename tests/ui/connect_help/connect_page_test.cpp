@@ -472,15 +472,14 @@ TEST_F(ConnectPageTest, Screenshots)
             EXPECT_TRUE(test::saveShot(screen, QStringLiteral("connect_%1_%2.png")
                                                    .arg(width)
                                                    .arg(running ? "running" : "stopped")));
-            // What the picture shows: while running, the app's code and the browser's
-            // (plain, and on the secure lane for motion aim), all sending the phone to the
-            // address and port the server listens on; while stopped, none.
+            // What the picture shows: while running, the app's code and the browser's,
+            // both sending the phone to the address and port the server listens on;
+            // while stopped, none.
             QStringList codes = test::readQrCodes(screen.grab().toImage());
             codes.sort();
             const QString address = server->ip() + QLatin1Char(':') + QString::number(server->port());
             if (running)
-                EXPECT_EQ(codes, (QStringList{address, QStringLiteral("http://") + address + QLatin1Char('/'),
-                                              QStringLiteral("https://") + address + QLatin1Char('/')}));
+                EXPECT_EQ(codes, (QStringList{address, QStringLiteral("http://") + address + QLatin1Char('/')}));
             else
                 EXPECT_TRUE(codes.isEmpty());
         }
