@@ -1,34 +1,53 @@
-// This PC's certificate with the system's own crypto: a CNG key pair and
-// CertCreateSelfSignCertificate. RSA 2048 here: the TLS backend of the Windows build
+// This PC's certificate with the system's own crypto (CryptoAPI): an RSA 2048 key pair
+// and CertCreateSelfSignCertificate. RSA here: the TLS backend of the Windows build
 // (schannel) takes an RSA key from PEM most surely.
 #include "self_signed.h"
 
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <windows.h>
 
-#include <ncrypt.h>
 #include <wincrypt.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace corvane {
 
 namespace {
 
-struct NcryptObject {
-    NCRYPT_HANDLE handle = 0;
-    NcryptObject() = default;
-    NcryptObject(const NcryptObject &) = delete;
-    NcryptObject &operator=(const NcryptObject &) = delete;
-    ~NcryptObject()
+// The key container: released, then deleted with its key.
+struct Provider {
+    explicit Provider(std::wstring name) : container(std::move(name)) {}
+    Provider(const Provider &) = delete;
+    Provider &operator=(const Provider &) = delete;
+    ~Provider()
+    {
+        if (!handle)
+            return;
+        CryptReleaseContext(handle, 0);
+        HCRYPTPROV gone = 0;
+        CryptAcquireContextW(&gone, container.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_DELETEKEYSET);
+    }
+    std::wstring container;
+    HCRYPTPROV handle = 0;
+};
+
+struct CryptKey {
+    CryptKey() = default;
+    CryptKey(const CryptKey &) = delete;
+    CryptKey &operator=(const CryptKey &) = delete;
+    ~CryptKey()
     {
         if (handle)
-            NCryptFreeObject(handle);
+            CryptDestroyKey(handle);
     }
+    HCRYPTKEY handle = 0;
 };
 
 struct LocalBlob {
@@ -76,6 +95,64 @@ bool encode(LPCSTR type, const void *value, LocalBlob &out)
     return CryptEncodeObjectEx(X509_ASN_ENCODING, type, value, CRYPT_ENCODE_ALLOC_FLAG, nullptr, &out.data, &out.size);
 }
 
+// DER, for the one structure written by hand: an RSAPrivateKey (PKCS #1).
+QByteArray derLength(qsizetype n)
+{
+    if (n < 0x80)
+        return QByteArray(1, char(n));
+    QByteArray bytes;
+    for (; n > 0; n >>= 8)
+        bytes.prepend(char(n & 0xff));
+    return char(0x80 | bytes.size()) + bytes;
+}
+
+// An unsigned integer given little-endian, as CryptoAPI's key blobs hold them.
+QByteArray derInteger(const BYTE *littleEndian, DWORD size)
+{
+    QByteArray big;
+    for (DWORD i = size; i-- > 0;)
+        big.append(char(littleEndian[i]));
+    while (big.size() > 1 && big[0] == 0)
+        big.remove(0, 1);
+    if (big.isEmpty() || (quint8(big[0]) & 0x80))
+        big.prepend('\0');
+    return '\x02' + derLength(big.size()) + big;
+}
+
+// PRIVATEKEYBLOB: BLOBHEADER, RSAPUBKEY, then modulus, prime1, prime2, exponent1,
+// exponent2, coefficient and private exponent, little-endian, of bit length / 8 or / 16.
+std::optional<QByteArray> rsaPrivateKey(const std::vector<BYTE> &blob)
+{
+    if (blob.size() < sizeof(BLOBHEADER) + sizeof(RSAPUBKEY))
+        return std::nullopt;
+    RSAPUBKEY header;
+    std::memcpy(&header, blob.data() + sizeof(BLOBHEADER), sizeof header);
+    const DWORD full = header.bitlen / 8;
+    const DWORD half = header.bitlen / 16;
+    if (blob.size() < sizeof(BLOBHEADER) + sizeof(RSAPUBKEY) + 2 * full + 5 * half)
+        return std::nullopt;
+    const BYTE *at = blob.data() + sizeof(BLOBHEADER) + sizeof(RSAPUBKEY);
+    const auto take = [&at](DWORD size) {
+        const BYTE *here = at;
+        at += size;
+        return here;
+    };
+    const BYTE *modulus = take(full);
+    const BYTE *prime1 = take(half);
+    const BYTE *prime2 = take(half);
+    const BYTE *exponent1 = take(half);
+    const BYTE *exponent2 = take(half);
+    const BYTE *coefficient = take(half);
+    const BYTE *privateExponent = take(full);
+    BYTE publicExponent[4];
+    std::memcpy(publicExponent, &header.pubexp, 4);
+    const QByteArray body = QByteArray("\x02\x01\x00", 3) + derInteger(modulus, full) + derInteger(publicExponent, 4)
+                            + derInteger(privateExponent, full) + derInteger(prime1, half)
+                            + derInteger(prime2, half) + derInteger(exponent1, half) + derInteger(exponent2, half)
+                            + derInteger(coefficient, half);
+    return '\x30' + derLength(body.size()) + body;
+}
+
 } // namespace
 
 std::optional<SelfSignedPem> makeSelfSigned(const SelfSignedRequest &request, QString *error)
@@ -86,25 +163,16 @@ std::optional<SelfSignedPem> makeSelfSigned(const SelfSignedRequest &request, QS
         return std::nullopt;
     };
 
-    NcryptObject provider;
-    NcryptObject key;
-    SECURITY_STATUS status = NCryptOpenStorageProvider(&provider.handle, MS_KEY_STORAGE_PROVIDER, 0);
-    if (status != ERROR_SUCCESS)
-        return fail("opening the key storage provider", status);
-    // No name: the key lives in this process only; it is kept in the file beside the settings.
-    status = NCryptCreatePersistedKey(provider.handle, &key.handle, BCRYPT_RSA_ALGORITHM, nullptr, 0, 0);
-    if (status != ERROR_SUCCESS)
-        return fail("making the key pair", status);
-    DWORD length = 2048;
-    DWORD policy = NCRYPT_ALLOW_EXPORT_FLAG | NCRYPT_ALLOW_PLAINTEXT_EXPORT_FLAG;
-    status = NCryptSetProperty(key.handle, NCRYPT_LENGTH_PROPERTY, reinterpret_cast<PBYTE>(&length), sizeof length, 0);
-    if (status == ERROR_SUCCESS)
-        status = NCryptSetProperty(key.handle, NCRYPT_EXPORT_POLICY_PROPERTY, reinterpret_cast<PBYTE>(&policy),
-                                   sizeof policy, 0);
-    if (status == ERROR_SUCCESS)
-        status = NCryptFinalizeKey(key.handle, 0);
-    if (status != ERROR_SUCCESS)
-        return fail("making the key pair", status);
+    // A key container of its own for the moment of signing, removed again at once: the
+    // key is kept in the file beside the settings, not in the user's key store.
+    const std::wstring container =
+        L"Corvane certificate " + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdWString();
+    Provider provider(container);
+    if (!CryptAcquireContextW(&provider.handle, container.c_str(), MS_ENH_RSA_AES_PROV_W, PROV_RSA_AES, CRYPT_NEWKEYSET))
+        return fail("opening a key container", long(GetLastError()));
+    CryptKey key;
+    if (!CryptGenKey(provider.handle, AT_SIGNATURE, (2048u << 16) | CRYPT_EXPORTABLE, &key.handle))
+        return fail("making the key pair", long(GetLastError()));
 
     // The subject, as one common name; a quote inside is doubled, as X.500 strings want it.
     QString common = request.commonName;
@@ -175,24 +243,29 @@ std::optional<SelfSignedPem> makeSelfSigned(const SelfSignedRequest &request, QS
     CRYPT_ALGORITHM_IDENTIFIER signature{signatureOid, {0, nullptr}};
     SYSTEMTIME start = systemTime(request.notBefore);
     SYSTEMTIME end = systemTime(request.notAfter);
-    // A random serial comes with it; no link to a key container is written (the key has none).
-    PCCERT_CONTEXT cert = CertCreateSelfSignCertificate(key.handle, &subjectBlob, CERT_CREATE_SELFSIGN_NO_KEY_INFO,
+    // A random serial comes with it; no link to the key container is written (it goes).
+    PCCERT_CONTEXT cert = CertCreateSelfSignCertificate(provider.handle, &subjectBlob, CERT_CREATE_SELFSIGN_NO_KEY_INFO,
                                                         nullptr, &signature, &start, &end, &extensionList);
     if (!cert)
         return fail("signing the certificate", long(GetLastError()));
     const QByteArray certificate = pem("CERTIFICATE", cert->pbCertEncoded, cert->cbCertEncoded);
     CertFreeCertificateContext(cert);
 
-    DWORD keySize = 0;
-    status = NCryptExportKey(key.handle, 0, NCRYPT_PKCS8_PRIVATE_KEY_BLOB, nullptr, nullptr, 0, &keySize, 0);
-    if (status != ERROR_SUCCESS)
-        return fail("writing the key", status);
-    std::vector<BYTE> pkcs8(keySize);
-    status = NCryptExportKey(key.handle, 0, NCRYPT_PKCS8_PRIVATE_KEY_BLOB, nullptr, pkcs8.data(), keySize, &keySize, 0);
-    if (status != ERROR_SUCCESS)
-        return fail("writing the key", status);
-    const QByteArray keyPem = pem("PRIVATE KEY", pkcs8.data(), keySize);
-    SecureZeroMemory(pkcs8.data(), pkcs8.size());
+    // The private key as PKCS #1 (RSAPrivateKey), which every TLS backend of Qt reads;
+    // written here, as Wine's crypt32 has no encoder for it.
+    DWORD blobSize = 0;
+    if (!CryptExportKey(key.handle, 0, PRIVATEKEYBLOB, 0, nullptr, &blobSize))
+        return fail("writing the key", long(GetLastError()));
+    std::vector<BYTE> blob(blobSize);
+    if (!CryptExportKey(key.handle, 0, PRIVATEKEYBLOB, 0, blob.data(), &blobSize))
+        return fail("writing the key", long(GetLastError()));
+    std::optional<QByteArray> pkcs1 = rsaPrivateKey(blob);
+    SecureZeroMemory(blob.data(), blob.size());
+    if (!pkcs1)
+        return fail("writing the key", long(NTE_BAD_KEY));
+    const QByteArray keyPem =
+        pem("RSA PRIVATE KEY", reinterpret_cast<const BYTE *>(pkcs1->constData()), DWORD(pkcs1->size()));
+    pkcs1->fill('\0');
     return SelfSignedPem{certificate, keyPem};
 }
 
