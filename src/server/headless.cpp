@@ -45,6 +45,8 @@ QCoro::Task<bool> HeadlessRunner::begin()
         line(QStringLiteral("  The phone warns once that the connection is not private (this PC signed its own "
                             "certificate): tap Advanced, then Proceed."));
         line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_server.certificateFingerprint()));
+    } else if (const QString why = m_server.secureLaneError(); !why.isEmpty()) {
+        line(QStringLiteral("Motion aim (Android): not available, plain http only (%1)").arg(why));
     }
     const QStringList others = m_server.allIps().mid(1);
     if (!others.isEmpty())

@@ -534,6 +534,11 @@ bool WsServer::secureLane() const { return d->gate->secureLane(); }
 
 QString WsServer::certificateFingerprint() const { return d->secure.fingerprint(); }
 
+QString WsServer::secureLaneError() const
+{
+    return d->options.secureLane && !d->gate->secureLane() ? d->secure.error() : QString();
+}
+
 QByteArray WsServer::pairingKey() const { return d->trust.pairingKey(); }
 
 void WsServer::renewPairingKey()

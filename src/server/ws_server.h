@@ -158,6 +158,9 @@ public:
     // certificate warning shows.
     bool secureLane() const;
     QString certificateFingerprint() const;
+    // Why the secure lane does not serve although it was wanted (no TLS backend, the
+    // certificate could not be made or kept); empty otherwise.
+    QString secureLaneError() const;
 
 signals:
     void changed();

@@ -192,6 +192,18 @@ TEST(SecureLaneProgram, PrintsTheFingerprintItServesAndKeepsItBesideTheSettings)
     HeadlessProgram plain;
     ASSERT_TRUE(startIn(plain, {QStringLiteral("--no-secure-lane")}));
     EXPECT_FALSE(plain.out.contains("Motion aim")) << plain.out.toStdString();
+    {
+        // A certificate that cannot be kept: said once, and plain http still serves.
+        QTemporaryDir broken;
+        ASSERT_TRUE(QDir(broken.path()).mkpath(QStringLiteral("Corvane/") + own_certificate::fileName));
+        HeadlessProgram headless;
+        QProcessEnvironment env = headless.environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), broken.path());
+        ASSERT_TRUE(headless.start({QStringLiteral("--port"), QStringLiteral("0")}, env) && headless.waitReady());
+        EXPECT_TRUE(headless.out.contains("Motion aim (Android): not available, plain http only (could not write "))
+            << headless.out.toStdString();
+        EXPECT_TRUE(answerHead(headless.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startsWith("HTTP/1.1 200 "));
+    }
     // A TLS start is just bytes that are not HTTP there, as before the secure lane.
     EXPECT_TRUE(rawExchange(plain.port, "\x16\x03\x01 hello there\r\n\r\n").startsWith("HTTP/1.1 400 "));
     EXPECT_TRUE(answerHead(plain.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startsWith("HTTP/1.1 200 "));
