@@ -7,7 +7,7 @@ what=${1:-test}
 run_pkgs=(
   cmake ninja-build g++ lld pkg-config ccache
   qt6-base-dev qt6-websockets-dev qt6-svg-dev qcoro-qt6-dev
-  nlohmann-json3-dev libqrcodegencpp-dev libgl-dev
+  nlohmann-json3-dev libqrcodegencpp-dev libgl-dev libssl-dev
   qt6-qpa-plugins fonts-jetbrains-mono
 )
 # scripts/package.sh: the Debian package's tools, its manual page, its check.

@@ -15,14 +15,26 @@
 //     connect to its player number. The program starts with the descriptor limit a
 //     desktop session usually gives (soft 1024, default), its hard limit left as it is.
 //
+//   corvane_gate_load lanes [--rounds N] [--frames N] [--program PATH]
+//     the plain lane beside the secure one: the program runs once with --no-secure-lane
+//     and once with it, and each time an http phone joins N times (connect to player
+//     number) and sends N states (send to the stand-in bus's update, by the trace's
+//     stamps); in the run with the secure lane a helper process meanwhile keeps https
+//     phones joining and leaving and junk arriving (a false TLS start, binary noise, a
+//     stalled handshake) side by side. Reports medians and p99s of both runs, and the
+//     difference: what the first-byte look costs an http phone.
+//
 // Linux only (signals, descriptor limits).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QSettings>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +47,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -93,7 +107,7 @@ struct Program {
 
     QString trace() const { return dir.filePath(QStringLiteral("trace.jsonl")); }
 
-    bool start(const QString &path, rlim_t softLimit, bool keyboard)
+    bool start(const QString &path, rlim_t softLimit, bool keyboard, const QStringList &more = {})
     {
         if (keyboard) {
             QSettings settings(dir.filePath(QStringLiteral("Corvane/Corvane Server.conf")), QSettings::IniFormat);
@@ -114,8 +128,10 @@ struct Program {
                 setrlimit(RLIMIT_NOFILE, &limit);
             });
         QObject::connect(&process, &QProcess::readyRead, [this] { out += process.readAll(); });
-        process.start(path, {QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
-                             QStringLiteral("--beacon-to"), QStringLiteral("127.0.0.1:%1").arg(beacon.localPort())});
+        process.start(path, QStringList{QStringLiteral("--headless"), QStringLiteral("--port"), QStringLiteral("0"),
+                                        QStringLiteral("--beacon-to"),
+                                        QStringLiteral("127.0.0.1:%1").arg(beacon.localPort())}
+                                + more);
         const QRegularExpression address(QStringLiteral("Pairing address: \\S+:(\\d+)\n"));
         QRegularExpressionMatch match;
         if (!QTest::qWaitFor([&] { return (match = address.match(QString::fromUtf8(out))).hasMatch(); }, 20000))
@@ -143,18 +159,27 @@ struct RawPhone {
     QTcpSocket socket;
     QByteArray received;
 
-    bool join(quint16 port, int timeoutMs = 10000)
+    bool join(quint16 port, int timeoutMs = 10000, const QHostAddress &from = {})
     {
+        if (!from.isNull())
+            socket.bind(from, 0);
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!socket.waitForConnected(timeoutMs))
             return false;
         socket.write(upgrade);
-        return QTest::qWaitFor(
-            [&] {
-                received += socket.readAll();
-                return received.contains("\"type\":\"player\"");
-            },
-            timeoutMs);
+        // An event loop, not a polling wait: the number is seen the moment it is read.
+        QEventLoop loop;
+        const auto look = [&] {
+            received += socket.readAll();
+            if (received.contains("\"type\":\"player\""))
+                loop.quit();
+        };
+        QObject::connect(&socket, &QTcpSocket::readyRead, &loop, look);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        look();
+        if (!received.contains("\"type\":\"player\""))
+            loop.exec();
+        return received.contains("\"type\":\"player\"");
     }
 };
 
@@ -326,13 +351,203 @@ int runHalfOpen(const QString &path, int sockets, int sources, int phoneCount, r
     return failed == 0 ? 0 : 1;
 }
 
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(p / 100.0 * double(values.size())))];
+}
+
+// The side load of the secure lane, in a process of its own: https phones that join,
+// send a state and leave, one after another, and junk, from `sources` loopback addresses.
+int runChurn(quint16 port, int sources)
+{
+    long https = 0;
+    long junk = 0;
+    int turn = 0;
+    auto from = [&](QAbstractSocket &socket) {
+        socket.bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(20 + turn++ % sources)), 0);
+    };
+    std::function<void()> securePhone = [&] {
+        auto *socket = new QSslSocket;
+        socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        from(*socket);
+        QObject::connect(socket, &QSslSocket::encrypted, socket, [socket] { socket->write(upgrade); });
+        QObject::connect(socket, &QSslSocket::readyRead, socket, [socket] {
+            if (socket->readAll().contains("\"type\""))
+                socket->write(textFrame(R"({"b":true})"));
+            socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QSslSocket::disconnected, socket, [&, socket] {
+            ++https;
+            socket->deleteLater();
+            QTimer::singleShot(5, securePhone);
+        });
+        QObject::connect(socket, &QSslSocket::errorOccurred, socket, [socket] { socket->abort(); });
+        socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    };
+    std::function<void()> noise = [&] {
+        auto *socket = new QTcpSocket;
+        from(*socket);
+        const int kind = int(junk % 3);
+        QObject::connect(socket, &QTcpSocket::connected, socket, [socket, kind] {
+            QByteArray bytes(200, Qt::Uninitialized);
+            for (char &c : bytes)
+                c = char(QRandomGenerator::global()->bounded(256));
+            if (kind == 0)
+                bytes[0] = 0x16; // looks like TLS, is not
+            else if (kind == 1)
+                bytes[0] = 0x01;
+            else
+                bytes = QByteArray("\x16\x03\x01", 3); // a handshake that stalls
+            socket->write(bytes);
+            QTimer::singleShot(kind == 2 ? 300 : 20, socket, [socket] { socket->abort(); });
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
+        ++junk;
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        QTimer::singleShot(10, noise);
+    };
+    securePhone();
+    securePhone();
+    noise();
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, [&] {
+        std::printf("https %ld junk %ld\n", https, junk);
+        std::fflush(stdout);
+    });
+    report.start(1000);
+    return QCoreApplication::exec();
+}
+
+struct LaneFigures {
+    std::vector<double> joins;   // ms, connect to player number
+    std::vector<double> frames;  // ms, send to the bus's update
+};
+
+bool measurePlain(Program &program, int count, LaneFigures &figures)
+{
+    for (int i = 0; i < count; ++i) {
+        RawPhone phone;
+        QElapsedTimer clock;
+        clock.start();
+        // From many addresses: the attempts allowed from one are few.
+        const bool joined = phone.join(program.port, 10000, QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + i % 200)));
+        const qint64 numbered = clock.nsecsElapsed();
+        if (!joined) {
+            std::fprintf(stderr, "join %d: %s\n", i, phone.received.left(200).constData());
+            return false;
+        }
+        figures.joins.push_back(double(numbered) / 1e6);
+        phone.socket.abort();
+        QTest::qWait(20);
+    }
+    RawPhone phone;
+    if (!phone.join(program.port))
+        return false;
+    phone.socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Each state's stick value is its own, so its report is found by it even where the
+    // server folded two states into one read.
+    const auto reportsByStick = [&] {
+        std::map<int, std::int64_t> firstSeen;
+        for (const auto &call : program.calls())
+            if (call.value("call", "") == "vigem_target_x360_update") {
+                const QByteArray report = QByteArray::fromHex(QByteArray::fromStdString(call.value("report", "")));
+                if (report.size() < 6)
+                    continue;
+                const int lx = qint16(quint16(quint8(report[4])) | quint16(quint8(report[5])) << 8);
+                firstSeen.emplace(lx, call.value("t_ns", std::int64_t(0)));
+            }
+        return firstSeen;
+    };
+    std::vector<std::pair<int, std::int64_t>> sent;
+    for (int i = 0; i < count; ++i) {
+        const int units = 1000 + i * 20;
+        sent.emplace_back(units, nowNs());
+        phone.socket.write(textFrame(QByteArray(R"({"lx":)") + QByteArray::number(double(units) / 32767.0, 'g', 9) + "}"));
+        phone.socket.flush();
+        QTest::qWait(5);
+    }
+    std::map<int, std::int64_t> got;
+    const auto arrived = [&] {
+        got = reportsByStick();
+        return std::all_of(sent.begin(), sent.end(), [&](const auto &s) { return got.count(s.first) > 0; });
+    };
+    if (!QTest::qWaitFor(arrived, 10000)) {
+        std::fprintf(stderr, "not every state reached the bus\n");
+        return false;
+    }
+    for (const auto &[units, at] : sent)
+        figures.frames.push_back(double(got[units] - at) / 1e6);
+    return true;
+}
+
+int runLanes(const QString &path, int rounds, int frames)
+{
+    LaneFigures plainOnly;
+    LaneFigures quiet;
+    LaneFigures beside;
+    long https = 0;
+    long junk = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (const int variant : {0, 1, 2}) {
+            const bool secure = variant > 0;
+            const bool side = variant == 2;
+            Program program;
+            if (!program.start(path, 0, false, secure ? QStringList() : QStringList{QStringLiteral("--no-secure-lane")})) {
+                std::fprintf(stderr, "the program did not start:\n%s\n", program.out.constData());
+                return 1;
+            }
+            QProcess churn;
+            QByteArray said;
+            if (side) {
+                QObject::connect(&churn, &QProcess::readyReadStandardOutput, [&] { said += churn.readAllStandardOutput(); });
+                churn.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("churn"), QStringLiteral("--port"), QString::number(program.port)});
+                QTest::qWait(1500); // under way
+            }
+            if (!measurePlain(program, frames, variant == 0 ? plainOnly : variant == 1 ? quiet : beside)) {
+                std::fprintf(stderr, "the http phone did not get through (secure lane %s)\n", secure ? "on" : "off");
+                return 1;
+            }
+            if (side) {
+                const QRegularExpression line(QStringLiteral("https (\\d+) junk (\\d+)\n"));
+                QRegularExpressionMatch found;
+                for (auto it = line.globalMatch(QString::fromUtf8(said)); it.hasNext();)
+                    found = it.next();
+                https += found.captured(1).toLong();
+                junk += found.captured(2).toLong();
+                churn.kill();
+                churn.waitForFinished(5000);
+            }
+            ::kill(pid_t(program.process.processId()), SIGTERM);
+            program.process.waitForFinished(20000);
+        }
+    }
+    const auto show = [](const char *what, const LaneFigures &f) {
+        std::printf("%-44s join median %.3f ms p99 %.3f ms; state to bus median %.3f ms p99 %.3f ms\n", what,
+                    median(f.joins), percentile(f.joins, 99), median(f.frames), percentile(f.frames, 99));
+    };
+    show("http phone, --no-secure-lane:", plainOnly);
+    show("http phone, secure lane on:", quiet);
+    show("http phone, secure lane on, https+junk beside:", beside);
+    std::printf("the first-byte look adds for an http phone: join %+.3f ms, state to bus %+.3f ms (medians); beside "
+                "the side load: %+.3f ms, %+.3f ms, while %ld https phones and %ld junk connections went through\n",
+                median(quiet.joins) - median(plainOnly.joins), median(quiet.frames) - median(plainOnly.frames),
+                median(beside.joins) - median(plainOnly.joins), median(beside.frames) - median(plainOnly.frames), https,
+                junk);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("stop or half-open"));
+    parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("stop, half-open or lanes"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("hold: the server's port"), QStringLiteral("N"));
     const QCommandLineOption program(QStringLiteral("program"), QStringLiteral("the corvane program"),
                                      QStringLiteral("PATH"), QString::fromUtf8(corvane::bench::programPath));
@@ -347,7 +562,9 @@ int main(int argc, char **argv)
     const QCommandLineOption softLimit(QStringLiteral("soft-limit"),
                                        QStringLiteral("half-open: the program's soft descriptor limit at start"),
                                        QStringLiteral("N"), QStringLiteral("1024"));
-    parser.addOptions({program, rounds, sockets, sources, phones, softLimit, port});
+    const QCommandLineOption frames(QStringLiteral("frames"), QStringLiteral("lanes: joins and states per run"),
+                                    QStringLiteral("N"), QStringLiteral("200"));
+    parser.addOptions({program, rounds, sockets, sources, phones, softLimit, port, frames});
     parser.addHelpOption();
     parser.process(app);
     const QString mode = parser.positionalArguments().value(0);
@@ -356,6 +573,11 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("hold")) // started by half-open
         return runHolder(quint16(parser.value(port).toUInt()), parser.value(sockets).toInt(),
                          std::clamp(parser.value(sources).toInt(), 1, 200));
+    if (mode == QLatin1String("churn")) // started by lanes
+        return runChurn(quint16(parser.value(port).toUInt()), 8);
+    if (mode == QLatin1String("lanes"))
+        return runLanes(parser.value(program), std::max(1, parser.value(rounds).toInt()),
+                        std::max(1, parser.value(frames).toInt()));
     if (mode == QLatin1String("half-open"))
         return runHalfOpen(parser.value(program), parser.value(sockets).toInt(),
                            std::clamp(parser.value(sources).toInt(), 1, 200), parser.value(phones).toInt(),

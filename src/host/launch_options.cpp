@@ -21,6 +21,7 @@ void LaunchOptions::applyTo(WsServer::Options &options) const
     options.port = port;
     options.beaconHost = beaconHost;
     options.beaconPort = beaconPort;
+    options.secureLane = secureLane;
     if (headless)
         options.approval = ask ? Approval::ask : Approval::dontAsk;
 }
@@ -29,10 +30,10 @@ QString launchUsage(const char *program)
 {
     const QString name = QString::fromUtf8(program);
     const bool window = name == QStringLiteral("corvane");
-    QString text = window ? QStringLiteral("Usage: %1 [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT]\n"
+    QString text = window ? QStringLiteral("Usage: %1 [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT] [--no-secure-lane]\n"
                                            "  --headless            run the connection server without a window\n"
                                            "  --ask                 with --headless: a new phone waits until you answer y or n\n")
-                          : QStringLiteral("Usage: %1 [--ask] [--new-pairing-key] [--port N] [--beacon-to HOST:PORT]\n"
+                          : QStringLiteral("Usage: %1 [--ask] [--new-pairing-key] [--port N] [--beacon-to HOST:PORT] [--no-secure-lane]\n"
                                            "  --ask                 a new phone waits until you answer y or n\n");
     text += QStringLiteral(
         "                        here (the printed browser address pairs by itself)\n"
@@ -41,6 +42,7 @@ QString launchUsage(const char *program)
         "  --port N              listen for phones on TCP port N (default %2; 0: any free port)\n"
         "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
         "                        instead of the broadcast 255.255.255.255:%3\n"
+        "  --no-secure-lane      serve plain http and ws only: no https page, no certificate\n"
         "  --help                show this text\n"
         "  --version             show the program's version\n");
     return text.arg(name).arg(phonePort).arg(beaconPort);
@@ -58,7 +60,8 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption beacon(QStringLiteral("beacon-to"), QString(), QStringLiteral("HOST:PORT"));
-    parser.addOptions({headless, ask, newKey, help, version, port, beacon});
+    const QCommandLineOption noSecureLane(QStringLiteral("no-secure-lane"));
+    parser.addOptions({headless, ask, newKey, help, version, port, beacon, noSecureLane});
     // The parser goes on past what it does not know, so the known options are read
     // either way.
     const bool understood = parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("corvane")} : arguments);
@@ -68,6 +71,7 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     options.newPairingKey = parser.isSet(newKey);
     options.help = parser.isSet(help);
     options.version = parser.isSet(version);
+    options.secureLane = !parser.isSet(noSecureLane);
     // Only the terminal server refuses what it does not understand. The window ignores
     // it: Qt's own options, a file handed over by the desktop, and a usage text on
     // standard error that a Windows GUI program could not show anyway.

@@ -1,6 +1,7 @@
 #pragma once
 // The program's command line, shared by the window and the headless server:
-//   corvane [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT] | --help | --version
+//   corvane [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT] [--no-secure-lane]
+//           | --help | --version
 #include "ws_server.h"
 
 #include <QHostAddress>
@@ -18,6 +19,7 @@ struct LaunchOptions {
     quint16 port = phonePort;
     QHostAddress beaconHost = QHostAddress::Broadcast;
     quint16 beaconPort = corvane::beaconPort;
+    bool secureLane = true; // --no-secure-lane: plain http and ws only, no certificate
 
     // Copies port and beacon destination into the server's options; without a window,
     // also whether new phones wait (the window keeps that in its settings).

@@ -1,5 +1,6 @@
 #include "headless.h"
 
+#include "secure_lane.h"
 #include "server_platform.h"
 #include "terminal_qr.h"
 
@@ -39,6 +40,14 @@ QCoro::Task<bool> HeadlessRunner::begin()
                                        ? pairingPageAddress(m_server.ip(), m_server.port(), m_server.pairingKey())
                                        : QStringLiteral("http://%1/").arg(address);
     line(QStringLiteral("Browser address: %1").arg(browserAddress));
+    if (m_server.secureLane()) {
+        line(QStringLiteral("Motion aim (Android): %1").arg(secureAddressOf(browserAddress)));
+        line(QStringLiteral("  The phone warns once that the connection is not private (this PC signed its own "
+                            "certificate): tap Advanced, then Proceed."));
+        line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_server.certificateFingerprint()));
+    } else if (const QString why = m_server.secureLaneError(); !why.isEmpty()) {
+        line(QStringLiteral("Motion aim (Android): not available, plain http only (%1)").arg(why));
+    }
     const QStringList others = m_server.allIps().mid(1);
     if (!others.isEmpty())
         line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));

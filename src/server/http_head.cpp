@@ -112,7 +112,7 @@ HeadScanner::State HeadScanner::feed(QByteArrayView more)
     return m_state;
 }
 
-HeadVerdict vetRequestHead(const QByteArray &head, const OwnAddressCheck &isOwnAddress, quint16 boundPort)
+HeadVerdict vetRequestHead(const QByteArray &head, const OwnAddressCheck &isOwnAddress, quint16 boundPort, bool secure)
 {
     const qsizetype end = head.indexOf("\r\n\r\n");
     if (end < 0)
@@ -187,7 +187,7 @@ HeadVerdict vetRequestHead(const QByteArray &head, const OwnAddressCheck &isOwnA
         return refuse(400);
     if (wsVersion != "13")
         return refuse(426);
-    if (origins > 1 || (origins == 1 && origin != "http://" + host))
+    if (origins > 1 || (origins == 1 && origin != (secure ? "https://" : "http://") + host))
         return refuse(403);
     verdict.kind = HeadVerdict::Kind::upgrade;
     verdict.origin = origins == 1;

@@ -59,8 +59,9 @@ struct HeadVerdict {
 //   bound port (400 otherwise: no names, so no DNS rebinding); HTTP/1.1 without Host is 400;
 // - an upgrade must be a GET on / (404 elsewhere) with version 13 (426 for another),
 //   a 16-byte key (400); with an Origin, exactly http:// and its Host (403 otherwise,
-//   "null" included).
-HeadVerdict vetRequestHead(const QByteArray &head, const OwnAddressCheck &isOwnAddress, quint16 boundPort);
+//   "null" included), or https:// and its Host for a head that came over TLS (secure).
+HeadVerdict vetRequestHead(const QByteArray &head, const OwnAddressCheck &isOwnAddress, quint16 boundPort,
+                           bool secure = false);
 
 // The 101 answer to a head judged an upgrade: the handshake's accept value for its
 // key, no subprotocol and no extension.

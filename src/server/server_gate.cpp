@@ -5,6 +5,8 @@
 #include "ws_connection.h"
 
 #include <QNetworkInterface>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -22,10 +24,36 @@ constexpr ws::FrameLimits phoneFrames{64 * 1024, 8};
 // Connections the system may hold for us before we accept them: a burst of connections
 // that send nothing must not leave a phone's connection waiting outside.
 constexpr int listenBacklog = 1024;
+// A TLS connection starts with a handshake record.
+constexpr char tlsHandshakeRecord = 0x16;
+
+// Hands out sockets that can turn to TLS once the first byte says so; until then (and for
+// plain HTTP for good) they pass bytes through as they are.
+// Without a secure lane, plain sockets as ever.
+class LaneListener : public QTcpServer {
+public:
+    LaneListener(const std::optional<QSslConfiguration> &secure, QObject *parent) : QTcpServer(parent), m_secure(secure) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = m_secure ? new QSslSocket(this) : new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        addPendingConnection(socket);
+    }
+
+private:
+    const std::optional<QSslConfiguration> &m_secure;
+};
 } // namespace
 
 struct ServerGate::Unsettled {
+    enum class Lane { undecided, plain, secure };
     QTcpSocket *socket = nullptr;
+    Lane lane = Lane::undecided;
     QString address;
     QHostAddress peer;
     HeadScanner scanner;
@@ -54,7 +82,7 @@ ServerGate::~ServerGate()
 
 bool ServerGate::listen(quint16 port, QString *error)
 {
-    auto *listener = new QTcpServer(this);
+    auto *listener = new LaneListener(m_secure, this);
     listener->setListenBacklogSize(listenBacklog);
     if (!listener->listen(QHostAddress::AnyIPv4, port)) {
         const QString number = QString::number(port);
@@ -79,6 +107,20 @@ void ServerGate::startAccepting()
         return;
     m_accepting = true;
     m_listener->resumeAccepting();
+}
+
+bool ServerGate::tlsAvailable()
+{
+    static const bool available = QSslSocket::supportsSsl();
+    return available;
+}
+
+void ServerGate::setSecureLane(const QSslConfiguration &configuration)
+{
+    if (configuration.localCertificate().isNull() || configuration.privateKey().isNull() || !tlsAvailable())
+        m_secure.reset();
+    else
+        m_secure = configuration;
 }
 
 quint16 ServerGate::port() const
@@ -216,10 +258,36 @@ bool ServerGate::isOwnAddress(const QTcpSocket &socket, const QHostAddress &addr
            || QNetworkInterface::allAddresses().contains(address);
 }
 
+bool ServerGate::chooseLane(Unsettled &entry)
+{
+    char first = 0;
+    if (entry.socket->peek(&first, 1) != 1)
+        return false;
+    auto *tls = qobject_cast<QSslSocket *>(entry.socket);
+    if (first != tlsHandshakeRecord || !tls) {
+        entry.lane = Unsettled::Lane::plain;
+        return true;
+    }
+    if (!m_secure) {
+        dropUnsettled(entry.socket); // no identity to answer with
+        return false;
+    }
+    // The handshake, like the head after it, must be done before the head's time is up;
+    // the connection counts as unsettled all along.
+    entry.lane = Unsettled::Lane::secure;
+    tls->setSslConfiguration(*m_secure);
+    connect(tls, &QSslSocket::errorOccurred, this, [this, tls] { dropUnsettled(tls); });
+    tls->startServerEncryption();
+    return false; // what comes next is read once decrypted
+}
+
 // _handleRequest: every refusal comes before any handshake.
 void ServerGate::readHead(Unsettled &entry)
 {
     QTcpSocket *socket = entry.socket;
+    if (entry.lane == Unsettled::Lane::undecided && !chooseLane(entry))
+        return;
+    const bool secure = entry.lane == Unsettled::Lane::secure;
     switch (entry.scanner.feed(socket->read(entry.scanner.room()))) {
     case HeadScanner::State::incomplete:
         return;
@@ -233,14 +301,14 @@ void ServerGate::readHead(Unsettled &entry)
     const QByteArray head = entry.scanner.head();
     const HeadVerdict verdict =
         vetRequestHead(head, [this, socket](const QHostAddress &address) { return isOwnAddress(*socket, address); },
-                       socket->localPort());
+                       socket->localPort(), secure);
     switch (verdict.kind) {
     case HeadVerdict::Kind::refuse:
         refuse(socket, verdict.status);
         return;
     case HeadVerdict::Kind::request:
         if (m_otherRequest)
-            if (std::optional<QByteArray> response = m_otherRequest(head, verdict.authority)) {
+            if (std::optional<QByteArray> response = m_otherRequest(head, verdict.authority, secure)) {
                 answer(socket, *response);
                 return;
             }
@@ -250,7 +318,7 @@ void ServerGate::readHead(Unsettled &entry)
         break;
     }
     const QHostAddress peer = entry.peer;
-    if (const int status = m_hasRoom({peer, verdict.origin})) {
+    if (const int status = m_hasRoom({peer, verdict.origin, secure})) {
         refuse(socket, status);
         if (status == 503)
             emit refusedForRoom();

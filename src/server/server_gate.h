@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 
 #include <chrono>
@@ -40,12 +41,14 @@ public:
     struct Upgrade {
         QHostAddress peer;
         bool origin = false; // a page in a browser (apps send no Origin)
+        bool secure = false; // it came over TLS
     };
     using RoomCheck = std::function<int(const Upgrade &)>;
     // Asked for a complete, checked head that is not an upgrade: the whole response to
     // send (the browser controller's pages), or nothing for a 400. authority: the
-    // request's Host as checked.
-    using OtherRequest = std::function<std::optional<QByteArray>(const QByteArray &head, const QByteArray &authority)>;
+    // request's Host as checked; secure: the request came over TLS.
+    using OtherRequest =
+        std::function<std::optional<QByteArray>(const QByteArray &head, const QByteArray &authority, bool secure)>;
 
     ServerGate(Timings timings, RoomCheck hasRoom, OtherRequest otherRequest = {}, QObject *parent = nullptr);
     ~ServerGate() override;
@@ -55,6 +58,13 @@ public:
     // in use").
     bool listen(quint16 port, QString *error);
     void startAccepting();
+    // The secure lane: a connection whose first byte opens a TLS handshake (0x16) is
+    // served with TLS under this identity (certificate and key set); everything else as
+    // plain HTTP. Without one (or without a TLS backend) TLS handshakes are dropped.
+    void setSecureLane(const QSslConfiguration &configuration);
+    bool secureLane() const { return m_secure.has_value(); }
+    // Whether this build can serve TLS at all (a TLS backend was found).
+    static bool tlsAvailable();
     // Stops listening and drops every connection still in the gate.
     void close();
     bool listening() const { return m_listener != nullptr; }
@@ -74,6 +84,8 @@ private:
     void onIncoming();
     void onAcceptError();
     void readHead(Unsettled &entry);
+    // Looks at the first byte: false while none came, or when the connection went.
+    bool chooseLane(Unsettled &entry);
     void makeRoomFor(const QString &address);
     void refuse(QTcpSocket *socket, int status);
     // Writes a whole response and closes once the client has read it.
@@ -88,6 +100,7 @@ private:
     OtherRequest m_otherRequest;
     QTcpServer *m_listener = nullptr;
     bool m_accepting = false;
+    std::optional<QSslConfiguration> m_secure;
     // Connections still sending their head, oldest first; found by socket, counted by
     // address, each in constant time (thousands may be held at once).
     std::list<Unsettled> m_unsettled;

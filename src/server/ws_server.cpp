@@ -7,6 +7,7 @@
 #include "mouse_service.h"
 #include "player_roster.h"
 #include "rumble_relay.h"
+#include "secure_lane.h"
 #include "server_gate.h"
 #include "server_platform.h"
 #include "setup_checks.h"
@@ -60,6 +61,7 @@ struct WsServer::Impl {
     AttemptLimiter limiter;
     PhoneApproval approval;
     ServerGate *gate;
+    SecureLane secure;
 
     Phase phase = Phase::stopped;
     bool disposed = false;
@@ -93,13 +95,14 @@ struct WsServer::Impl {
           gate(new ServerGate({options.requestHeadTimeout, options.closeWait, options.acceptPause,
                                options.maxUnsettled, options.maxUnsettledPerAddress},
                               [this](const ServerGate::Upgrade &upgrade) { return roomFor(upgrade); },
-                              [this](const QByteArray &head, const QByteArray &authority) {
+                              [this](const QByteArray &head, const QByteArray &authority, bool secure) {
                                   if (roster.full() && isStatusRequest(head))
                                       emit q->phoneRefused();
                                   return answerPageRequest(
-                                      head, {int(roster.list().size()), maxPlayers, authority});
+                                      head, {int(roster.list().size()), maxPlayers, authority, secure});
                               },
-                              owner))
+                              owner)),
+          secure(options.certificateDir, options.settingsStore)
     {
         vigem.setRumbleHandler([this](const std::shared_ptr<VirtualPad> &pad, const Rumble &r) { padRumbled(pad, r); });
         if (options.systemDir.isEmpty())
@@ -328,6 +331,9 @@ QCoro::Task<> WsServer::start()
     d->packagedRule = !d->options.packagedUinputRule->isEmpty() && QFileInfo::exists(*d->options.packagedUinputRule);
     if (setup.firewall.ruleWasMissing)
         emit changed();
+    if (d->options.secureLane)
+        d->secure.prepare(d->localIps);
+    d->gate->setSecureLane(d->options.secureLane ? d->secure.configuration() : QSslConfiguration());
 
     d->vigem.initialize();
     d->mouse.initialize();
@@ -534,6 +540,15 @@ void WsServer::forgetPhone(const RememberedPhone &phone)
 {
     if (d->trust.forget(phone.kind, phone.id))
         emit changed();
+}
+
+bool WsServer::secureLane() const { return d->gate->secureLane(); }
+
+QString WsServer::certificateFingerprint() const { return d->secure.fingerprint(); }
+
+QString WsServer::secureLaneError() const
+{
+    return d->options.secureLane && !d->gate->secureLane() ? d->secure.error() : QString();
 }
 
 QByteArray WsServer::pairingKey() const { return d->trust.pairingKey(); }

@@ -87,6 +87,11 @@ struct WsServerOptions {
     // the descriptors the process may open).
     int maxUnsettled = 0;
     int maxUnsettledPerAddress = 0;
+    // The secure lane: https:// and wss:// on the same port, told apart by the first byte.
+    bool secureLane = true;
+    // Where this PC's TLS certificate is kept: unset, beside the settings of
+    // settingsStore (without a store, for this run only); empty, for this run only.
+    std::optional<QString> certificateDir;
 };
 
 // The connection server: accepts phones on a WebSocket endpoint, numbers them 1–4 and
@@ -152,6 +157,15 @@ public:
     // it makes codes shown before stop pairing.
     QByteArray pairingKey() const;
     void renewPairingKey();
+
+    // The secure lane (https:// and wss:// on the same port): whether it serves, and the
+    // SHA-256 fingerprint of this PC's certificate ("AB:CD:…"), which a phone's
+    // certificate warning shows.
+    bool secureLane() const;
+    QString certificateFingerprint() const;
+    // Why the secure lane does not serve although it was wanted (no TLS backend, the
+    // certificate could not be made or kept); empty otherwise.
+    QString secureLaneError() const;
 
 signals:
     void changed();

@@ -126,11 +126,11 @@ std::optional<Request> parseHead(const QByteArray &head)
 // (CSP Level 3); older Safari does not match ws: by 'self', so that exact origin is
 // named as well. The authority comes from the gate, which checked it and wrote it anew:
 // nothing of the request's own text reaches the policy.
-QByteArray contentSecurityPolicy(const QByteArray &authority)
+QByteArray contentSecurityPolicy(const QByteArray &authority, bool secure)
 {
     QByteArray connect = "'self'";
     if (!authority.isEmpty())
-        connect += " ws://" + authority;
+        connect += (secure ? " wss://" : " ws://") + authority;
     return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; media-src 'self'; connect-src " + connect
            + "; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 }
@@ -244,7 +244,7 @@ std::optional<QByteArray> answerPageRequest(const QByteArray &requestHead, const
         if (entry.body.isEmpty())
             return std::nullopt;
         const QList<QByteArray> caching{"Cache-Control: no-cache", "ETag: " + entry.etag, "Accept-Ranges: bytes"};
-        const QByteArray csp = "Content-Security-Policy: " + contentSecurityPolicy(context.authority);
+        const QByteArray csp = "Content-Security-Policy: " + contentSecurityPolicy(context.authority, context.secure);
         if (request->ifNoneMatch.contains(entry.etag) || request->ifNoneMatch.contains("*"))
             return response("304 Not Modified", caching + common + QList<QByteArray>{csp}, {}, false);
         const QByteArray type = QByteArray("Content-Type: ") + file.type;

@@ -14,6 +14,7 @@ struct PageRequestContext {
     int players = 0;
     int maxPlayers = 0;
     QByteArray authority;
+    bool secure = false; // asked over TLS: the page's socket is wss://
 };
 
 // The whole HTTP response (head and, for GET, body) for a plain GET or HEAD of one of

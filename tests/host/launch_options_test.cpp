@@ -65,7 +65,7 @@ TEST(LaunchOptionsTest, UsageNamesTheProgram)
     const QString window = launchUsage("corvane");
     EXPECT_TRUE(window.startsWith("Usage: corvane [--headless [--ask] [--new-pairing-key]] [--port N]")) << window.toStdString();
     const QString headless = launchUsage("corvane-headless");
-    EXPECT_TRUE(headless.startsWith("Usage: corvane-headless [--ask] [--new-pairing-key] [--port N] [--beacon-to HOST:PORT]\n"))
+    EXPECT_TRUE(headless.startsWith("Usage: corvane-headless [--ask] [--new-pairing-key] [--port N] [--beacon-to HOST:PORT] [--no-secure-lane]\n"))
         << headless.toStdString();
     EXPECT_FALSE(headless.contains("--headless ")) << headless.toStdString();
     for (const QString &text : {window, headless})

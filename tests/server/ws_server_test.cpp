@@ -29,7 +29,7 @@ TEST_F(WsServerTest, RefusesWhatIsNotAnUpgradeWith400AndKeepsPlayers)
     } cases[] = {
         {"plain GET of an unknown path", "GET /nothing-here HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
         {"POST with upgrade headers", "POST / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n"},
-        {"not HTTP", "\x16\x03\x01 hello there\r\n\r\n"},
+        {"not HTTP", "\x05\x01 hello there\r\n\r\n"}, // (0x16 first opens the secure lane)
         {"head over 8 KiB", "GET / HTTP/1.1\r\nX-Filler: " + QByteArray(9000, 'a') + "\r\n\r\n"},
         {"endless head without end", "GET / HTTP/1.1\r\nX-Filler: " + QByteArray(20000, 'b')},
     };

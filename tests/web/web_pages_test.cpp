@@ -105,6 +105,9 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
         {"/arrange.js", "text/javascript; charset=utf-8", "//"},
         {"/editor.js", "text/javascript; charset=utf-8", "//"},
         {"/menu.js", "text/javascript; charset=utf-8", "//"},
+        {"/motion.js", "text/javascript; charset=utf-8", "//"},
+        {"/motion_panel.js", "text/javascript; charset=utf-8", "//"},
+        {"/motion.css", "text/css; charset=utf-8", "/*"},
         {"/icon.png", "image/png", "\x89PNG"},
         {"/awake.mp4", "video/mp4", ""}, // its box type follows the box's length: below
         {"/awake.webm", "video/webm", "\x1a\x45\xdf\xa3"},
@@ -128,13 +131,14 @@ TEST(WebPages, ServesEachFileOfTheTableWithItsTypeLengthAndSafetyHeaders)
         EXPECT_TRUE(csp.contains("style-src 'self'"));
         EXPECT_TRUE(csp.contains("media-src 'self'"));
         EXPECT_TRUE(csp.contains("connect-src 'self' ws://192.168.1.20:7777;"));
-        if (QByteArray(file.type).startsWith("text/"))
+        // Motion aim's files load when its panel is first opened, not with the page.
+        if (QByteArray(file.type).startsWith("text/") && !QByteArray(file.path).startsWith("/motion"))
             pageBytes += a.body.size();
     }
     EXPECT_EQ(get("/awake.mp4").body.mid(4, 4), "ftyp");
     // The page must load quickly over a phone's Wi-Fi: 160 KB (the pad, its settings and
     // layout editor, and its own SHA-256 for the pairing proofs) is well under 0.2 s at
-    // the slowest Wi-Fi rates a phone still plays on.
+    // the slowest Wi-Fi rates a phone still plays on (what it loads at the start).
     EXPECT_LT(pageBytes, 160 * 1024);
 }
 

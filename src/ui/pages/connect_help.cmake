@@ -19,6 +19,7 @@ target_sources(corvane_ui_pages PRIVATE
   ${_dir}/connect/retire_widget.cpp ${_dir}/connect/retire_widget.h
   ${_dir}/connect/qr_tile.cpp ${_dir}/connect/qr_tile.h
   ${_dir}/connect/browser_play.cpp ${_dir}/connect/browser_play.h
+  ${_dir}/connect/motion_pairing.cpp ${_dir}/connect/motion_pairing.h
   ${_dir}/connect/pairing_cards.cpp ${_dir}/connect/pairing_cards.h
   ${_dir}/connect/waiting_phones.cpp ${_dir}/connect/waiting_phones.h
   ${_dir}/connect/approval_settings.cpp ${_dir}/connect/approval_settings.h

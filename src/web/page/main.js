@@ -87,9 +87,17 @@ const pad = new Pad($('pad'), {
   feel: (side) => settings.feel(side),
   onChange(state, how) {
     if (how.pressed) buzz();
-    outbox.padChanged(state, how);
+    outbox.padChanged(motion ? motion.merge(state) : state, how);
   },
 });
+
+// Motion aim, loaded when its panel is first opened: { merge(state), stop(), pause(), held() }.
+let motion = null;
+$('motion-open').addEventListener('click', async () => {
+  const { startMotion } = await import('./motion_panel.js');
+  motion = startMotion({ pad, outbox, connection, store, opener: $('motion-open'), panel: $('motion-panel') });
+}, { once: true });
+const motionHeld = () => motion?.held();
 
 const touchpad = new TouchPad({
   send: (delta) => connection.send(encodeMouse(delta)),
@@ -164,7 +172,10 @@ const routing = new Routing({
   blocked: () => portrait.matches || !connection.online || menu.isOpen || editor.open,
 });
 routing.attach(document);
-const letGo = () => routing.letGo();
+const letGo = () => {
+  motion?.stop();
+  routing.letGo();
+};
 
 // Keyboard users switch with Enter or Space (a click with no pointer behind it).
 for (const [which, tab] of Object.entries(modeTabs)) {
@@ -307,6 +318,7 @@ for (const type of ['click', 'touchend']) document.addEventListener(type, () => 
 
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') letGo();
+  motionHeld();
   awake.want(connection.online);
 });
 window.addEventListener('pagehide', letGo);
@@ -317,7 +329,10 @@ document.addEventListener('contextmenu', (event) => event.preventDefault());
 // fingers, so everything is let go and the fingers down are forgotten.
 const moved = geometryWatch(() => `${window.innerWidth}x${window.innerHeight}`, () => portrait.matches);
 function geometryChanged() {
-  if (moved()) letGo();
+  if (moved()) {
+    motion?.pause();
+    letGo();
+  }
   editor.refresh();
 }
 window.addEventListener('resize', geometryChanged);
@@ -348,6 +363,7 @@ connection.onChange = (c) => {
   if (!c.online && routing.holding) letGo();
   if (!c.online) rumbleFeedback.stop(); // nobody would tell us to stop
   status.update(c);
+  motionHeld();
   if (!c.online) showLink($('link'), null);
   awake.want(c.online);
 };

@@ -9,9 +9,10 @@ function inside(element, point) {
   return point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom;
 }
 
-// Controls the browser keeps for itself: the speed slider, the menu and its panel.
+// Controls the browser keeps for itself: the speed slider, the menu and its panel, and
+// the motion aim panel.
 export function pageTakes(target) {
-  return !(target && target.closest && target.closest('.speed, #menu-open, .menu, .editor'));
+  return !(target && target.closest && target.closest('.speed, #menu-open, .menu, .editor, #motion-open, .motion-panel'));
 }
 
 export class Routing {

@@ -5,8 +5,10 @@
 #include "desk_card.h"
 #include "desk_label.h"
 #include "metrics.h"
+#include "motion_pairing.h"
 #include "pairing_renew.h"
 #include "qr_tile.h"
+#include "secure_lane.h"
 #include "type_scale.h"
 #include "ws_server.h"
 
@@ -57,10 +59,14 @@ BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
     col->addSpacing(addressGap);
     m_renew = new PairingRenew(m_server);
     col->addWidget(m_renew);
+    col->addSpacing(addressGap);
+    m_motion = new MotionPairing(m_server);
+    col->addWidget(m_motion);
     col->addStretch(1);
     section->addWidget(new DeskCard(new PairPanel(m_qrTile, details), metrics::cardInset));
 
     connect(&m_server, &WsServer::changed, this, &BrowserPlaySection::refresh);
+    connect(m_motion, &MotionPairing::toggled, this, &BrowserPlaySection::refresh);
     refresh();
 }
 
@@ -72,9 +78,12 @@ void BrowserPlaySection::refresh()
     const QString address = !shown ? QString()
                             : pairs ? pairingPageAddress(m_server.ip(), m_server.port(), m_server.pairingKey())
                                     : browserAddress(m_server.ip(), m_server.port());
-    m_qrTile->setText(address);
-    m_address->setText(address);
+    // Motion aim wants the same page on the secure lane.
+    const QString opened = shown && m_motion->secureWanted() ? secureAddressOf(address) : address;
+    m_qrTile->setText(opened);
+    m_address->setText(opened);
     m_renew->setVisible(pairs);
+    m_motion->refresh(shown);
 }
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 namespace corvane {
 
 class AddressBox;
+class MotionPairing;
 class PairingRenew;
 class QrTile;
 class WsServer;
@@ -27,12 +28,14 @@ public:
     void refresh();
     QrTile *qrTile() const { return m_qrTile; }
     AddressBox *addressBox() const { return m_address; }
+    MotionPairing *motionPairing() const { return m_motion; }
 
 private:
     WsServer &m_server;
     QrTile *m_qrTile = nullptr;
     AddressBox *m_address = nullptr;
     PairingRenew *m_renew = nullptr;
+    MotionPairing *m_motion = nullptr;
 };
 
 } // namespace corvane

@@ -1,0 +1,45 @@
+#pragma once
+// What the secure lane serves with: this PC's certificate for its addresses, kept beside
+// the settings, and the TLS settings the gate hands to each TLS connection.
+#include "own_certificate.h"
+
+#include <QSettings>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+// The same page on the secure lane: https:// for http:// (the pairing key stays).
+QString secureAddressOf(const QString &plainAddress);
+// The fingerprint's first characters, enough to tell this PC's certificate from another's.
+QString fingerprintStart(const QString &fingerprint);
+
+class SecureLane {
+public:
+    // folder: where the certificate is kept; unset: beside the settings of the store (or,
+    // without a store, for this run only); empty: for this run only.
+    SecureLane(std::optional<QString> folder, const std::function<std::unique_ptr<QSettings>()> &store);
+
+    // At each start, with the PC's addresses: the kept certificate, or a new one when
+    // they are not all in it or its end is near. False (and error()) when none could be
+    // had: the plain lane still serves.
+    bool prepare(const QStringList &addresses);
+    bool ready() const { return m_identity.has_value(); }
+    QSslConfiguration configuration() const;
+    // "AB:CD:…" (SHA-256 of the certificate), empty while there is none.
+    QString fingerprint() const;
+    QString error() const { return m_error; }
+    QString folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+    std::optional<TlsIdentity> m_identity;
+    QString m_error;
+};
+
+} // namespace corvane

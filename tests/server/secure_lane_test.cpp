@@ -1,0 +1,321 @@
+// The secure lane: TLS on the phones' own port, told apart from plain HTTP by the first
+// byte, under the same gate rules (with https:// as the page's own origin), and the
+// certificate it serves with.
+#include "headless_program.h"
+#include "own_certificate.h"
+#include "raw_client.h"
+#include "server_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSslCertificateExtension>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QWebSocket>
+
+#include <sys/stat.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+// A client that accepts any certificate, as a browser does once the user clicked
+// through its warning.
+void acceptAnyCertificate(QSslSocket &socket)
+{
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+}
+
+bool connectTls(QSslSocket &socket, quint16 port)
+{
+    acceptAnyCertificate(socket);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    return QTest::qWaitFor([&] { return socket.isEncrypted(); }, 5000);
+}
+
+// What the server answered up to the end of its head, over TLS.
+QByteArray tlsAnswerHead(quint16 port, const QByteArray &request)
+{
+    QSslSocket socket;
+    if (!connectTls(socket, port))
+        return "no TLS: " + socket.errorString().toUtf8();
+    socket.write(request);
+    QByteArray answer;
+    (void)QTest::qWaitFor([&] { return (answer += socket.readAll()).contains("\r\n\r\n"); }, 3000);
+    socket.abort();
+    return answer;
+}
+
+// A phone's browser on the secure lane: wss://, the certificate accepted.
+struct SecurePhone {
+    QWebSocket socket;
+    QStringList received;
+    bool open(quint16 port)
+    {
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.setSslConfiguration(config);
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &m) { received << m; });
+        QNetworkRequest request(QUrl(QStringLiteral("wss://127.0.0.1:%1/").arg(port)));
+        request.setRawHeader("Origin", QByteArray("https://127.0.0.1:") + QByteArray::number(port));
+        socket.open(request);
+        return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
+    }
+};
+
+using SecureLaneTest = MappedServerFixture;
+
+} // namespace
+
+TEST_F(SecureLaneTest, TheGateHoldsItsRulesOverTlsWithHttpsAsThePagesOrigin)
+{
+    startServer();
+    ASSERT_TRUE(server->secureLane());
+    const QByteArray port = QByteArray::number(server->port());
+    const QByteArray own = "127.0.0.1:" + port;
+    const QByteArray lines = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const struct {
+        const char *what;
+        QByteArray request;
+        QByteArray status;
+    } cases[] = {
+        {"app: no Origin", upgradeWith(own), "101"},
+        {"own page", upgradeWith(own, "https://" + own), "101"},
+        {"localhost page", upgradeWith("localhost:" + port, "https://localhost:" + port), "101"},
+        {"Host without port", upgradeWith("127.0.0.1", "https://127.0.0.1"), "101"},
+        {"plain page's origin over TLS", upgradeWith(own, "http://" + own), "403"},
+        {"another site", upgradeWith(own, "https://evil.example"), "403"},
+        {"Origin null", upgradeWith(own, "null"), "403"},
+        {"other port", upgradeWith(own, "https://127.0.0.1:1"), "403"},
+        {"two Origins", upgradeWith(own, "https://" + own).replace("Origin:", "Origin: x\r\nOrigin:"), "403"},
+        {"rebound name", upgradeWith("evil.example:" + port, "https://evil.example:" + port), "400"},
+        {"not this PC's address", upgradeWith("203.0.113.9:" + port), "400"},
+        {"no Host", "GET / HTTP/1.1\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "400"},
+        {"other path", "GET /ws HTTP/1.1\r\nHost: " + own + "\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "404"},
+        {"version 8", "GET / HTTP/1.1\r\nHost: " + own + "\r\n" + lines + "Sec-WebSocket-Version: 8\r\n\r\n", "426"},
+        {"page, rebound name", "GET / HTTP/1.1\r\nHost: evil.example:" + port + "\r\n\r\n", "400"},
+        {"page", "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n", "200"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray answer = tlsAnswerHead(server->port(), c.request);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + c.status + ' ')) << c.what << ": " << answer.left(40).toStdString();
+        if (c.status == "200") {
+            EXPECT_TRUE(answer.contains("connect-src 'self' wss://" + own + ";")) << c.what;
+        }
+    }
+    // Side by side on the same port: the plain lane keeps its own origin.
+    EXPECT_TRUE(answerHead(server->port(), upgradeWith(own, "http://" + own)).startsWith("HTTP/1.1 101 "));
+    EXPECT_TRUE(answerHead(server->port(), upgradeWith(own, "https://" + own)).startsWith("HTTP/1.1 403 "));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+}
+
+TEST_F(SecureLaneTest, APhoneOnTheSecureLanePlaysBesideAPlainOne)
+{
+    startServer();
+    SecurePhone secure;
+    ASSERT_TRUE(secure.open(server->port())) << secure.socket.errorString().toStdString();
+    auto plain = connectPhone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !secure.received.isEmpty(); }, 5000)); // its number
+    secure.socket.sendTextMessage(QStringLiteral(R"({"a":true,"rx":0.5})"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 5000));
+    EXPECT_DOUBLE_EQ(server->lastState().rx, 0.5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !trace.calls("vigem_target_x360_update").empty(); }, 5000));
+}
+
+// A TLS start that goes no further is one more unsettled connection: it is dropped at the
+// head's time limit, and a crowd of them makes room for a phone like any other.
+TEST_F(SecureLaneTest, StalledAndBrokenHandshakesAreDroppedAndMakeRoom)
+{
+    WsServer::Options o = options();
+    o.requestHeadTimeout = std::chrono::milliseconds(1500);
+    o.maxUnsettled = 4;
+    o.maxUnsettledPerAddress = 4;
+    startServer(o);
+    std::vector<std::unique_ptr<QTcpSocket>> stalled;
+    for (int i = 0; i < 6; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        ASSERT_TRUE(sendRaw(*socket, server->port(), QByteArray("\x16\x03\x01", 3)));
+        stalled.push_back(std::move(socket));
+    }
+    // Not a handshake after all: the TLS engine refuses it and the connection goes.
+    const QByteArray junk = rawExchange(server->port(), QByteArray("\x16junk junk junk\r\n\r\n"));
+    EXPECT_FALSE(junk.startsWith("HTTP/")) << junk.toStdString();
+    SecurePhone phone;
+    ASSERT_TRUE(phone.open(server->port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 5000));
+    // The two oldest made room at once; the rest go at the time limit.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(stalled.begin(), stalled.end(), [](const auto &s) {
+                return s->state() == QAbstractSocket::UnconnectedState;
+            });
+        },
+        5000));
+    EXPECT_EQ(phone.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// The program as a user runs it: it prints the secure address and the whole fingerprint,
+// serves that very certificate, keeps it beside the settings for the next start, and
+// with --no-secure-lane serves plain http only.
+TEST(SecureLaneProgram, PrintsTheFingerprintItServesAndKeepsItBesideTheSettings)
+{
+    QString printed;
+    QTemporaryDir config;
+    const auto startIn = [&](HeadlessProgram &headless, const QStringList &extra) {
+        QProcessEnvironment env = headless.environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        return headless.start(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extra, env)
+               && headless.waitReady();
+    };
+    const QRegularExpression fingerprintLine(QStringLiteral("certificate \\(SHA-256\\): ([0-9A-F:]{95})\n"));
+    for (int start = 0; start < 2; ++start) {
+        HeadlessProgram headless;
+        ASSERT_TRUE(startIn(headless, {})) << headless.out.toStdString();
+        const QString out = QString::fromUtf8(headless.out);
+        EXPECT_TRUE(out.contains(QStringLiteral("Motion aim (Android): https://"))) << out.toStdString();
+        const QRegularExpressionMatch found = fingerprintLine.match(out);
+        ASSERT_TRUE(found.hasMatch()) << out.toStdString();
+        if (start == 0)
+            printed = found.captured(1);
+        else
+            EXPECT_EQ(found.captured(1), printed); // kept, not made anew
+        QSslSocket socket;
+        ASSERT_TRUE(connectTls(socket, headless.port));
+        EXPECT_EQ(own_certificate::fingerprint(socket.peerCertificate()), printed);
+        struct stat info {};
+        const QByteArray path = (config.path() + QStringLiteral("/Corvane/") + own_certificate::fileName).toLocal8Bit();
+        ASSERT_EQ(::stat(path.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    HeadlessProgram plain;
+    ASSERT_TRUE(startIn(plain, {QStringLiteral("--no-secure-lane")}));
+    EXPECT_FALSE(plain.out.contains("Motion aim")) << plain.out.toStdString();
+    {
+        // A certificate that cannot be kept: said once, and plain http still serves.
+        QTemporaryDir broken;
+        ASSERT_TRUE(QDir(broken.path()).mkpath(QStringLiteral("Corvane/") + own_certificate::fileName));
+        HeadlessProgram headless;
+        QProcessEnvironment env = headless.environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), broken.path());
+        ASSERT_TRUE(headless.start({QStringLiteral("--port"), QStringLiteral("0")}, env) && headless.waitReady());
+        EXPECT_TRUE(headless.out.contains("Motion aim (Android): not available, plain http only (could not write "))
+            << headless.out.toStdString();
+        EXPECT_TRUE(answerHead(headless.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startsWith("HTTP/1.1 200 "));
+    }
+    // A TLS start is just bytes that are not HTTP there, as before the secure lane.
+    EXPECT_TRUE(rawExchange(plain.port, "\x16\x03\x01 hello there\r\n\r\n").startsWith("HTTP/1.1 400 "));
+    EXPECT_TRUE(answerHead(plain.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").startsWith("HTTP/1.1 200 "));
+}
+
+// ---- This PC's certificate
+
+namespace {
+
+const std::vector<QHostAddress> homeAddresses{QHostAddress(QStringLiteral("192.168.1.20")),
+                                              QHostAddress(QStringLiteral("10.0.0.5"))};
+const QDateTime firstStart = QDateTime(QDate(2027, 1, 4), QTime(12, 0), Qt::UTC);
+
+QSslCertificateExtension extensionNamed(const QSslCertificate &certificate, const QString &name)
+{
+    for (const QSslCertificateExtension &e : certificate.extensions())
+        if (e.name() == name)
+            return e;
+    return {};
+}
+
+} // namespace
+
+TEST(OwnCertificate, NamesThePcsAddressesForAServerOnlyAndForAYear)
+{
+    QTemporaryDir folder;
+    bool renewed = false;
+    QString error;
+    const auto made = own_certificate::ensure(folder.path(), homeAddresses, firstStart, &error, &renewed);
+    ASSERT_TRUE(made) << error.toStdString();
+    EXPECT_TRUE(renewed);
+    const QSslCertificate &c = made->certificate;
+    QStringList ips = c.subjectAlternativeNames().values(QSsl::IpAddressEntry);
+    ips.sort();
+    EXPECT_EQ(ips, QStringList({QStringLiteral("10.0.0.5"), QStringLiteral("127.0.0.1"), QStringLiteral("192.168.1.20")}));
+    EXPECT_EQ(c.subjectAlternativeNames().values(QSsl::DnsEntry), QStringList{QStringLiteral("localhost")});
+    EXPECT_LE(c.effectiveDate(), firstStart);
+    EXPECT_GE(c.effectiveDate(), firstStart.addSecs(-3600));
+    EXPECT_EQ(c.expiryDate(), firstStart.addDays(365));
+    // Its own issuer (not a CA: OpenSSL's isSelfSigned also wants keyCertSign).
+    EXPECT_EQ(c.issuerDisplayName(), c.subjectDisplayName());
+    EXPECT_TRUE(c.subjectDisplayName().startsWith(QStringLiteral("Corvane Server on ")));
+    EXPECT_EQ(made->key.algorithm(), QSsl::Ec);
+    EXPECT_EQ(made->key.length(), 256);
+
+    const QSslCertificateExtension keyUsage = extensionNamed(c, QStringLiteral("keyUsage"));
+    EXPECT_TRUE(keyUsage.isCritical());
+    EXPECT_EQ(keyUsage.value().toStringList(), QStringList{QStringLiteral("Digital Signature")});
+    EXPECT_EQ(extensionNamed(c, QStringLiteral("extendedKeyUsage")).value().toStringList(),
+              QStringList{QStringLiteral("TLS Web Server Authentication")});
+    EXPECT_EQ(extensionNamed(c, QStringLiteral("basicConstraints")).value().toMap().value(QStringLiteral("ca")),
+              QVariant(false));
+
+    EXPECT_EQ(own_certificate::fingerprint(c).size(), 32 * 3 - 1);
+    EXPECT_EQ(own_certificate::fingerprint(c),
+              QString::fromLatin1(c.digest(QCryptographicHash::Sha256).toHex(':').toUpper()));
+
+    // Readable by the user only: the key is in it.
+    struct stat info {};
+    const QByteArray path = QDir(folder.path()).filePath(own_certificate::fileName).toLocal8Bit();
+    ASSERT_EQ(::stat(path.constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(OwnCertificate, IsKeptUntilTheAddressesMoveOrItsEndIsNear)
+{
+    QTemporaryDir folder;
+    const auto first = own_certificate::ensure(folder.path(), homeAddresses, firstStart, nullptr);
+    ASSERT_TRUE(first);
+    const QString path = QDir(folder.path()).filePath(own_certificate::fileName);
+    const struct {
+        const char *what;
+        std::vector<QHostAddress> addresses;
+        QDateTime now;
+        bool renewed;
+    } cases[] = {
+        {"next day, same addresses", homeAddresses, firstStart.addDays(1), false},
+        {"one address gone", {homeAddresses[0]}, firstStart.addDays(1), false},
+        {"a new address", {QHostAddress(QStringLiteral("192.168.7.3"))}, firstStart.addDays(1), true},
+        {"31 days before its end", homeAddresses, firstStart.addDays(334), false},
+        {"29 days before its end", homeAddresses, firstStart.addDays(336), true},
+        {"a clock set before it began", homeAddresses, firstStart.addDays(-2), true},
+    };
+    for (const auto &c : cases) {
+        // Each case starts from the first certificate.
+        QFile::remove(path);
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(first->key.toPem() + first->certificate.toPem());
+        }
+        bool renewed = false;
+        const auto now = own_certificate::ensure(folder.path(), c.addresses, c.now, nullptr, &renewed);
+        ASSERT_TRUE(now) << c.what;
+        EXPECT_EQ(renewed, c.renewed) << c.what;
+        EXPECT_EQ(now->certificate == first->certificate, !c.renewed) << c.what;
+        if (c.renewed) {
+            EXPECT_TRUE(own_certificate::stillGood(now->certificate, c.addresses, c.now)) << c.what;
+            // The new one is what the next start finds.
+            bool again = true;
+            const auto next = own_certificate::ensure(folder.path(), c.addresses, c.now, nullptr, &again);
+            EXPECT_FALSE(again) << c.what;
+            EXPECT_EQ(next->certificate, now->certificate) << c.what;
+        }
+    }
+    // A damaged file is replaced, not fatal.
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("-----BEGIN CERTIFICATE-----\nbroken\n");
+    }
+    bool renewed = false;
+    EXPECT_TRUE(own_certificate::ensure(folder.path(), homeAddresses, firstStart, nullptr, &renewed));
+    EXPECT_TRUE(renewed);
+}
