@@ -7,7 +7,8 @@
 // A browser phone is known by a fingerprint of the device key its page keeps (the key
 // itself is never stored, nor sent: the fingerprint is the secret its page proves it
 // holds, see phone_proof.h), an app phone by its address. The file is kept readable by
-// its owner only.
+// its owner only. When the list is full, the oldest phone of the address that holds most
+// gives way.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>
