@@ -113,6 +113,10 @@ void HeadlessRunner::report()
 }
 
 namespace {
+// An answer this soon after the question changed under it was meant for the phone asked
+// about before: strangers from other addresses can push that phone out at any moment.
+constexpr qint64 answerAgainWithinMs = 1000;
+
 QString describe(const WaitingPhone &phone)
 {
     return QStringLiteral("the phone at %1 (%2)")
@@ -129,6 +133,7 @@ void HeadlessRunner::askNext()
             return; // still waiting for the answer
         line(QStringLiteral("No longer waiting: %1.").arg(describe(*m_asked)));
         m_asked.reset();
+        m_askedInstead.start();
     }
     if (waiting.empty())
         return;
@@ -152,7 +157,13 @@ void HeadlessRunner::answer(const QByteArray &text)
         line(QStringLiteral("Please answer y or n."));
         return;
     }
+    if (m_askedInstead.isValid() && m_askedInstead.elapsed() < answerAgainWithinMs) {
+        line(QStringLiteral("The phone asked about left just now; this question is about %1: please answer again.")
+                 .arg(describe(*m_asked)));
+        return;
+    }
     const WaitingPhone phone = *std::exchange(m_asked, std::nullopt);
+    m_askedInstead.invalidate();
     // Answered: told here first, then whatever follows (the player joining, the next
     // question) as the server reports it.
     line(yes ? QStringLiteral("Allowed: %1 is remembered and joins.").arg(describe(phone))

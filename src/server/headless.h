@@ -2,6 +2,7 @@
 
 #include "ws_server.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QCoro/QCoroTask>
 
@@ -51,6 +52,8 @@ private:
     };
     std::map<const ConnectedPlayer *, Seen> m_seen;
     std::optional<WaitingPhone> m_asked; // the phone the last question was about
+    // Since the phone asked about left unanswered and another was asked about instead.
+    QElapsedTimer m_askedInstead;
 };
 
 } // namespace corvane

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 
 namespace corvane {
@@ -58,6 +59,20 @@ std::vector<RememberedPhone> parseRemembered(const QString &text)
     if (phones.size() > maxRemembered)
         phones.erase(phones.begin(), phones.end() - maxRemembered);
     return phones;
+}
+
+// The phone that gives way when the list is full: the oldest from the address that
+// holds most (of those, the one whose phone came first). Whoever has the pairing key
+// can be remembered under any number of device keys; this way a flood from a few
+// addresses pushes out its own, not the phones the owner allowed from elsewhere.
+std::vector<RememberedPhone>::iterator oldestOfBusiestAddress(std::vector<RememberedPhone> &phones)
+{
+    std::map<QString, int> counts;
+    int most = 0;
+    for (const RememberedPhone &phone : phones)
+        most = std::max(most, ++counts[phone.address]);
+    return std::find_if(phones.begin(), phones.end(),
+                        [&](const RememberedPhone &phone) { return counts[phone.address] == most; });
 }
 } // namespace
 
@@ -192,7 +207,7 @@ void PhoneTrust::remember(PhoneKind kind, const QString &id, const QString &addr
     } else {
         m_remembered.push_back({kind, id, address, QDateTime::currentDateTimeUtc()});
         if (m_remembered.size() > maxRemembered)
-            m_remembered.erase(m_remembered.begin());
+            m_remembered.erase(oldestOfBusiestAddress(m_remembered));
     }
     save();
 }

@@ -6,8 +6,10 @@
 //   "remembered_phones_v1"  JSON array of the phones allowed, oldest first
 // A browser phone is known by a fingerprint of the device key its page keeps (the key
 // itself is never stored, nor sent: the fingerprint is the secret its page proves it
-// holds, see phone_proof.h), an app phone by its address. The file is kept readable by
-// its owner only.
+// holds, see phone_proof.h; it crosses the network once, from a phone allowed by hand
+// rather than by the QR code), an app phone by its address. The file is kept readable by
+// its owner only. When the list is full, the oldest phone of the address that holds most
+// gives way.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDateTime>

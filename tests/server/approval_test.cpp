@@ -603,3 +603,29 @@ TEST_F(ApprovalTest, TheSettingAndTheKeyAreKeptAndTurningItOffLetsWaitingPhonesI
     EXPECT_FALSE(server->askBeforeJoining());
     EXPECT_EQ(server->pairingKey(), key);
 }
+
+// Whoever has the pairing key can be remembered under as many device keys as it likes:
+// when the list is full it is that address's own oldest that goes, not the phones the
+// owner allowed from elsewhere.
+TEST(PhoneTrust, ManyPhonesFromOneAddressPushOutTheirOwnOnly)
+{
+    PhoneTrust trust;
+    trust.remember(PhoneKind::browser, deviceFingerprint(deviceA), QStringLiteral("192.168.1.20"));
+    trust.remember(PhoneKind::app, QStringLiteral("192.168.1.21"), QStringLiteral("192.168.1.21"));
+    std::vector<QString> flood;
+    for (int i = 0; i < 100; ++i) {
+        flood.push_back(deviceFingerprint("flood" + QByteArray::number(i)));
+        trust.remember(PhoneKind::browser, flood.back(), QStringLiteral("192.168.1.66"));
+    }
+    EXPECT_TRUE(trust.knows(PhoneKind::browser, deviceFingerprint(deviceA)));
+    EXPECT_TRUE(trust.knows(PhoneKind::app, QStringLiteral("192.168.1.21")));
+    EXPECT_TRUE(trust.knows(PhoneKind::browser, flood.back()));
+    EXPECT_FALSE(trust.knows(PhoneKind::browser, flood.front()));
+    EXPECT_EQ(trust.remembered().size(), 64u);
+
+    // With the list full, a newcomer from a quiet address still takes the flood's oldest.
+    trust.remember(PhoneKind::browser, deviceFingerprint(deviceB), QStringLiteral("192.168.1.22"));
+    EXPECT_TRUE(trust.knows(PhoneKind::browser, deviceFingerprint(deviceB)));
+    EXPECT_TRUE(trust.knows(PhoneKind::browser, deviceFingerprint(deviceA)));
+    EXPECT_EQ(trust.remembered().size(), 64u);
+}

@@ -171,6 +171,52 @@ TEST_F(HeadlessRunnerTest, PrintsAPlayersLinkWhenItChangesBand)
     std::fclose(out);
 }
 
+// A phone asked about can be pushed out of its place by strangers from other addresses
+// at the moment the owner answers it: the answer is not taken for the phone asked about
+// next.
+TEST_F(HeadlessRunnerTest, AnAnswerIsNotTakenForTheNextPhoneWhenTheOneAskedAboutLeft)
+{
+    auto o = options();
+    o.approval = Approval::ask;
+    o.maxWaiting = 2;
+    server = std::make_unique<WsServer>(keyMapping, o);
+    QTemporaryFile printed;
+    ASSERT_TRUE(printed.open());
+    FILE *out = fdopen(dup(printed.handle()), "w");
+    ASSERT_NE(out, nullptr);
+    HeadlessRunner runner(*server, out, out);
+    ASSERT_TRUE(QCoro::waitFor(runner.begin()));
+    const auto lines = [&] {
+        QFile f(printed.fileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const auto asked = [&](const char *address) {
+        return QTest::qWaitFor(
+            [&] { return lines().contains(QStringLiteral("The phone at %1 (Corvane app) wants to join.").arg(address)); },
+            3000);
+    };
+    RawClient friendly;
+    ASSERT_TRUE(friendly.handshake(server->port(), upgradeRequest, QHostAddress(QStringLiteral("127.0.0.2"))));
+    ASSERT_TRUE(asked("127.0.0.2"));
+    // Two more addresses: all places are taken, and the friend's, the oldest, gives way.
+    RawClient pushers[2];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(pushers[i].handshake(server->port(), upgradeRequest,
+                                         QHostAddress(QStringLiteral("127.0.0.%1").arg(3 + i))));
+    ASSERT_TRUE(asked("127.0.0.3"));
+    runner.answer("y"); // meant for the friend
+    EXPECT_TRUE(lines().contains(QStringLiteral("answer again")));
+    EXPECT_TRUE(server->players().empty());
+    EXPECT_EQ(server->waitingPhones().size(), 2u);
+
+    // Once the question has stood a moment, an answer is the owner's answer to it.
+    QTest::qWait(1100);
+    runner.answer("n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pushers[0].closeCode() == 1008; }, 3000));
+    QCoro::waitFor(runner.end());
+    std::fclose(out);
+}
+
 TEST_F(HeadlessTest, RaisesItsDescriptorLimitToTheHardLimit)
 {
     program.setChildProcessModifier([] {
