@@ -277,7 +277,7 @@ TEST_F(ApprovalTest, PagesPairByTheKeyOrTheirDeviceKeyAndARenewedKeyStopsOldCode
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 3000)); // sent with the hello
     ASSERT_EQ(server->rememberedPhones().size(), 1u);
     EXPECT_EQ(server->rememberedPhones()[0].kind, PhoneKind::browser);
-    EXPECT_EQ(server->rememberedPhones()[0].id, deviceFingerprint(deviceA));
+    EXPECT_EQ(server->rememberedPhones()[0].id, QString::fromLatin1(chainOf(deviceA).id));
     scanned.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
 
@@ -299,12 +299,10 @@ TEST_F(ApprovalTest, PagesPairByTheKeyOrTheirDeviceKeyAndARenewedKeyStopsOldCode
     ASSERT_TRUE(silent.handshake(server->port(), page()));
     EXPECT_TRUE(toldToWait(silent));
 
-    // A stranger allowed by hand hands over its secret while it waits, and is
-    // remembered by it: next time it joins at once.
+    // A stranger allowed by hand is remembered by the link it showed: next time it
+    // joins at once.
     auto stranger = openPage(four, deviceB);
     ASSERT_TRUE(toldToWait(*stranger));
-    stranger->send(clientFrame(opcode::text, enrolText(deviceB)));
-    ASSERT_TRUE(stranger->roundTrip());
     ASSERT_TRUE(server->allowPhone(waitingPhone(2).id));
     ASSERT_TRUE(numbered(*stranger, 3));
     stranger.reset();
@@ -336,8 +334,9 @@ TEST_F(ApprovalTest, GuessesAreChargedAtOnceAndACapturedExchangeIsWorthNothing)
         ASSERT_TRUE(guesser.handshake(server->port(), page(), two));
         const QByteArray nonce = nonceOf(guesser);
         QByteArray burst;
+        const QByteArray wrong = clientFrame(opcode::text, helloText(deviceB, nonce, wrongKey));
         for (int i = 0; i < 5000; ++i)
-            burst += clientFrame(opcode::text, helloText(deviceB, nonce, wrongKey));
+            burst += wrong;
         guesser.send(burst + clientFrame(opcode::text, helloText(deviceB, nonce, key)));
         EXPECT_TRUE(closedWith(guesser, 1008));
         EXPECT_EQ(closeReason(guesser), "wrong proof");
