@@ -17,7 +17,7 @@ import { curveOf, defaultFeel, faceHeld, feelFrom, stickCentre, stickDeflection 
 import { decodeLayout, encodeLayout, layoutCodeOf, layoutFaults, MAX_CODE_LENGTH, PRESETS, RESERVED, overlaps, UNIT_KEYS } from '../../src/web/page/layouts.js';
 import { fitBox, SNAP_GAP_PX } from '../../src/web/page/editor.js';
 import {
-  CHAIN_LENGTH, Pairing, RENEW_LEFT, chainLink, chainOf, idOf, newKey, nonceOf, pairingKeyOf,
+  CHAIN_LENGTH, Pairing, RENEW_LEFT, chainLink, chainOf, idOf, newKey, nonceOf, pairingKeyOf, proofsFor,
 } from '../../src/web/page/pairing.js';
 import { hex, hmacSha256, sha256 } from '../../src/web/page/sha256.js';
 import { PULSE_PERIOD_MS, rumbleFrom, rumbleStrength, vibrationPattern } from '../../src/web/page/rumble.js';
@@ -163,10 +163,15 @@ test('the page\'s answer to a nonce is the one the server checks', () => {
     pair: 'a0124acb336481a86586e8a7693d0e752dd8b34ab6e08cf049e7609eac10b417',
   });
   // Worked out with Python's hashlib: the chain of 32 bytes 0, 1, … 31.
-  assert.deepEqual(chainOf(Uint8Array.from({ length: 32 }, (_, i) => i)), {
-    seed: '000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f',
-    anchor: 'fbd3136db367d4cb21dc522f7e8a28ccce1bec79ee01d51fcd31af5d31c08754',
-  });
+  const counted = chainOf(Uint8Array.from({ length: 32 }, (_, i) => i));
+  assert.equal(counted.seed, '000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f');
+  assert.equal(counted.anchor, 'fbd3136db367d4cb21dc522f7e8a28ccce1bec79ee01d51fcd31af5d31c08754');
+  // The marks it keeps are links of the chain: an answer from a mark is the one from the seed.
+  assert.equal(counted.marks.length, CHAIN_LENGTH / 256);
+  assert.equal(counted.marks[3], hex(chainLink(bytesOfHex(counted.seed), 3 * 256)));
+  const state = { id: '0'.repeat(64), ...counted, used: 1000, next: null };
+  const { marks, ...unmarked } = state;
+  assert.deepEqual(proofsFor({ state, nonce }), proofsFor({ state: unmarked, nonce }));
   assert.equal(idOf('fbd3136db367d4cb21dc522f7e8a28ccce1bec79ee01d51fcd31af5d31c08754'),
     '091b9ec75bfc97be5af7ff900cc304204516931074b8b93e87b5e52be4458ce3');
   assert.equal(JSON.parse(pairing.hello(nonce)).link, '93042849fb7ad41ba45be246251054cbc64bc91042f189f95e5744e975cde56e');

@@ -17,6 +17,8 @@ const DEVICE_ITEM = 'device'; // the device key of earlier versions: the first c
 const CHAIN_ITEM = 'chain';
 
 export const CHAIN_LENGTH = 4096;
+// Every this many links the page keeps one, so an answer costs at most this many runs.
+export const MARK_EVERY = 256;
 // Links left when the page makes a new chain.
 export const RENEW_LEFT = 256;
 
@@ -49,9 +51,22 @@ export function chainLink(seed, steps) {
   return link;
 }
 
-// A chain from a seed (bytes): { seed, anchor } in hex.
+// A chain from a seed (bytes): { seed, anchor, marks } in hex; marks[k] = x_(k·MARK_EVERY).
 export function chainOf(seed) {
-  return { seed: hex(seed), anchor: hex(chainLink(seed, CHAIN_LENGTH)) };
+  const marks = [];
+  let link = seed;
+  for (let i = 0; i < CHAIN_LENGTH; i += MARK_EVERY) {
+    marks.push(hex(link));
+    link = chainLink(link, MARK_EVERY);
+  }
+  return { seed: hex(seed), anchor: hex(link), marks };
+}
+
+// x_i of a chain, from the nearest mark below it.
+function linkAt(chain, i) {
+  const k = Math.floor(i / MARK_EVERY);
+  const mark = Array.isArray(chain.marks) && DIGEST_FORM.test(chain.marks[k]) ? chain.marks[k] : null;
+  return mark ? chainLink(bytesOfHex(mark), i - k * MARK_EVERY) : chainLink(bytesOfHex(chain.seed), i);
 }
 
 // The public id of an anchor (hex).
@@ -62,7 +77,7 @@ const newSeed = (random = (bytes) => crypto.getRandomValues(bytes)) => random(ne
 // The answer to a nonce, as an object: `used` links of the chain were sent before.
 // state: { id, seed, anchor, used, next: { seed, anchor } | null } (see Pairing).
 export function proofsFor({ state, pairingKey = null, nonce }) {
-  const link = chainLink(bytesOfHex(state.seed), CHAIN_LENGTH - 1 - state.used);
+  const link = linkAt(state, CHAIN_LENGTH - 1 - state.used);
   const hello = {
     type: 'hello', id: state.id, anchor: state.anchor, link: hex(link),
     proof: hex(hmacSha256(link, `corvane device ${nonce}`)),
@@ -75,10 +90,12 @@ export function proofsFor({ state, pairingKey = null, nonce }) {
 function chainFrom(text) {
   try {
     const state = JSON.parse(text);
-    const chain = (c) => c && DIGEST_FORM.test(c.seed) && DIGEST_FORM.test(c.anchor);
+    const chain = (c) => c && DIGEST_FORM.test(c.seed) && DIGEST_FORM.test(c.anchor)
+      && (c.marks === undefined || (Array.isArray(c.marks) && c.marks.length === CHAIN_LENGTH / MARK_EVERY
+        && c.marks[0] === c.seed && c.marks.every((mark) => DIGEST_FORM.test(mark))));
     if (state && DIGEST_FORM.test(state.id) && chain(state) && Number.isInteger(state.used)
       && state.used >= 0 && state.used <= CHAIN_LENGTH && (state.next === null || chain(state.next))) {
-      return { id: state.id, seed: state.seed, anchor: state.anchor, used: state.used, next: state.next, renew: Boolean(state.renew) };
+      return { ...state, renew: Boolean(state.renew) };
     }
   } catch { /* not one */ }
   return null;
