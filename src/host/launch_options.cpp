@@ -28,10 +28,11 @@ void LaunchOptions::applyTo(WsServer::Options &options) const
 QString launchUsage()
 {
     return QStringLiteral(
-        "Usage: corvane [--headless [--ask]] [--port N] [--beacon-to HOST:PORT]\n"
+        "Usage: corvane [--headless [--ask]] [--tray] [--port N] [--beacon-to HOST:PORT]\n"
         "  --headless            run the connection server without a window\n"
         "  --ask                 with --headless: a new phone waits until you answer y or n\n"
         "                        here (the printed browser address pairs by itself)\n"
+        "  --tray                without --headless: start in the tray, the window hidden\n"
         "  --port N              listen for phones on TCP port N (default %1; 0: any free port)\n"
         "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
         "                        instead of the broadcast 255.255.255.255:%2\n"
@@ -50,9 +51,10 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     const QCommandLineOption ask(QStringLiteral("ask"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption tray(QStringLiteral("tray"));
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption beacon(QStringLiteral("beacon-to"), QString(), QStringLiteral("HOST:PORT"));
-    parser.addOptions({headless, ask, help, version, port, beacon});
+    parser.addOptions({headless, ask, help, version, tray, port, beacon});
     // The parser goes on past what it does not know, so the known options are read
     // either way.
     const bool understood = parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("corvane")} : arguments);
@@ -61,6 +63,8 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     options.ask = parser.isSet(ask);
     options.help = parser.isSet(help);
     options.version = parser.isSet(version);
+    options.tray = parser.isSet(tray);
+    options.portGiven = parser.isSet(port);
     // Only the terminal server refuses what it does not understand. The window ignores
     // it: Qt's own options, a file handed over by the desktop, and a usage text on
     // standard error that a Windows GUI program could not show anyway.

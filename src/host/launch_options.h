@@ -1,6 +1,6 @@
 #pragma once
 // The program's command line, shared by the window and the headless server:
-//   corvane [--headless [--ask]] [--port N] [--beacon-to HOST:PORT] | --help | --version
+//   corvane [--headless [--ask]] [--tray] [--port N] [--beacon-to HOST:PORT] | --help | --version
 #include "ws_server.h"
 
 #include <QHostAddress>
@@ -15,6 +15,8 @@ struct LaunchOptions {
     bool help = false;
     bool version = false;
     quint16 port = phonePort;
+    bool portGiven = false; // --port was on the command line: it wins over the window's choice
+    bool tray = false;      // the window starts hidden in the tray (start with the session)
     QHostAddress beaconHost = QHostAddress::Broadcast;
     quint16 beaconPort = corvane::beaconPort;
 

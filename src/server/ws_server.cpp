@@ -71,6 +71,8 @@ struct WsServer::Impl {
     bool packagedRule = false; // the package's uinput rule was in place at the last start
     std::optional<QString> installerPath;
     QString startError;
+    bool startPortTaken = false;
+    int startFailures = 0;
     quint16 boundPort = 0; // of the last start that got its port
     QMetaObject::Connection settingsSubscription;
 
@@ -295,6 +297,7 @@ QCoro::Task<> WsServer::start()
         co_return;
     d->phase = Phase::starting;
     d->startError.clear();
+    d->startPortTaken = false;
     const quint64 generation = d->generation;
     auto abandoned = [&] { return !alive || d->generation != generation; };
 
@@ -302,6 +305,8 @@ QCoro::Task<> WsServer::start()
     // or any free one for port 0) is the one the firewall rule, the beacon and every text
     // name. A port that cannot be had ends the start before anything else is set up.
     if (!d->gate->listen(d->options.port, &d->startError)) {
+        d->startPortTaken = d->gate->lastListenInUse();
+        ++d->startFailures;
         d->phase = Phase::stopped;
         emit changed();
         co_return;
@@ -477,6 +482,18 @@ quint16 WsServer::port() const
     return d->boundPort ? d->boundPort : d->options.port;
 }
 QString WsServer::startError() const { return d->startError; }
+bool WsServer::startPortTaken() const { return d->startPortTaken; }
+int WsServer::startFailures() const { return d->startFailures; }
+quint16 WsServer::requestedPort() const { return d->options.port; }
+
+void WsServer::setPort(quint16 port)
+{
+    if (d->phase != Phase::stopped || port == d->options.port)
+        return;
+    d->options.port = port;
+    d->boundPort = 0;
+    emit changed();
+}
 
 SetupFacts WsServer::setupFacts() const
 {

@@ -126,6 +126,14 @@ public:
     // What a game plays on the test controller's motors now (both 0 without a test pad).
     Rumble testRumble() const;
     QString startError() const;  // why the last start failed, e.g. "port 7777 is already in use"
+    // The last start failed because another program holds its port.
+    bool startPortTaken() const;
+    // How many starts have failed so far: each failed Start is told, even with the same reason.
+    int startFailures() const;
+    // The port the next start asks for (the window's choice when 7777 is taken); while
+    // stopped, port() says it from now on. Ignored while running.
+    void setPort(quint16 port);
+    quint16 requestedPort() const;
     // What the set-up advice is built from (setup_advice.h), and that advice.
     SetupFacts setupFacts() const;
     const SetupAdvice &advice() const;

@@ -3,6 +3,7 @@
 // the page is left.
 #include "corvane_app.h"
 #include "connect_page.h"
+#include "desktop_settings.h"
 #include "help_page.h"
 #include "key_mapping_panel.h"
 #include "test_page.h"
@@ -13,8 +14,15 @@ namespace corvane {
 QWidget *makePageBody(Page page, PageContext &context)
 {
     switch (page) {
-    case Page::connect:
-        return new ConnectPage(context.server, context.keyMapping, context.host);
+    case Page::connect: {
+        auto *connect = new ConnectPage(context.server, context.keyMapping, context.host);
+        AppSettings &settings = context.settings;
+        QObject::connect(connect, &ConnectPage::portChosen, connect, [&settings](quint16 port) {
+            settings.setChosenPort(port);
+        });
+        connect->addSection(new DesktopSettings(settings, context.host));
+        return connect;
+    }
     case Page::keys: {
         auto *panel = new KeyMappingPanel(context.keyMapping, context.host);
         WsServer &server = context.server;

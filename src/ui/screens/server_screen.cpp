@@ -315,11 +315,20 @@ void ServerScreen::_showPage(bool fade)
     }
 }
 
-void ServerScreen::_refresh()
+void ServerScreen::_refreshCard()
 {
     const bool running = m_server.running();
-    const QString address = m_server.ip() + QLatin1Char(':') + QString::number(m_server.port());
-    m_card->set(status(), running, address);
+    const auto problem = startProblem(m_server);
+    const QString detail = running   ? m_server.ip() + QLatin1Char(':') + QString::number(m_server.port())
+                           : problem ? problem->brief
+                                     : QStringLiteral("Phones can’t connect");
+    m_card->set(status(), running, detail, problem ? problem->message : QString());
+}
+
+void ServerScreen::_refresh()
+{
+    _refreshCard();
+    navItem(Page::connect)->setBadge(int(m_server.waitingPhones().size()));
     _checkStartError();
     _tellOfWaitingPhones();
     emit refreshed();
@@ -331,25 +340,28 @@ void ServerScreen::_tellOfWaitingPhones()
     std::set<quint64> now;
     for (const WaitingPhone &phone : m_server.waitingPhones()) {
         now.insert(phone.id);
-        if (!m_waitingSeen.count(phone.id) && m_page != Page::connect)
+        if (m_waitingSeen.count(phone.id))
+            continue;
+        if (m_page != Page::connect)
             showMessage(QStringLiteral("A phone at %1 wants to join — allow it on the Connect page.").arg(phone.address),
                         waitingMessageMs);
+        emit phoneWaiting(phone);
     }
     m_waitingSeen = std::move(now);
 }
 
 void ServerScreen::_checkStartError()
 {
-    // A new start clears the error; a failed one sets it. Say so once per failure.
-    const QString error = m_server.running() ? QString() : m_server.startError();
-    if (error.isEmpty()) {
-        m_shownStartError.clear();
+    // The card and the Connect page keep showing why until a start succeeds. Each failed
+    // start is told once more, so that pressing Start again is answered; the Connect page
+    // says it at its top already.
+    const int failures = m_server.startFailures();
+    if (failures == m_failuresShown)
         return;
-    }
-    if (error == m_shownStartError)
-        return;
-    m_shownStartError = error;
-    showMessage(QStringLiteral("Couldn’t start the server: %1.").arg(error), startErrorMessageMs);
+    m_failuresShown = failures;
+    const auto problem = startProblem(m_server);
+    if (problem && m_page != Page::connect)
+        showMessage(QStringLiteral("Couldn’t start the server. ") + problem->message, startErrorMessageMs);
 }
 
 void ServerScreen::_onPhoneRefused()
@@ -365,7 +377,6 @@ void ServerScreen::_onPhoneRefused()
 void ServerScreen::_startServer()
 {
     // Not awaited: the screen follows the server's notifications.
-    m_shownStartError.clear();
     m_server.start();
 }
 
@@ -415,8 +426,7 @@ void ServerScreen::_applyWidth(int width)
     for (NavItem *item : m_nav)
         item->setCompact(compact);
     m_card->setCompact(compact);
-    m_card->set(status(), m_server.running(),
-                m_server.ip() + QLatin1Char(':') + QString::number(m_server.port()));
+    _refreshCard();
 }
 
 void ServerScreen::showEvent(QShowEvent *event)
@@ -444,6 +454,14 @@ bool ServerScreen::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ServerScreen::startServerNow()
+{
+    if (m_firstFrameDone)
+        return;
+    m_firstFrameDone = true;
+    _startServer();
 }
 
 void ServerScreen::_onFirstFrame()

@@ -3,6 +3,7 @@
 #include "page.h"
 #include "page_context.h"
 #include "page_host.h"
+#include "phone_trust.h"
 #include "server_status.h"
 
 #include <QElapsedTimer>
@@ -59,6 +60,8 @@ public:
     Page page() const { return m_page; }
     // Switches pages; leaving the Test Controller page releases the test pad.
     void go(Page page);
+    // Starts the server without waiting for the first frame (the window starts hidden).
+    void startServerNow();
 
     // Windows Game Controllers panel: `control joy.cpl`, not waited for.
     void openGameControllers();
@@ -91,6 +94,8 @@ signals:
     void pageChanged(corvane::Page page);
     // After each refresh from the server's state.
     void refreshed();
+    // A phone began to wait for the owner's answer (once per phone).
+    void phoneWaiting(const corvane::WaitingPhone &phone);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -99,6 +104,7 @@ protected:
 
 private:
     void _refresh();
+    void _refreshCard();
     void _applyWidth(int width);
     void _showPage(bool fade);
     void _startServer();
@@ -118,7 +124,7 @@ private:
     bool m_installingDriver = false;
     bool m_compact = false;
     bool m_firstFrameDone = false;
-    QString m_shownStartError;
+    int m_failuresShown = 0;
     QElapsedTimer m_refusalShown;
     std::set<quint64> m_waitingSeen;
 

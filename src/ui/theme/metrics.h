@@ -19,6 +19,10 @@ inline constexpr qreal focusRingGap = 1.5;
 
 // Tooltips.
 inline constexpr int tooltipDelayMs = 400;
+
+// The port field on the Connect page.
+inline constexpr int portFieldWidth = 84;
+inline constexpr int portFieldHeight = 38;
 inline constexpr int tooltipRadius = 6;
 
 // Transient messages at the bottom of the window.

@@ -27,6 +27,8 @@
 #include "ws_server.h"
 
 #include <QBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
 #include <QCoro/QCoroTask>
 
 namespace corvane {
@@ -139,17 +141,66 @@ QWidget *ConnectPage::_buildStoppedDetails()
 {
     auto *w = new QWidget;
     auto *col = column(w);
-    col->addWidget(new DeskLabel(QStringLiteral("The server is stopped"), type::TextStyle::cardTitle));
+    m_stoppedTitle = new DeskLabel(QString(), type::TextStyle::cardTitle);
+    m_stoppedTitle->setObjectName(QStringLiteral("stoppedTitle"));
+    col->addWidget(m_stoppedTitle);
     col->addSpacing(headlineGap);
-    col->addWidget(new DeskLabel(QStringLiteral("Start it to get a pairing code for your phone."),
-                                 type::TextStyle::body));
+    m_stoppedText = new DeskLabel(QString(), type::TextStyle::body);
+    m_stoppedText->setObjectName(QStringLiteral("stoppedText"));
+    col->addWidget(m_stoppedText);
     col->addSpacing(startGap);
-    auto *start = new DeskButton(
+
+    // When the port can't be had, another one can be chosen here; it is remembered.
+    m_portRow = new QWidget;
+    auto *portRow = new QHBoxLayout(m_portRow);
+    portRow->setContentsMargins(0, 0, 0, 0);
+    portRow->setSpacing(dotGap);
+    auto *portCaption = new DeskLabel(QStringLiteral("Port"), type::TextStyle::strong);
+    portRow->addWidget(portCaption, 0, Qt::AlignVCenter);
+    m_portField = new QLineEdit;
+    m_portField->setObjectName(QStringLiteral("portField"));
+    m_portField->setAccessibleName(QStringLiteral("Port"));
+    m_portField->setValidator(new QIntValidator(1, 65535, m_portField));
+    m_portField->setMaxLength(5);
+    m_portField->setFont(type::font(type::TextStyle::mono));
+    m_portField->setFixedWidth(metrics::portFieldWidth);
+    m_portField->setFixedHeight(metrics::portFieldHeight);
+    QPalette pal = m_portField->palette();
+    pal.setColor(QPalette::Base, palette::raised);
+    pal.setColor(QPalette::Text, palette::textPrimary);
+    pal.setColor(QPalette::Highlight, palette::accentStrong);
+    pal.setColor(QPalette::HighlightedText, palette::textPrimary);
+    m_portField->setPalette(pal);
+    portCaption->setBuddy(m_portField);
+    connect(m_portField, &QLineEdit::returnPressed, this, &ConnectPage::_startOnChosenPort);
+    portRow->addWidget(m_portField, 0, Qt::AlignVCenter);
+    auto *usePort = new DeskButton(QStringLiteral("Start on this port"), Icon::power, [this] { _startOnChosenPort(); },
+                                   DeskButtonKind::primary, false);
+    usePort->setObjectName(QStringLiteral("startOnPort"));
+    portRow->addWidget(usePort, 0, Qt::AlignVCenter);
+    portRow->addStretch(1);
+    col->addWidget(m_portRow);
+
+    m_startButton = new DeskButton(
         QStringLiteral("Start server"), Icon::power, [this] { m_server.start(); },
         DeskButtonKind::primary, false);
-    start->setObjectName(QStringLiteral("startServer"));
-    col->addWidget(start, 0, Qt::AlignLeft);
+    m_startButton->setObjectName(QStringLiteral("startServer"));
+    col->addWidget(m_startButton, 0, Qt::AlignLeft);
     return w;
+}
+
+void ConnectPage::_startOnChosenPort()
+{
+    bool ok = false;
+    const uint port = m_portField->text().toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        m_host.showMessage(QStringLiteral("Enter a port from 1 to 65535."), installFailedMs);
+        m_portField->setFocus();
+        return;
+    }
+    m_server.setPort(quint16(port));
+    emit portChosen(quint16(port));
+    m_server.start();
 }
 
 QWidget *ConnectPage::_buildPlayersSection()
@@ -219,6 +270,12 @@ QWidget *ConnectPage::_makeAction(CheckAction action)
     return nullptr;
 }
 
+void ConnectPage::addSection(QWidget *section)
+{
+    auto *page = static_cast<QVBoxLayout *>(layout());
+    page->insertWidget(page->count() - 1, section); // before the closing stretch
+}
+
 void ConnectPage::_installDriver() { runInstall(m_server, &m_host); }
 
 void ConnectPage::refresh()
@@ -235,6 +292,18 @@ void ConnectPage::_refreshPairing()
     m_stoppedDetails->setVisible(!running);
     if (!running) {
         m_qrTile->setText(QString());
+        const auto problem = startProblem(m_server);
+        m_stoppedTitle->setText(problem ? QStringLiteral("The server couldn’t start")
+                                        : QStringLiteral("The server is stopped"));
+        m_stoppedText->setText(problem ? problem->message
+                                       : QStringLiteral("Start it to get a pairing code for your phone."));
+        m_portRow->setVisible(problem.has_value());
+        m_startButton->setLabel(problem ? QStringLiteral("Try again") : QStringLiteral("Start server"));
+        // A port one above the one taken is offered; what the user typed is kept.
+        if (problem && (m_portField->text().isEmpty() || m_offeredFor != problem->port)) {
+            m_offeredFor = problem->port;
+            m_portField->setText(QString::number(problem->port < 65535 ? problem->port + 1 : 1024));
+        }
         return;
     }
     const QString text = pairingText(m_server.ip(), m_server.port());

@@ -12,12 +12,14 @@
 #include <memory>
 #include <vector>
 
+class QLineEdit;
 class QVBoxLayout;
 
 namespace corvane {
 
 class AddressBox;
 class CheckRowWidget;
+class DeskButton;
 class ConnectedPlayer;
 class DeskLabel;
 class OtherAddresses;
@@ -38,6 +40,8 @@ public:
     ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHost &host, QWidget *parent = nullptr);
 
     void refresh();
+    // A section of the window's own settings, after the page's own sections.
+    void addSection(QWidget *section);
 
     // The parts tests and the screen look at.
     QrTile *qrTile() const { return m_qrTile; }
@@ -47,6 +51,11 @@ public:
     OtherAddresses *otherAddresses() const { return m_others; }
     QWidget *playersSection() const { return m_playersSection; }
     const std::array<CheckRowWidget *, 4> &checkRows() const { return m_checkRows; }
+    QLineEdit *portField() const { return m_portField; }
+
+signals:
+    // The owner started the server on another port: the window remembers it.
+    void portChosen(quint16 port);
 
 private:
     QWidget *_buildRunningDetails();
@@ -60,6 +69,7 @@ private:
     // A player's link, in its row: no rebuild.
     void _showLink(const std::shared_ptr<ConnectedPlayer> &player);
     void _installDriver();
+    void _startOnChosenPort();
 
     WsServer &m_server;
     KeyMappingService &m_keyMapping;
@@ -70,6 +80,12 @@ private:
     QrTile *m_qrTile = nullptr;
     QWidget *m_runningDetails = nullptr;
     QWidget *m_stoppedDetails = nullptr;
+    DeskLabel *m_stoppedTitle = nullptr;
+    DeskLabel *m_stoppedText = nullptr;
+    QWidget *m_portRow = nullptr;
+    QLineEdit *m_portField = nullptr;
+    DeskButton *m_startButton = nullptr;
+    quint16 m_offeredFor = 0;
     PulseDot *m_dot = nullptr;
     DeskLabel *m_headline = nullptr;
     DeskLabel *m_hint = nullptr;
