@@ -82,7 +82,7 @@ TEST_F(ScreenFixture, ServerCardWhileStoppedAndRunning)
 
     screen->show(); // the first frame starts the server
     ASSERT_TRUE(waitRunning());
-    QTRY_COMPARE(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
+    EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
     EXPECT_EQ(card->detailLabel()->text(), server->ip() + QLatin1Char(':') + QString::number(server->port()));
     EXPECT_EQ(card->button()->label(), QStringLiteral("Stop server"));
     EXPECT_EQ(card->button()->kind(), DeskButtonKind::secondary);
@@ -112,7 +112,7 @@ TEST_F(ScreenFixture, StatusFollowsPlayers)
     showScreen(1200);
     ASSERT_TRUE(waitRunning());
     ServerCard *card = screen->serverCard();
-    QTRY_COMPARE(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
+    EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
     EXPECT_TRUE(card->dot()->pulse());
 
     connectPhones(1);
@@ -199,7 +199,7 @@ TEST_F(ScreenFixture, AFailedStartStaysInTheCardAndEachFailedStartIsTold)
     server->dispose();
     server = std::make_unique<WsServer>(keyMapping, o);
     showScreen(1200);
-    QTRY_VERIFY_WITH_TIMEOUT(server->startFailures() == 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->startFailures() == 1; }, 10000));
     const QString port = QString::number(o.port);
     ServerCard *card = screen->serverCard();
     EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Couldn’t start"));
@@ -214,8 +214,8 @@ TEST_F(ScreenFixture, AFailedStartStaysInTheCardAndEachFailedStartIsTold)
         if (auto *shown = TransientMessage::visibleIn(screen.get()))
             shown->hide();
         QTest::mouseClick(card->button(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(server->startFailures() == attempt, 10000);
-        QTRY_VERIFY(TransientMessage::visibleIn(screen.get()) != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->startFailures() == attempt; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TransientMessage::visibleIn(screen.get()) != nullptr; }, 5000));
         EXPECT_TRUE(TransientMessage::visibleIn(screen.get())->text().contains(QStringLiteral("close it, or use another port")));
     }
 
@@ -223,7 +223,7 @@ TEST_F(ScreenFixture, AFailedStartStaysInTheCardAndEachFailedStartIsTold)
     occupant.close();
     QTest::mouseClick(card->button(), Qt::LeftButton);
     ASSERT_TRUE(waitRunning());
-    QTRY_COMPARE(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
+    EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
     EXPECT_TRUE(card->detailLabel()->toolTip().isEmpty());
 }
 

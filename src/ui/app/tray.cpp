@@ -154,7 +154,7 @@ void Tray::_refresh()
 
 QString Tray::tellWaiting(const WaitingPhone &phone)
 {
-    if (m_window.isVisible() && m_window.isActiveWindow())
+    if (m_window.isVisible() && !m_window.isMinimized() && m_window.isActiveWindow())
         return {};
     const QString title = QStringLiteral("A phone wants to join");
     const QString text = QStringLiteral("%1 at %2 — open Corvane to allow or deny it.")
