@@ -163,11 +163,11 @@ TEST(SystemChecks, TitlesAndBadges)
     EXPECT_EQ(checkBadge(Check::warn).label, "Action needed");
     EXPECT_EQ(checkBadge(Check::warn).color, palette::warning);
     EXPECT_EQ(checkBadge(Check::error).label, "Error");
-    EXPECT_EQ(checkBadge(Check::error).color, palette::danger);
+    EXPECT_EQ(checkBadge(Check::error).color, palette::dangerText);
     EXPECT_EQ(checkBadge(Check::off).label, "Off");
     EXPECT_EQ(checkBadge(Check::off).color, palette::textFaint);
     EXPECT_EQ(checkBadge(Check::info).label, "Info");
-    EXPECT_EQ(checkBadge(Check::info).color, palette::accent);
+    EXPECT_EQ(checkBadge(Check::info).color, palette::textMuted);
 }
 
 TEST(PairingTexts, ByNumberOfPlayers)

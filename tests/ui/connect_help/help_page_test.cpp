@@ -121,7 +121,7 @@ TEST_F(HelpPageTest, Screenshots)
         test::showAtWidth(page, width);
         EXPECT_TRUE(test::saveShot(page, QStringLiteral("help_%1.png").arg(width)));
         // What the picture shows: the firewall command written in accent in its box.
-        EXPECT_GT(pixelsOf(page.findChild<CommandText *>(QStringLiteral("code")), palette::accent), 100);
+        EXPECT_GT(pixelsOf(page.findChild<CommandText *>(QStringLiteral("code")), palette::accentText), 100);
     }
 }
 

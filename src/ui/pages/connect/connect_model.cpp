@@ -10,9 +10,9 @@ CheckBadge checkBadge(Check state)
     switch (state) {
     case Check::ok: return {palette::success, QStringLiteral("Ready")};
     case Check::warn: return {palette::warning, QStringLiteral("Action needed")};
-    case Check::error: return {palette::danger, QStringLiteral("Error")};
+    case Check::error: return {palette::dangerText, QStringLiteral("Error")};
     case Check::off: return {palette::textFaint, QStringLiteral("Off")};
-    case Check::info: return {palette::accent, QStringLiteral("Info")};
+    case Check::info: return {palette::textMuted, QStringLiteral("Info")}; // not a link: no accent
     }
     return {palette::textFaint, QString()};
 }
