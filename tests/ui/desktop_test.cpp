@@ -18,6 +18,9 @@
 #include "ws_server.h"
 
 #include <QAction>
+#include <QScrollArea>
+#include <QScrollBar>
+#include "transient_message.h"
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -249,6 +252,42 @@ TEST_F(DesktopFixture, AWaitingPhoneIsToldWhenTheWindowIsNotInFront)
     second.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().port())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.screen().navItem(Page::connect)->badge() == 2; }, 10000));
     EXPECT_EQ(told.size(), 1);
+    app.server().dispose();
+}
+
+// A card that appears at the top of a page scrolled down does not move what is in view;
+// the message says where the card is.
+TEST_F(DesktopFixture, AWaitingCardDoesNotMoveWhatIsInView)
+{
+    CorvaneApp::Options o = options();
+    o.server.approval = Approval::ask;
+    CorvaneApp app(std::move(o));
+    DesktopShell shell(app, [this] { ++quits; });
+    app.window().resize(820, 600);
+    shell.start(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.server().running(); }, 10000));
+    QScrollArea *scroll = app.screen().scrollArea();
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 200; }, 5000));
+    // The page's layout settles level by level before it is scrolled.
+    for (int turn = 0; turn < 8; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    bar->setValue(bar->maximum());
+    QWidget *content = scroll->widget();
+    QWidget *looked =
+        content->childAt(content->mapFrom(scroll->viewport(), scroll->viewport()->rect().center()));
+    ASSERT_NE(looked, nullptr);
+    const QPoint before = looked->mapTo(scroll->viewport(), QPoint());
+
+    QWebSocket phone;
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().port())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TransientMessage::visibleIn(&app.screen()) != nullptr; }, 10000));
+    EXPECT_EQ(TransientMessage::visibleIn(&app.screen())->text(),
+              QStringLiteral("A phone wants to join — its card is at the top of this page."));
+    EXPECT_EQ(looked->mapTo(scroll->viewport(), QPoint()), before);
+    EXPECT_TRUE(content->findChild<QWidget *>(QStringLiteral("waitingPhones"))->isVisible());
     app.server().dispose();
 }
 

@@ -2,6 +2,7 @@
 
 #include "page.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,14 @@ public:
     // Neither reports a result.
     virtual void openDriverPage() = 0;
     virtual void openGameControllers() = 0;
+
+    // When the window first saw that phone wait (invalid: not known); kept by the host
+    // because a page is rebuilt each time it is entered.
+    virtual QDateTime waitingSince(quint64 id) const
+    {
+        Q_UNUSED(id);
+        return {};
+    }
 
 signals:
     void installingDriverChanged(bool installing);

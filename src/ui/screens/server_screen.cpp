@@ -13,6 +13,7 @@
 #include "ws_server.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QProcess>
@@ -39,6 +40,7 @@ constexpr int startErrorMessageMs = 4000;
 constexpr int refusalMessageMs = 4000;
 constexpr qint64 refusalQuietMs = 30'000;
 constexpr int waitingMessageMs = 6000;
+constexpr int followTurns = 4; // turns of the loop the view follows a card's change
 
 // What the content area scrolls: exactly as tall as its content needs at its width.
 // Without this the scroll area keeps it at least at the layout's minimum height, which
@@ -141,6 +143,7 @@ public:
     void setInstallingDriver(bool installing) override { m_screen.setInstallingDriver(installing); }
     void openDriverPage() override { m_screen.openDriverPage(); }
     void openGameControllers() override { m_screen.openGameControllers(); }
+    QDateTime waitingSince(quint64 id) const override { return m_screen.waitingSince(id); }
 
 private:
     ServerScreen &m_screen;
@@ -328,7 +331,10 @@ void ServerScreen::_refreshCard()
 void ServerScreen::_refresh()
 {
     _refreshCard();
-    navItem(Page::connect)->setBadge(int(m_server.waitingPhones().size()));
+    const int waiting = int(m_server.waitingPhones().size());
+    if (waiting != navItem(Page::connect)->badge() && m_page == Page::connect)
+        _keepViewStill();
+    navItem(Page::connect)->setBadge(waiting);
     _checkStartError();
     _tellOfWaitingPhones();
     emit refreshed();
@@ -337,10 +343,11 @@ void ServerScreen::_refresh()
 void ServerScreen::_tellOfWaitingPhones()
 {
     // On another page the owner would not see a new phone wait: say so once per phone.
-    std::set<quint64> now;
+    std::map<quint64, QDateTime> now;
     for (const WaitingPhone &phone : m_server.waitingPhones()) {
-        now.insert(phone.id);
-        if (m_waitingSeen.count(phone.id))
+        const auto seen = m_waitingSeen.find(phone.id);
+        now[phone.id] = seen != m_waitingSeen.end() ? seen->second : QDateTime::currentDateTimeUtc();
+        if (seen != m_waitingSeen.end())
             continue;
         if (m_page != Page::connect)
             showMessage(QStringLiteral("A phone at %1 wants to join — allow it on the Connect page.").arg(phone.address),
@@ -348,6 +355,64 @@ void ServerScreen::_tellOfWaitingPhones()
         emit phoneWaiting(phone);
     }
     m_waitingSeen = std::move(now);
+}
+
+void ServerScreen::_keepViewStill()
+{
+    // Cards that come and go at the top of the page must not move what the user looks at
+    // (under the pointer, or at the top of the view): the view follows the cards' change
+    // in height. At the top of the page with the pointer elsewhere, the card simply comes
+    // into view.
+    QWidget *viewport = m_scroll->viewport();
+    QWidget *content = m_scroll->widget();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    QPointer<QWidget> cards = content->findChild<QWidget *>(QStringLiteral("waitingPhones"));
+    if (!cards)
+        return;
+    QPoint at = viewport->mapFromGlobal(QCursor::pos());
+    if (!viewport->underMouse() || !viewport->rect().contains(at)) {
+        if (bar->value() == 0)
+            return;
+        at = QPoint(viewport->width() / 2, 0);
+    }
+    const int bottomBefore = cards->isVisible() ? cards->mapTo(content, QPoint(0, cards->height())).y()
+                                                : cards->mapTo(content, QPoint()).y();
+    if (content->mapFrom(viewport, at).y() < bottomBefore)
+        return; // the user looks at the cards themselves
+    _followCards(cards, bottomBefore, 0, followTurns);
+}
+
+void ServerScreen::_followCards(QPointer<QWidget> cards, int bottomBefore, int applied, int turnsLeft)
+{
+    // The page takes the change over a few turns of the loop (it follows the same
+    // notification, after this screen; then each level of the layout passes its size up):
+    // the view follows until it has settled.
+    QTimer::singleShot(0, this, [this, cards, bottomBefore, applied, turnsLeft] {
+        if (!cards)
+            return;
+        QWidget *content = m_scroll->widget();
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        for (int level = 0; level < 4; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int bottom = cards->isVisible() ? cards->mapTo(content, QPoint(0, cards->height())).y()
+                                              : cards->mapTo(content, QPoint()).y();
+        const int change = bottom - bottomBefore;
+        if (change != applied) {
+            bar->setValue(bar->value() + change - applied);
+            // A card is now above the view: say where it is (once).
+            if (applied == 0 && change > 0 && cards->isVisible())
+                showMessage(QStringLiteral("A phone wants to join — its card is at the top of this page."),
+                            waitingMessageMs);
+        }
+        if (turnsLeft > 1)
+            _followCards(cards, bottomBefore, change, turnsLeft - 1);
+    });
+}
+
+QDateTime ServerScreen::waitingSince(quint64 id) const
+{
+    const auto seen = m_waitingSeen.find(id);
+    return seen != m_waitingSeen.end() ? seen->second : QDateTime();
 }
 
 void ServerScreen::_checkStartError()

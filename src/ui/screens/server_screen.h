@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 
 class QScrollArea;
@@ -75,6 +76,8 @@ public:
     PageHost &host() const { return *m_host; }
 
     ServerStatus status() const;
+    // When this screen first saw the phone wait; invalid when it does not wait.
+    QDateTime waitingSince(quint64 id) const;
     bool compact() const { return m_compact; }
     bool fading() const;
     // Shows text at the bottom of the window.
@@ -105,6 +108,8 @@ protected:
 private:
     void _refresh();
     void _refreshCard();
+    void _keepViewStill();
+    void _followCards(QPointer<QWidget> cards, int bottomBefore, int applied, int turnsLeft);
     void _applyWidth(int width);
     void _showPage(bool fade);
     void _startServer();
@@ -126,7 +131,8 @@ private:
     bool m_firstFrameDone = false;
     int m_failuresShown = 0;
     QElapsedTimer m_refusalShown;
-    std::set<quint64> m_waitingSeen;
+    std::map<quint64, QDateTime> m_waitingSeen; // each waiting phone, since when
+
 
     QWidget *m_sidebar;
     QVBoxLayout *m_sidebarLayout;

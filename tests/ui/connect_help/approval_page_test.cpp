@@ -88,7 +88,7 @@ TEST_F(ApprovalPageTest, AWaitingPhoneIsShownAtOnceAllowedRememberedForgottenAnd
     QTRY_VERIFY(waiting()->isVisible());
     ASSERT_EQ(waiting()->rows().size(), 1u);
     WaitingPhoneRow *row = waiting()->rows()[0];
-    EXPECT_EQ(row->findChild<DeskLabel *>(QStringLiteral("waitingDetail"))->text(), "Corvane app · 127.0.0.1");
+    EXPECT_EQ(row->findChild<DeskLabel *>(QStringLiteral("waitingDetail"))->text(), "Corvane app · 127.0.0.1 · just now");
     EXPECT_FALSE(page->playersSection()->isVisible());
 
     QTest::mouseClick(row->allowButton(), Qt::LeftButton);
@@ -104,11 +104,20 @@ TEST_F(ApprovalPageTest, AWaitingPhoneIsShownAtOnceAllowedRememberedForgottenAnd
     phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
     QTRY_COMPARE(waiting()->rows().size(), 1u);
     EXPECT_EQ(waiting()->rows()[0]->findChild<DeskLabel *>(QStringLiteral("waitingDetail"))->text(),
-              "Phone in a browser · 127.0.0.1");
+              "Phone in a browser · 127.0.0.1 · just now");
     test::showAtWidth(screen, 960);
     EXPECT_TRUE(test::saveShot(screen, QStringLiteral("connect_approval_960.png")));
-    QTest::mouseClick(waiting()->rows()[0]->denyButton(), Qt::LeftButton);
-    QTRY_VERIFY(!waiting()->isVisible());
+    // Deny asks first; Keep waiting leaves the phone waiting.
+    WaitingPhoneRow *browserRow = waiting()->rows()[0];
+    QTest::mouseClick(browserRow->denyButton(), Qt::LeftButton);
+    ASSERT_TRUE(browserRow->confirming());
+    EXPECT_FALSE(browserRow->allowButton()->isVisible());
+    QTest::mouseClick(browserRow->keepWaitingButton(), Qt::LeftButton);
+    EXPECT_FALSE(browserRow->confirming());
+    EXPECT_EQ(server->waitingPhones().size(), 1u);
+    QTest::mouseClick(browserRow->denyButton(), Qt::LeftButton);
+    QTest::mouseClick(browserRow->confirmDenyButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting()->isVisible(); }, 5000));
 
     // Forgotten: the next phone from there is asked about again, and this time denied.
     QTest::mouseClick(approval()->rememberedRows()[0]->forgetButton(), Qt::LeftButton);
@@ -116,9 +125,21 @@ TEST_F(ApprovalPageTest, AWaitingPhoneIsShownAtOnceAllowedRememberedForgottenAnd
     QWebSocket &second = connectPhone();
     QTRY_COMPARE(waiting()->rows().size(), 1u);
     QTest::mouseClick(waiting()->rows()[0]->denyButton(), Qt::LeftButton);
+    QTest::mouseClick(waiting()->rows()[0]->confirmDenyButton(), Qt::LeftButton);
     QTRY_COMPARE(second.closeCode(), QWebSocketProtocol::CloseCodePolicyViolated);
     EXPECT_FALSE(waiting()->isVisible());
     EXPECT_EQ(first.state(), QAbstractSocket::ConnectedState);
+}
+
+TEST(WaitedText, SaysHowLongInTheLargestUnit)
+{
+    const struct {
+        qint64 seconds;
+        const char *text;
+    } cases[] = {{0, "just now"}, {4, "just now"}, {42, "waiting 40 s"}, {60, "waiting 1 min"},
+                 {3599, "waiting 59 min"}, {7300, "waiting 2 h"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(waitedText(c.seconds), QString::fromUtf8(c.text)) << c.seconds;
 }
 
 TEST_F(ApprovalPageTest, TheSwitchTurnsAskingOffAndIsKept)

@@ -82,7 +82,7 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
 {
     auto *page = column(this);
     // Phones waiting for the owner come first: they are what needs an answer now.
-    page->addWidget(new WaitingPhonesPanel(m_server));
+    page->addWidget(new WaitingPhonesPanel(m_server, [this](quint64 id) { return m_host.waitingSince(id); }));
 
     m_qrTile = new QrTile;
     m_qrTile->setPlaceholder(Icon::qrCode, palette::textFaint);
