@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace corvane {
 
 // What a page may ask of the screen that shows it. The main screen implements it; tests
@@ -19,6 +21,14 @@ public:
     virtual void go(Page page) = 0;
     // Shows a text floating at the bottom of the window for a while.
     virtual void showMessage(const QString &text, int durationMs) = 0;
+    // The same with a button at its end that runs action (Undo). Without one: the text.
+    virtual void showMessageWithAction(const QString &text, int durationMs, const QString &actionLabel,
+                                       std::function<void()> action)
+    {
+        Q_UNUSED(actionLabel);
+        Q_UNUSED(action);
+        showMessage(text, durationMs);
+    }
 
     // Whether a driver installation started from a page runs. It lives in the host so
     // that it outlasts the page that started it; a change is signalled.

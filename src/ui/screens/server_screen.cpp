@@ -139,6 +139,11 @@ public:
     explicit ScreenHost(ServerScreen &screen) : PageHost(&screen), m_screen(screen) {}
     void go(Page page) override { m_screen.go(page); }
     void showMessage(const QString &text, int durationMs) override { m_screen.showMessage(text, durationMs); }
+    void showMessageWithAction(const QString &text, int durationMs, const QString &actionLabel,
+                               std::function<void()> action) override
+    {
+        TransientMessage::show(&m_screen, text, durationMs, actionLabel, std::move(action));
+    }
     bool installingDriver() const override { return m_screen.installingDriver(); }
     void setInstallingDriver(bool installing) override { m_screen.setInstallingDriver(installing); }
     void openDriverPage() override { m_screen.openDriverPage(); }

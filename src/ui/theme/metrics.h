@@ -139,6 +139,7 @@ inline constexpr int keymapHintIconSize = 15;
 inline constexpr int keymapHintIconGap = 8;
 inline constexpr int keymapHeaderButtonGap = 4;
 inline constexpr int keymapMessageMs = 2000;
+inline constexpr int keymapUndoMs = 8000; // Clear all's message, with Undo
 
 // Binding group cards: three columns from 900 wide, two from 560, else one.
 inline constexpr int bindingThreeColumnsFrom = 900;
