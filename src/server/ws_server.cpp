@@ -57,6 +57,7 @@ struct WsServer::Impl {
     RumbleRelay rumble;
     Rumble testRumble;
     PhoneTrust trust;
+    PhoneNames names;
     AttemptLimiter limiter;
     PhoneApproval approval;
     ServerGate *gate;
@@ -88,6 +89,7 @@ struct WsServer::Impl {
                          options.maxQueuedBytes}),
           router(keyMapping, vigem, keyboard, mouse, roster),
           trust(options.settingsStore),
+          names(options.settingsStore),
           limiter({options.attemptBurst, options.attemptRefill, options.wrongKeyCost}),
           approval(trust, limiter,
                    {options.maxWaiting, options.maxWaitingPerAddress, options.answerWait, options.helloWait,
@@ -265,6 +267,7 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
                 d->accept(socket, who, firstMessage);
             });
     connect(&d->approval, &PhoneApproval::changed, this, &WsServer::changed);
+    connect(&d->names, &PhoneNames::changed, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::linkChanged, this, &WsServer::linkChanged);
     connect(d->gate, &ServerGate::refusedForRoom, this, [this] {
@@ -482,6 +485,8 @@ quint16 WsServer::port() const
     return d->boundPort ? d->boundPort : d->options.port;
 }
 QString WsServer::startError() const { return d->startError; }
+PhoneNames &WsServer::phoneNames() const { return d->names; }
+
 bool WsServer::startPortTaken() const { return d->startPortTaken; }
 int WsServer::startFailures() const { return d->startFailures; }
 quint16 WsServer::requestedPort() const { return d->options.port; }

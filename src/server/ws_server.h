@@ -5,6 +5,7 @@
 #include "key_mapping_service.h"
 #include "output_choice.h"
 #include "phone_approval.h"
+#include "phone_names.h"
 #include "phone_port.h"
 #include "setup_advice.h"
 #include "phone_trust.h"
@@ -150,6 +151,8 @@ public:
     bool allowPhone(quint64 id);
     bool denyPhone(quint64 id);
     std::vector<RememberedPhone> rememberedPhones() const;
+    // The names the owner gave phones, by PhoneIdentity::trustId; a change is a changed().
+    PhoneNames &phoneNames() const;
     void forgetPhone(const RememberedPhone &phone);
     // The browser QR code's key; a page that brings it joins without asking. Renewing
     // it makes codes shown before stop pairing.

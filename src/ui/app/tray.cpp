@@ -51,9 +51,10 @@ QIcon stateIcon(Tray::State state)
     return icon;
 }
 
-QString playerLine(const ConnectedPlayer &player)
+// "Player 1 · Anna’s phone", or the address when it has no name.
+QString playerLine(const ConnectedPlayer &player, const QString &name)
 {
-    return QStringLiteral("Player %1 · %2").arg(player.number()).arg(player.address());
+    return QStringLiteral("Player %1 · %2").arg(player.number()).arg(name.isEmpty() ? player.address() : name);
 }
 } // namespace
 
@@ -138,7 +139,7 @@ void Tray::_refresh()
 
     m_playersMenu->clear();
     for (const PlayerPtr &player : players)
-        m_playersMenu->addAction(playerLine(*player))->setEnabled(false);
+        m_playersMenu->addAction(playerLine(*player, m_server.phoneNames().nameOf(player->trustId())))->setEnabled(false);
     for (const WaitingPhone &phone : waiting)
         m_playersMenu->addAction(QStringLiteral("Waiting to join · %1").arg(phone.address), this, [this] {
             if (m_actions.showWaiting)

@@ -13,12 +13,14 @@
 #include "pairing_renew.h"
 #include "qr_reader.h"
 #include "qr_tile.h"
+#include "player_row.h"
 #include "test_settings.h"
 #include "toggle_switch.h"
 #include "waiting_phones.h"
 #include "ws_server.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWebSocket>
 
@@ -179,4 +181,54 @@ TEST_F(ApprovalPageTest, TheBrowserCodeCarriesThePairingKeyAndANewCodeReplacesIt
     // Without asking, the bare address is all a phone needs.
     server->setAskBeforeJoining(false);
     EXPECT_EQ(browser->addressBox()->text(), QStringLiteral("http://%1:%2/").arg(server->ip()).arg(server->port()));
+}
+
+// The owner names a phone in its player row; the name stays with the phone's identity:
+// in the list of allowed phones, and after a restart of the server.
+TEST_F(ApprovalPageTest, APhoneCanBeNamedInItsRow)
+{
+    connectPhone();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting() && waiting()->rows().size() == 1; }, 5000));
+    QTest::mouseClick(waiting()->rows()[0]->allowButton(), Qt::LeftButton);
+    // The row shown (one being replaced is hidden until it goes).
+    const auto shownRow = [&]() -> PlayerRow * {
+        for (PlayerRow *r : page->findChildren<PlayerRow *>())
+            if (r->isVisible())
+                return r;
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow() != nullptr; }, 5000));
+    PlayerRow *row = shownRow();
+    ASSERT_TRUE(row->renameButton()->isVisible());
+    EXPECT_EQ(row->findChild<DeskLabel *>(QStringLiteral("playerTitle"))->text(), QStringLiteral("Player 1"));
+
+    QTest::mouseClick(row->renameButton(), Qt::LeftButton);
+    ASSERT_TRUE(row->naming());
+    row->nameField()->setText(QStringLiteral("Anna’s phone")); // typed (keyClicks takes ASCII only)
+    QTest::keyClick(row->nameField(), Qt::Key_Return);
+    EXPECT_EQ(server->phoneNames().nameOf(QStringLiteral("127.0.0.1")), QStringLiteral("Anna’s phone"));
+    // Rebuilt with the name.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow() && shownRow() != row; }, 5000));
+    row = shownRow();
+    EXPECT_EQ(row->findChild<DeskLabel *>(QStringLiteral("playerTitle"))->text(),
+              QStringLiteral("Player 1 · Anna’s phone"));
+    ASSERT_EQ(approval()->rememberedRows().size(), 1u);
+    QStringList rememberedTexts;
+    for (DeskLabel *label : approval()->rememberedRows()[0]->findChildren<DeskLabel *>())
+        rememberedTexts << label->text();
+    EXPECT_TRUE(rememberedTexts.contains(QStringLiteral("Anna’s phone"))) << rememberedTexts.join('|').toStdString();
+
+    // Escape leaves the name as it was.
+    QTest::mouseClick(row->renameButton(), Qt::LeftButton);
+    QTest::keyClicks(row->nameField(), QStringLiteral("x"));
+    QTest::keyClick(row->nameField(), Qt::Key_Escape);
+    EXPECT_FALSE(row->naming());
+    EXPECT_EQ(server->phoneNames().nameOf(QStringLiteral("127.0.0.1")), QStringLiteral("Anna’s phone"));
+
+    // The next run's server reads it from the same settings.
+    auto options = loopback.options();
+    options.settingsStore = settings.factory();
+    WsServer next(keys, options);
+    EXPECT_EQ(next.phoneNames().nameOf(QStringLiteral("127.0.0.1")), QStringLiteral("Anna’s phone"));
+    next.dispose();
 }

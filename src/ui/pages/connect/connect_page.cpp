@@ -326,7 +326,7 @@ void ConnectPage::_refreshPlayers()
 
     std::vector<ShownPlayer> shown;
     for (const PlayerPtr &p : players)
-        shown.push_back({p.get(), p->number(), p->address(), p->hasPad()});
+        shown.push_back({p.get(), p->number(), p->address(), p->hasPad(), m_server.phoneNames().nameOf(p->trustId())});
     if (shown == m_playersShown)
         return;
     m_playersShown = shown;
@@ -352,6 +352,11 @@ void ConnectPage::_refreshPlayers()
                     m_server.buzz(p);
             });
         row->setLink(player->link());
+        const QString trustId = player->trustId();
+        if (!trustId.isEmpty())
+            row->setName(shown[i].name, [this, trustId](const QString &name) {
+                m_server.phoneNames().setName(trustId, name);
+            });
         m_rowOf[player.get()] = row;
         m_playerRows->addWidget(row);
     }

@@ -100,6 +100,7 @@ private:
         int number;
         QString address;
         bool hasPad;
+        QString name;
         bool operator==(const ShownPlayer &) const = default;
     };
     std::vector<ShownPlayer> m_playersShown;

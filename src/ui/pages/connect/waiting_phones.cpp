@@ -85,6 +85,12 @@ WaitingPhoneRow::WaitingPhoneRow(const WaitingPhone &phone, QDateTime since, std
     tick();
 }
 
+void WaitingPhoneRow::setKnownName(const QString &name)
+{
+    m_name = name;
+    _confirm(m_confirming);
+}
+
 void WaitingPhoneRow::tick()
 {
     const qint64 seconds = std::max<qint64>(0, m_since.secsTo(QDateTime::currentDateTimeUtc()));
@@ -95,7 +101,9 @@ void WaitingPhoneRow::tick()
 void WaitingPhoneRow::_confirm(bool on)
 {
     m_confirming = on;
-    m_title->setText(on ? QStringLiteral("Turn this phone away?") : QStringLiteral("A new phone wants to join"));
+    m_title->setText(on                ? QStringLiteral("Turn this phone away?")
+                     : m_name.isEmpty() ? QStringLiteral("A new phone wants to join")
+                                        : QStringLiteral("%1 wants to join").arg(m_name));
     m_deny->setVisible(!on);
     m_allow->setVisible(!on);
     m_keepWaiting->setVisible(on);
@@ -146,9 +154,12 @@ void WaitingPhonesPanel::refresh()
         if (i > 0)
             m_rows->addWidget(new Divider);
         const quint64 id = waiting[i].id;
-        m_rows->addWidget(new WaitingPhoneRow(
+        auto *row = new WaitingPhoneRow(
             waiting[i], m_since ? m_since(id) : QDateTime(), [this, id] { m_server.allowPhone(id); },
-            [this, id] { m_server.denyPhone(id); }));
+            [this, id] { m_server.denyPhone(id); });
+        // A phone named before (then forgotten) is told by its name.
+        row->setKnownName(m_server.phoneNames().nameOf(waiting[i].trustId));
+        m_rows->addWidget(row);
     }
 }
 

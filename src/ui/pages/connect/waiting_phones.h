@@ -39,12 +39,15 @@ public:
     bool confirming() const { return m_confirming; }
     // Brings the waited time up to date.
     void tick();
+    // The name the owner gave this phone before, if any: the card is titled with it.
+    void setKnownName(const QString &name);
 
 private:
     void _confirm(bool on);
 
     WaitingPhone m_phone;
     QDateTime m_since;
+    QString m_name;
     DeskLabel *m_detail;
     DeskLabel *m_title;
     DeskButton *m_allow;
