@@ -5,6 +5,7 @@
 #include "connect_page.h"
 #include "desktop_settings.h"
 #include "help_page.h"
+#include "key_mapping_service.h"
 #include "key_mapping_panel.h"
 #include "test_page.h"
 #include "ws_server.h"
@@ -31,8 +32,14 @@ QWidget *makePageBody(Page page, PageContext &context)
         QObject::connect(&server, &WsServer::changed, panel, follow);
         return panel;
     }
-    case Page::test:
-        return new TestPage(context.server, context.host);
+    case Page::test: {
+        auto *page = new TestPage(context.server, context.host);
+        KeyMappingService &keys = context.keyMapping;
+        const auto follow = [page, &keys] { page->setOutputMode(keys.mode()); };
+        follow();
+        QObject::connect(&keys, &KeyMappingService::changed, page, follow);
+        return page;
+    }
     case Page::help: {
         WsServer &server = context.server;
         auto *help = new HelpPage(context.host, server.setupFacts());

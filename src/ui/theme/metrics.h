@@ -193,9 +193,9 @@ inline constexpr qreal testHomeIconSize = 16.0;
 inline constexpr qreal testArrowIconSize = 24.0;
 inline constexpr qreal testFaceTextSize = 14.0;
 inline constexpr qreal testKeyTextSize = 13.0;
-inline constexpr qreal testHintTextSize = 8.0;
+inline constexpr qreal testHintTextSize = 9.5;
 inline constexpr qreal testHintOverlap = 2.0; // the key hint tucks under its label
-inline constexpr qreal testHintOpacity = 0.7;
+inline constexpr qreal testHintOpacity = 0.92; // legible: the key to press
 inline constexpr int testLitAnimationMs = 60;
 // Stick rings: a 10 px dot in a 38 circle.
 inline constexpr qreal testRingDot = 10.0;
