@@ -51,6 +51,17 @@ static CheckRowState firewallRow(const CheckInputs &in)
 
 static CheckRowState outputRow(const CheckInputs &in)
 {
+    // Said as it is: without a working virtual controller the controller part goes nowhere.
+    const bool padsDown = in.setup.running && !in.setup.padsWork;
+    if (padsDown && in.mode == OutputMode::controller)
+        return {CheckRow::output, QStringLiteral("Output"), Check::warn,
+                QStringLiteral("Nothing reaches games yet: the virtual controller isn’t available — fix it above, "
+                               "or send keyboard keys instead"),
+                CheckAction::changeOutput};
+    if (padsDown && in.mode == OutputMode::both)
+        return {CheckRow::output, QStringLiteral("Output"), Check::warn,
+                QStringLiteral("Only keyboard keys reach games: the virtual controller isn’t available"),
+                CheckAction::changeOutput};
     QString detail;
     switch (in.mode) {
     case OutputMode::controller: detail = QStringLiteral("Input is sent as an Xbox 360 controller"); break;

@@ -84,6 +84,16 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
     // Phones waiting for the owner come first: they are what needs an answer now.
     page->addWidget(new WaitingPhonesPanel(m_server, [this](quint64 id) { return m_host.waitingSince(id); }));
 
+    // A virtual controller that can't be made is said at the top too: the system check
+    // below is out of sight on a small window, and without it nothing reaches games.
+    m_topProblem = new CheckRowWidget(Icon::gamepad, [this](CheckAction a) { return _makeAction(a); });
+    m_topProblem->setObjectName(QStringLiteral("topProblem"));
+    m_topProblemCard = new QWidget;
+    auto *problemColumn = column(m_topProblemCard);
+    problemColumn->addWidget(new DeskCard(m_topProblem, 0));
+    problemColumn->addSpacing(sectionGap);
+    page->addWidget(m_topProblemCard);
+
     m_qrTile = new QrTile;
     m_qrTile->setPlaceholder(Icon::qrCode, palette::textFaint);
     auto *details = new QWidget;
@@ -378,6 +388,12 @@ void ConnectPage::_refreshChecks()
     const auto rows = systemChecks(in);
     for (size_t i = 0; i < rows.size(); ++i)
         m_checkRows[i]->set(rows[i]);
+    const CheckRowState &pads = rows[size_t(CheckRow::controller)];
+    const bool padsNeeded = in.mode != OutputMode::keyboard;
+    const bool problem = padsNeeded && (pads.state == Check::warn || pads.state == Check::error);
+    if (problem)
+        m_topProblem->set(pads);
+    m_topProblemCard->setVisible(problem);
 }
 
 } // namespace corvane

@@ -51,6 +51,8 @@ public:
     OtherAddresses *otherAddresses() const { return m_others; }
     QWidget *playersSection() const { return m_playersSection; }
     const std::array<CheckRowWidget *, 4> &checkRows() const { return m_checkRows; }
+    // The virtual controller's problem, repeated at the top of the page; hidden without one.
+    QWidget *topProblem() const { return m_topProblemCard; }
     QLineEdit *portField() const { return m_portField; }
 
 signals:
@@ -107,6 +109,8 @@ private:
     std::map<const ConnectedPlayer *, QPointer<PlayerRow>> m_rowOf;
 
     std::array<CheckRowWidget *, 4> m_checkRows{};
+    CheckRowWidget *m_topProblem = nullptr;
+    QWidget *m_topProblemCard = nullptr;
 };
 
 } // namespace corvane
