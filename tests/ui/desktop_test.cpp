@@ -291,6 +291,27 @@ TEST_F(DesktopFixture, AWaitingCardDoesNotMoveWhatIsInView)
     app.server().dispose();
 }
 
+// A fifth phone turned away is said under the players on Connect, not over them.
+TEST_F(DesktopFixture, AFifthPhoneIsSaidUnderThePlayers)
+{
+    CorvaneApp app(options());
+    DesktopShell shell(app, [this] { ++quits; });
+    shell.start(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.server().running(); }, 10000));
+    std::vector<std::unique_ptr<QWebSocket>> phones;
+    for (int i = 0; i < 5; ++i) {
+        phones.push_back(std::make_unique<QWebSocket>());
+        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().port())));
+        if (i < 4)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return int(app.server().players().size()) == i + 1; }, 5000));
+    }
+    auto *note = app.screen().body()->findChild<QWidget *>(QStringLiteral("refusedNote"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, 5000));
+    EXPECT_EQ(TransientMessage::visibleIn(&app.screen()), nullptr);
+    app.server().dispose();
+}
+
 // The Connect page says why a start failed and what to do, offers another port, and
 // the port it started on is remembered.
 TEST_F(DesktopFixture, AnotherPortCanBeChosenWhenTheUsualOneIsTaken)

@@ -440,6 +440,9 @@ void ServerScreen::_onPhoneRefused()
     // after a while.
     if (m_refusalShown.isValid() && m_refusalShown.elapsed() < refusalQuietMs)
         return;
+    // The Connect page says it under its players, where a message would cover them.
+    if (m_body && m_body->findChild<QWidget *>(QStringLiteral("refusedNote")))
+        return;
     m_refusalShown.start();
     showMessage(QStringLiteral("A phone couldn’t join: all %1 player slots are taken.").arg(maxPlayers), refusalMessageMs);
 }

@@ -13,6 +13,7 @@
 #include "metrics.h"
 #include "other_addresses.h"
 #include "palette.h"
+#include "phone_limits.h"
 #include "pulse_dot.h"
 #include "qr_tile.h"
 #include "retire_widget.h"
@@ -29,6 +30,7 @@
 #include <QBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QTimer>
 #include <QCoro/QCoroTask>
 
 namespace corvane {
@@ -42,6 +44,7 @@ constexpr int addressCaptionGap = 22;
 constexpr int addressGap = 8;
 constexpr int startGap = 18;
 constexpr int installFailedMs = 4000;
+constexpr int refusedNoteMs = 30'000;
 
 Icon rowSymbol(CheckRow row)
 {
@@ -225,6 +228,23 @@ QWidget *ConnectPage::_buildPlayersSection()
     auto *rows = new QWidget;
     m_playerRows = column(rows);
     col->addWidget(new DeskCard(rows, 0));
+    // A phone turned away while all slots are taken: said here, under the players, not
+    // over them.
+    m_refusedNote = new DeskLabel(QStringLiteral("A phone couldn’t join: all %1 player slots are taken.").arg(maxPlayers),
+                                  type::TextStyle::small);
+    m_refusedNote->setObjectName(QStringLiteral("refusedNote"));
+    m_refusedNote->setColor(palette::warning);
+    m_refusedNote->setContentsMargins(0, captionGap, 0, 0);
+    m_refusedNote->hide();
+    col->addWidget(m_refusedNote);
+    m_refusedTimer = new QTimer(w);
+    m_refusedTimer->setSingleShot(true);
+    m_refusedTimer->setInterval(refusedNoteMs);
+    connect(m_refusedTimer, &QTimer::timeout, m_refusedNote, &QWidget::hide);
+    connect(&m_server, &WsServer::phoneRefused, this, [this] {
+        m_refusedNote->show();
+        m_refusedTimer->start();
+    });
     return w;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLineEdit;
+class QTimer;
 class QVBoxLayout;
 
 namespace corvane {
@@ -97,6 +98,8 @@ private:
     QWidget *m_playersSection = nullptr;
     DeskLabel *m_playersCaption = nullptr;
     QVBoxLayout *m_playerRows = nullptr;
+    DeskLabel *m_refusedNote = nullptr;
+    QTimer *m_refusedTimer = nullptr;
     struct ShownPlayer {
         const ConnectedPlayer *player;
         int number;
