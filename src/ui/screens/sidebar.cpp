@@ -85,6 +85,8 @@ NavItem::NavItem(Page page, QWidget *parent) : FocusButton(parent), m_page(page)
     setAccessibleName(pageInfo(page).label);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab, not taken by a click: the ring must not stay after one.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_fillAnimation.setDuration(metrics::fillAnimationMs);
     connect(&m_fillAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

@@ -2,6 +2,7 @@
 // setting, the phones remembered with Forget, and a new pairing code.
 #include "approval_settings.h"
 #include "address_box.h"
+#include "copy_button.h"
 #include "browser_play.h"
 #include "connect_page.h"
 #include "desk_button.h"
@@ -201,6 +202,20 @@ TEST_F(ApprovalPageTest, APhoneCanBeNamedInItsRow)
     PlayerRow *row = shownRow();
     ASSERT_TRUE(row->renameButton()->isVisible());
     EXPECT_EQ(row->findChild<DeskLabel *>(QStringLiteral("playerTitle"))->text(), QStringLiteral("Player 1"));
+    // Tab reaches the new row after the pairing card above it and before the setting
+    // below it, as the page reads.
+    QWidget *from = page->addressBox()->copyButton();
+    int toRow = -1, toSwitch = -1;
+    int step = 0;
+    for (QWidget *w = from->nextInFocusChain(); w != from && step < 1000; w = w->nextInFocusChain(), ++step) {
+        if (w == row->renameButton() && toRow < 0)
+            toRow = step;
+        if (w == approval()->askSwitch() && toSwitch < 0)
+            toSwitch = step;
+    }
+    ASSERT_GE(toRow, 0);
+    ASSERT_GE(toSwitch, 0);
+    EXPECT_LT(toRow, toSwitch);
 
     QTest::mouseClick(row->renameButton(), Qt::LeftButton);
     ASSERT_TRUE(row->naming());

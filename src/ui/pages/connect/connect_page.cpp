@@ -31,6 +31,8 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <functional>
 #include <QCoro/QCoroTask>
 
 namespace corvane {
@@ -304,6 +306,7 @@ void ConnectPage::addSection(QWidget *section)
 {
     auto *page = static_cast<QVBoxLayout *>(layout());
     page->insertWidget(page->count() - 1, section); // before the closing stretch
+    _orderTabStops();
 }
 
 void ConnectPage::_installDriver() { runInstall(m_server, &m_host); }
@@ -313,6 +316,28 @@ void ConnectPage::refresh()
     _refreshPairing();
     _refreshPlayers();
     _refreshChecks();
+    _orderTabStops();
+}
+
+void ConnectPage::_orderTabStops()
+{
+    // Rows made later (players, phones) would come last in the focus chain, after the
+    // settings below them: Tab follows the page from top to bottom instead.
+    QWidget *previous = nullptr;
+    const std::function<void(QWidget *)> walk = [&](QWidget *parent) {
+        for (QObject *child : parent->children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            if (!widget || widget->isWindow())
+                continue;
+            if (widget->focusPolicy() & Qt::TabFocus) {
+                if (previous)
+                    QWidget::setTabOrder(previous, widget);
+                previous = widget;
+            }
+            walk(widget);
+        }
+    };
+    walk(this);
 }
 
 void ConnectPage::_refreshPairing()

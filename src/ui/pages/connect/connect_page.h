@@ -73,6 +73,7 @@ private:
     void _showLink(const std::shared_ptr<ConnectedPlayer> &player);
     void _installDriver();
     void _startOnChosenPort();
+    void _orderTabStops();
 
     WsServer &m_server;
     KeyMappingService &m_keyMapping;
