@@ -405,7 +405,7 @@ void ServerScreen::_followCards(QPointer<QWidget> cards, int bottomBefore, int a
         if (change != applied) {
             bar->setValue(bar->value() + change - applied);
             // A card is now above the view: say where it is (once).
-            if (applied == 0 && change > 0 && cards->isVisible())
+            if (applied == 0 && change > 0 && cards->isVisible() && cards->mapTo(content, QPoint()).y() < bar->value())
                 showMessage(QStringLiteral("A phone wants to join — its card is at the top of this page."),
                             waitingMessageMs);
         }

@@ -329,6 +329,7 @@ QWidget *TestControllerPanel::_focusBanner()
     for (auto *child : box->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_focusBanner = box;
+    _showFocus(false);
     return box;
 }
 
