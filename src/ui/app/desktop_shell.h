@@ -24,7 +24,8 @@ public:
     // The window in front, as it was; onConnect: on the Connect page.
     void bringToFront(bool onConnect = false);
 
-    Tray &tray() const { return *m_tray; }
+    // The tray icon, made when first needed (after the first frame, at the latest).
+    Tray &tray();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

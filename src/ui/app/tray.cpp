@@ -33,7 +33,7 @@ QColor stateColor(Tray::State state)
 QIcon stateIcon(Tray::State state)
 {
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
+    for (const int size : {16, 24, 32, 48}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
@@ -99,6 +99,14 @@ Tray::Tray(WsServer &server, QWidget &window, Actions actions, QObject *parent)
 
 Tray::~Tray() { delete m_menu; }
 
+QIcon Tray::_iconFor(State state)
+{
+    QIcon &icon = m_icons[int(state)];
+    if (icon.isNull())
+        icon = stateIcon(state);
+    return icon;
+}
+
 bool Tray::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void Tray::show()
@@ -135,7 +143,11 @@ void Tray::_refresh()
         m_toolTip += waiting.size() == 1 ? QStringLiteral("\n1 phone waiting to join")
                                          : QStringLiteral("\n%1 phones waiting to join").arg(waiting.size());
     m_icon->setToolTip(m_toolTip);
-    m_icon->setIcon(stateIcon(m_state));
+    // Drawn once per state, and handed over only when it changes.
+    if (m_state != m_iconState || m_icon->icon().isNull()) {
+        m_iconState = m_state;
+        m_icon->setIcon(_iconFor(m_state));
+    }
 
     m_playersMenu->clear();
     for (const PlayerPtr &player : players)
@@ -163,7 +175,7 @@ QString Tray::tellWaiting(const WaitingPhone &phone)
                                                                    : QStringLiteral("The Corvane app"),
                                   phone.address);
     if (m_icon->isVisible() && QSystemTrayIcon::supportsMessages())
-        m_icon->showMessage(title, text, stateIcon(State::waiting), messageMs);
+        m_icon->showMessage(title, text, _iconFor(State::waiting), messageMs);
     else
         QApplication::alert(&m_window); // the taskbar entry asks for attention
     emit told(title, text);

@@ -1,6 +1,7 @@
 #pragma once
 // The program in the desktop's tray: an icon that shows the server's state, its menu, and
 // the message that a phone waits while the window is not in front.
+#include <QIcon>
 #include <QObject>
 #include <QString>
 
@@ -52,6 +53,7 @@ signals:
 
 private:
     void _refresh();
+    QIcon _iconFor(State state);
 
     WsServer &m_server;
     QWidget &m_window;
@@ -64,6 +66,8 @@ private:
     QAction *m_quit;
     QMenu *m_playersMenu;
     State m_state = State::stopped;
+    State m_iconState = State::stopped;
+    QIcon m_icons[5]; // by state, drawn when first needed
     QString m_toolTip;
 };
 

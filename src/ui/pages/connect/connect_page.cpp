@@ -165,7 +165,21 @@ QWidget *ConnectPage::_buildStoppedDetails()
     col->addWidget(m_stoppedText);
     col->addSpacing(startGap);
 
-    // When the port can't be had, another one can be chosen here; it is remembered.
+    // When the port can't be had, another one can be chosen here (made when first needed).
+    m_portSlot = new QVBoxLayout;
+    m_portSlot->setContentsMargins(0, 0, 0, 0);
+    col->addLayout(m_portSlot);
+
+    m_startButton = new DeskButton(
+        QStringLiteral("Start server"), Icon::power, [this] { m_server.start(); },
+        DeskButtonKind::primary, false);
+    m_startButton->setObjectName(QStringLiteral("startServer"));
+    col->addWidget(m_startButton, 0, Qt::AlignLeft);
+    return w;
+}
+
+void ConnectPage::_buildPortRow()
+{
     m_portRow = new QWidget;
     auto *portRow = new QHBoxLayout(m_portRow);
     portRow->setContentsMargins(0, 0, 0, 0);
@@ -194,18 +208,13 @@ QWidget *ConnectPage::_buildStoppedDetails()
     usePort->setObjectName(QStringLiteral("startOnPort"));
     portRow->addWidget(usePort, 0, Qt::AlignVCenter);
     portRow->addStretch(1);
-    col->addWidget(m_portRow);
-
-    m_startButton = new DeskButton(
-        QStringLiteral("Start server"), Icon::power, [this] { m_server.start(); },
-        DeskButtonKind::primary, false);
-    m_startButton->setObjectName(QStringLiteral("startServer"));
-    col->addWidget(m_startButton, 0, Qt::AlignLeft);
-    return w;
+    m_portSlot->addWidget(m_portRow);
 }
 
 void ConnectPage::_startOnChosenPort()
 {
+    if (!m_portField)
+        return;
     bool ok = false;
     const uint port = m_portField->text().toUInt(&ok);
     if (!ok || port == 0 || port > 65535) {
@@ -352,7 +361,10 @@ void ConnectPage::_refreshPairing()
                                         : QStringLiteral("The server is stopped"));
         m_stoppedText->setText(problem ? problem->message
                                        : QStringLiteral("Start it to get a pairing code for your phone."));
-        m_portRow->setVisible(problem.has_value());
+        if (problem && !m_portRow)
+            _buildPortRow();
+        if (m_portRow)
+            m_portRow->setVisible(problem.has_value());
         m_startButton->setLabel(problem ? QStringLiteral("Try again") : QStringLiteral("Start server"));
         // A port one above the one taken is offered; what the user typed is kept.
         if (problem && (m_portField->text().isEmpty() || m_offeredFor != problem->port)) {

@@ -73,6 +73,7 @@ private:
     void _showLink(const std::shared_ptr<ConnectedPlayer> &player);
     void _installDriver();
     void _startOnChosenPort();
+    void _buildPortRow();
     void _orderTabStops();
 
     WsServer &m_server;
@@ -86,6 +87,7 @@ private:
     QWidget *m_stoppedDetails = nullptr;
     DeskLabel *m_stoppedTitle = nullptr;
     DeskLabel *m_stoppedText = nullptr;
+    QVBoxLayout *m_portSlot = nullptr;
     QWidget *m_portRow = nullptr;
     QLineEdit *m_portField = nullptr;
     DeskButton *m_startButton = nullptr;
