@@ -67,7 +67,7 @@ TEST(PhoneNames, HeadlessSaysTheName)
         << headless.out.toStdString();
     phone.socket.close();
     EXPECT_TRUE(headless.waitPrinted("Player 1 (Anna’s phone) left (127.0.0.1)\n")) << headless.out.toStdString();
-    EXPECT_TRUE(headless.stop());
+    EXPECT_TRUE(headless.stop()) << headless.process.readAllStandardError().toStdString();
 }
 
 } // namespace
