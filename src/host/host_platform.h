@@ -35,4 +35,8 @@ void handOverToLeanHeadless(char **argv);
 // title bar that matches the user's app theme, following changes while it runs.
 void prepareWindow(QWidget &window);
 
+// Lets another process bring its window to the front (Windows only lets the program
+// in the foreground do that): called before asking the running window to show itself.
+void letOthersTakeForeground();
+
 } // namespace corvane::host

@@ -47,4 +47,7 @@ void handOverToLeanHeadless(char **argv)
 
 void prepareWindow(QWidget &) {}
 
+// The desktop decides (focus stealing prevention); nothing to hand over.
+void letOthersTakeForeground() {}
+
 } // namespace corvane::host

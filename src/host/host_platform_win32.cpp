@@ -99,3 +99,11 @@ void prepareWindow(QWidget &window)
 }
 
 } // namespace corvane::host
+
+namespace corvane::host {
+
+// The program the user just started is in the foreground; the running window may take
+// it over from it when asked.
+void letOthersTakeForeground() { AllowSetForegroundWindow(ASFW_ANY); }
+
+} // namespace corvane::host

@@ -30,7 +30,7 @@ QString launchUsage(const char *program)
 {
     const QString name = QString::fromUtf8(program);
     const bool window = name == QStringLiteral("corvane");
-    QString text = window ? QStringLiteral("Usage: %1 [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT] [--no-secure-lane]\n"
+    QString text = window ? QStringLiteral("Usage: %1 [--headless [--ask] [--new-pairing-key]] [--tray] [--port N] [--beacon-to HOST:PORT] [--no-secure-lane]\n"
                                            "  --headless            run the connection server without a window\n"
                                            "  --ask                 with --headless: a new phone waits until you answer y or n\n")
                           : QStringLiteral("Usage: %1 [--ask] [--new-pairing-key] [--port N] [--beacon-to HOST:PORT] [--no-secure-lane]\n"
@@ -38,7 +38,10 @@ QString launchUsage(const char *program)
     text += QStringLiteral(
         "                        here (the printed browser address pairs by itself)\n"
         "  --new-pairing-key     make a new pairing key first; browser codes shown\n"
-        "                        before no longer pair\n"
+        "                        before no longer pair\n");
+    if (window)
+        text += QStringLiteral("  --tray                without --headless: start in the tray, the window hidden\n");
+    text += QStringLiteral(
         "  --port N              listen for phones on TCP port N (default %2; 0: any free port)\n"
         "  --beacon-to HOST:PORT send the discovery beacon to this IPv4 address and port\n"
         "                        instead of the broadcast 255.255.255.255:%3\n"
@@ -58,10 +61,11 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     const QCommandLineOption newKey(QStringLiteral("new-pairing-key"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption tray(QStringLiteral("tray"));
     const QCommandLineOption port(QStringLiteral("port"), QString(), QStringLiteral("N"));
     const QCommandLineOption beacon(QStringLiteral("beacon-to"), QString(), QStringLiteral("HOST:PORT"));
     const QCommandLineOption noSecureLane(QStringLiteral("no-secure-lane"));
-    parser.addOptions({headless, ask, newKey, help, version, port, beacon, noSecureLane});
+    parser.addOptions({headless, ask, newKey, help, version, tray, port, beacon, noSecureLane});
     // The parser goes on past what it does not know, so the known options are read
     // either way.
     const bool understood = parser.parse(arguments.isEmpty() ? QStringList{QStringLiteral("corvane")} : arguments);
@@ -72,6 +76,8 @@ LaunchParse parseLaunchOptions(const QStringList &arguments)
     options.help = parser.isSet(help);
     options.version = parser.isSet(version);
     options.secureLane = !parser.isSet(noSecureLane);
+    options.tray = parser.isSet(tray);
+    options.portGiven = parser.isSet(port);
     // Only the terminal server refuses what it does not understand. The window ignores
     // it: Qt's own options, a file handed over by the desktop, and a usage text on
     // standard error that a Windows GUI program could not show anyway.

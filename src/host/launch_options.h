@@ -1,7 +1,7 @@
 #pragma once
 // The program's command line, shared by the window and the headless server:
-//   corvane [--headless [--ask] [--new-pairing-key]] [--port N] [--beacon-to HOST:PORT] [--no-secure-lane]
-//           | --help | --version
+//   corvane [--headless [--ask] [--new-pairing-key]] [--tray] [--port N] [--beacon-to HOST:PORT]
+//           [--no-secure-lane] | --help | --version
 #include "ws_server.h"
 
 #include <QHostAddress>
@@ -17,6 +17,8 @@ struct LaunchOptions {
     bool help = false;
     bool version = false;
     quint16 port = phonePort;
+    bool portGiven = false; // --port was on the command line: it wins over the window's choice
+    bool tray = false;      // the window starts hidden in the tray (start with the session)
     QHostAddress beaconHost = QHostAddress::Broadcast;
     quint16 beaconPort = corvane::beaconPort;
     bool secureLane = true; // --no-secure-lane: plain http and ws only, no certificate

@@ -2,8 +2,11 @@
 
 #include "corvane_app.h"
 #include "desk_theme.h"
+#include "desktop_shell.h"
 #include "host_platform.h"
 #include "output_choice.h"
+#include "session_start.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,10 +79,21 @@ int runWindow(const LaunchOptions &options)
     // match the window to its name and icon by this.
     QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
 
+    // One window per user: a second start brings the first one to the front and ends.
+    SingleInstance instance;
+    if (instance.claim(2000, host::letOthersTakeForeground) == SingleInstance::Claim::shown) {
+        std::fprintf(stderr, "corvane: Corvane is already running; its window was brought to the front.\n");
+        return 0;
+    }
+
     CorvaneApp::Options appOptions;
     options.applyTo(appOptions.server);
     appOptions.server.libraries = OutputChoice::fromEnvironment(QCoreApplication::applicationDirPath());
+    appOptions.portFromCommandLine = options.portGiven;
+    appOptions.sessionStart = SessionStart{};
     CorvaneApp corvane(std::move(appOptions));
+    // The window may be closed to the tray: the program ends when the shell says so.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     QWidget &window = corvane.window();
     window.winId(); // creates the native window now
@@ -89,7 +103,9 @@ int runWindow(const LaunchOptions &options)
     host::prepareWindow(window);
     if (qEnvironmentVariable("CORVANE_TRACE_STARTUP") == QLatin1String("1"))
         new StartupTrace(window, corvane.server());
-    window.show();
+    DesktopShell shell(corvane, [] { QCoreApplication::quit(); });
+    QObject::connect(&instance, &SingleInstance::showRequested, &shell, [&shell] { shell.bringToFront(); });
+    shell.start(options.tray);
     return QApplication::exec();
 }
 

@@ -113,6 +113,15 @@ void KeyMappingService::clearAll()
     _save();
 }
 
+void KeyMappingService::setBindings(const Bindings &bindings)
+{
+    m_bindings.clear();
+    for (const auto &[input, key] : bindings)
+        if (key && !keyFor(input))
+            m_bindings.emplace_back(input, key);
+    _save();
+}
+
 void KeyMappingService::resetDefaults()
 {
     m_bindings = resolve(defaultBindings());

@@ -43,6 +43,8 @@ public:
     void bind(PadInput input, const KeyDef *key); // nullptr unbinds
     void setMode(OutputMode mode);
     void clearAll();
+    // Puts back bindings taken earlier from bindings() (Clear all's undo); notifies once.
+    void setBindings(const Bindings &bindings);
     void resetDefaults();
 
     // Reads the stored settings (malformed values are ignored) and notifies once.

@@ -31,6 +31,8 @@ public:
     const PlayerLink &link() const { return m_link; }
     // A phone's browser, or the app.
     PhoneKind kind() const { return m_identity.kind; }
+    // What it is remembered (and named) by; empty when it can't be remembered.
+    QString trustId() const { return m_identity.trustId(); }
 
 private:
     // Created and changed only by the server's parts.

@@ -84,6 +84,14 @@ QCoro::Task<bool> HeadlessRunner::begin()
     co_return true;
 }
 
+namespace {
+// "Player 1", or with the name the owner gave the phone "Player 1 (Anna’s phone)".
+QString playerName(int number, const QString &name)
+{
+    return name.isEmpty() ? QStringLiteral("Player %1").arg(number) : QStringLiteral("Player %1 (%2)").arg(number).arg(name);
+}
+} // namespace
+
 void HeadlessRunner::report()
 {
     if (!m_watching)
@@ -92,11 +100,12 @@ void HeadlessRunner::report()
     for (const PlayerPtr &player : m_server.players()) {
         const ConnectedPlayer *key = player.get();
         const auto before = m_seen.find(key);
+        const QString name = m_server.phoneNames().nameOf(player->trustId());
         now[key] = {player->number(), player->address(),
-                    before == m_seen.end() ? LinkBand::unknown : before->second.band};
+                    before == m_seen.end() ? LinkBand::unknown : before->second.band, name};
         if (before == m_seen.end())
-            line(QStringLiteral("Player %1 joined from %2 (%3)")
-                     .arg(player->number())
+            line(QStringLiteral("%1 joined from %2 (%3)")
+                     .arg(playerName(player->number(), name))
                      .arg(player->address(),
                           player->hasPad() ? QStringLiteral("virtual controller") : QStringLiteral("no virtual controller")));
         else if (before->second.number != player->number())
@@ -107,7 +116,7 @@ void HeadlessRunner::report()
     }
     for (const auto &[key, seen] : m_seen)
         if (!now.count(key))
-            line(QStringLiteral("Player %1 left (%2)").arg(seen.number).arg(seen.address));
+            line(QStringLiteral("%1 left (%2)").arg(playerName(seen.number, seen.name)).arg(seen.address));
     m_seen = std::move(now);
     askNext();
 }
@@ -117,10 +126,11 @@ namespace {
 // about before: strangers from other addresses can push that phone out at any moment.
 constexpr qint64 answerAgainWithinMs = 1000;
 
-QString describe(const WaitingPhone &phone)
+// name: the one the owner gave it before, if any.
+QString describe(const WaitingPhone &phone, const QString &name)
 {
-    return QStringLiteral("the phone at %1 (%2)")
-        .arg(phone.address,
+    return QStringLiteral("%1 at %2 (%3)")
+        .arg(name.isEmpty() ? QStringLiteral("the phone") : name, phone.address,
              phone.kind == PhoneKind::browser ? QStringLiteral("in a browser") : QStringLiteral("Corvane app"));
 }
 } // namespace
@@ -131,14 +141,14 @@ void HeadlessRunner::askNext()
     if (m_asked) {
         if (std::find(waiting.begin(), waiting.end(), *m_asked) != waiting.end())
             return; // still waiting for the answer
-        line(QStringLiteral("No longer waiting: %1.").arg(describe(*m_asked)));
+        line(QStringLiteral("No longer waiting: %1.").arg(describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId))));
         m_asked.reset();
         m_askedInstead.start();
     }
     if (waiting.empty())
         return;
     m_asked = waiting.front();
-    QString question = describe(*m_asked);
+    QString question = describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId));
     question[0] = question[0].toUpper();
     line(QStringLiteral("%1 wants to join. Allow it? [y/n]").arg(question));
 }
@@ -159,15 +169,15 @@ void HeadlessRunner::answer(const QByteArray &text)
     }
     if (m_askedInstead.isValid() && m_askedInstead.elapsed() < answerAgainWithinMs) {
         line(QStringLiteral("The phone asked about left just now; this question is about %1: please answer again.")
-                 .arg(describe(*m_asked)));
+                 .arg(describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId))));
         return;
     }
     const WaitingPhone phone = *std::exchange(m_asked, std::nullopt);
     m_askedInstead.invalidate();
     // Answered: told here first, then whatever follows (the player joining, the next
     // question) as the server reports it.
-    line(yes ? QStringLiteral("Allowed: %1 is remembered and joins.").arg(describe(phone))
-             : QStringLiteral("Denied: %1 is turned away.").arg(describe(phone)));
+    line(yes ? QStringLiteral("Allowed: %1 is remembered and joins.").arg(describe(phone, m_server.phoneNames().nameOf(phone.trustId)))
+             : QStringLiteral("Denied: %1 is turned away.").arg(describe(phone, m_server.phoneNames().nameOf(phone.trustId))));
     if (yes)
         m_server.allowPhone(phone.id);
     else

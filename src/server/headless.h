@@ -49,6 +49,7 @@ private:
         int number;
         QString address;
         LinkBand band = LinkBand::unknown; // the last one printed
+        QString name; // the owner gave its phone, when it joined
     };
     std::map<const ConnectedPlayer *, Seen> m_seen;
     std::optional<WaitingPhone> m_asked; // the phone the last question was about

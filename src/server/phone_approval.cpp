@@ -461,7 +461,7 @@ std::vector<WaitingPhone> PhoneApproval::waiting() const
     std::vector<WaitingPhone> list;
     for (const auto &held : m_held)
         if (held->shown)
-            list.push_back({held->id, held->who.kind, held->who.address});
+            list.push_back({held->id, held->who.kind, held->who.address, held->who.trustId()});
     return list;
 }
 

@@ -40,6 +40,7 @@ struct WaitingPhone {
     quint64 id = 0;
     PhoneKind kind = PhoneKind::app;
     QString address;
+    QString trustId; // what it would be remembered (and named) by
     bool operator==(const WaitingPhone &) const = default;
 };
 

@@ -84,8 +84,10 @@ bool ServerGate::listen(quint16 port, QString *error)
 {
     auto *listener = new LaneListener(m_secure, this);
     listener->setListenBacklogSize(listenBacklog);
+    m_lastListenInUse = false;
     if (!listener->listen(QHostAddress::AnyIPv4, port)) {
         const QString number = QString::number(port);
+        m_lastListenInUse = listener->serverError() == QAbstractSocket::AddressInUseError;
         if (error)
             *error = listener->serverError() == QAbstractSocket::AddressInUseError
                          ? QStringLiteral("port %1 is already in use").arg(number)

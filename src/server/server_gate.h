@@ -68,6 +68,8 @@ public:
     // Stops listening and drops every connection still in the gate.
     void close();
     bool listening() const { return m_listener != nullptr; }
+    // The last listen failed because another program holds the port.
+    bool lastListenInUse() const { return m_lastListenInUse; }
     quint16 port() const;
     // Connections still sending their request head.
     int unsettled() const { return int(m_unsettled.size()); }
@@ -101,6 +103,7 @@ private:
     QTcpServer *m_listener = nullptr;
     bool m_accepting = false;
     std::optional<QSslConfiguration> m_secure;
+    bool m_lastListenInUse = false;
     // Connections still sending their head, oldest first; found by socket, counted by
     // address, each in constant time (thousands may be held at once).
     std::list<Unsettled> m_unsettled;

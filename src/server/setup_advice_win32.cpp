@@ -42,7 +42,7 @@ public:
                                                     "Administrator and run:")
                                          .arg(facts.port)},
             {HelpItem::Kind::command, firewallAddCommandLine(facts.port)},
-            {HelpItem::Kind::note, QStringLiteral("Then restart Corvane and try again.")},
+            {HelpItem::Kind::note, QStringLiteral("The rule applies at once: connect the phone again.")},
         };
     }
 

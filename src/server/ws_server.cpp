@@ -58,6 +58,7 @@ struct WsServer::Impl {
     RumbleRelay rumble;
     Rumble testRumble;
     PhoneTrust trust;
+    PhoneNames names;
     AttemptLimiter limiter;
     PhoneApproval approval;
     ServerGate *gate;
@@ -73,6 +74,8 @@ struct WsServer::Impl {
     bool packagedRule = false; // the package's uinput rule was in place at the last start
     std::optional<QString> installerPath;
     QString startError;
+    bool startPortTaken = false;
+    int startFailures = 0;
     quint16 boundPort = 0; // of the last start that got its port
     QMetaObject::Connection settingsSubscription;
 
@@ -88,6 +91,7 @@ struct WsServer::Impl {
                          options.maxQueuedBytes}),
           router(keyMapping, vigem, keyboard, mouse, roster),
           trust(options.settingsStore),
+          names(options.settingsStore),
           limiter({options.attemptBurst, options.attemptRefill, options.wrongKeyCost}),
           approval(trust, limiter,
                    {options.maxWaiting, options.maxWaitingPerAddress, options.answerWait, options.helloWait,
@@ -276,6 +280,7 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
     connect(&d->approval, &PhoneApproval::changed, this, &WsServer::changed);
     connect(&d->approval, &PhoneApproval::claimed, this,
             [this](int number, const PhoneIdentity &) { emit identityClaimed(number); });
+    connect(&d->names, &PhoneNames::changed, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::linkChanged, this, &WsServer::linkChanged);
     connect(d->gate, &ServerGate::refusedForRoom, this, [this] {
@@ -308,6 +313,7 @@ QCoro::Task<> WsServer::start()
         co_return;
     d->phase = Phase::starting;
     d->startError.clear();
+    d->startPortTaken = false;
     const quint64 generation = d->generation;
     auto abandoned = [&] { return !alive || d->generation != generation; };
 
@@ -315,6 +321,8 @@ QCoro::Task<> WsServer::start()
     // or any free one for port 0) is the one the firewall rule, the beacon and every text
     // name. A port that cannot be had ends the start before anything else is set up.
     if (!d->gate->listen(d->options.port, &d->startError)) {
+        d->startPortTaken = d->gate->lastListenInUse();
+        ++d->startFailures;
         d->phase = Phase::stopped;
         emit changed();
         co_return;
@@ -493,6 +501,20 @@ quint16 WsServer::port() const
     return d->boundPort ? d->boundPort : d->options.port;
 }
 QString WsServer::startError() const { return d->startError; }
+PhoneNames &WsServer::phoneNames() const { return d->names; }
+
+bool WsServer::startPortTaken() const { return d->startPortTaken; }
+int WsServer::startFailures() const { return d->startFailures; }
+quint16 WsServer::requestedPort() const { return d->options.port; }
+
+void WsServer::setPort(quint16 port)
+{
+    if (d->phase != Phase::stopped || port == d->options.port)
+        return;
+    d->options.port = port;
+    d->boundPort = 0;
+    emit changed();
+}
 
 SetupFacts WsServer::setupFacts() const
 {

@@ -5,6 +5,7 @@
 #include "key_mapping_service.h"
 #include "output_choice.h"
 #include "phone_approval.h"
+#include "phone_names.h"
 #include "phone_port.h"
 #include "setup_advice.h"
 #include "phone_trust.h"
@@ -132,6 +133,14 @@ public:
     // What a game plays on the test controller's motors now (both 0 without a test pad).
     Rumble testRumble() const;
     QString startError() const;  // why the last start failed, e.g. "port 7777 is already in use"
+    // The last start failed because another program holds its port.
+    bool startPortTaken() const;
+    // How many starts have failed so far: each failed Start is told, even with the same reason.
+    int startFailures() const;
+    // The port the next start asks for (the window's choice when 7777 is taken); while
+    // stopped, port() says it from now on. Ignored while running.
+    void setPort(quint16 port);
+    quint16 requestedPort() const;
     // What the set-up advice is built from (setup_advice.h), and that advice.
     SetupFacts setupFacts() const;
     const SetupAdvice &advice() const;
@@ -152,6 +161,8 @@ public:
     std::vector<SaidNo> saidNo() const;
     bool takeBackNo(const QString &address);
     std::vector<RememberedPhone> rememberedPhones() const;
+    // The names the owner gave phones, by PhoneIdentity::trustId; a change is a changed().
+    PhoneNames &phoneNames() const;
     void forgetPhone(const RememberedPhone &phone);
     // The browser QR code's key; a page that brings it joins without asking. Renewing
     // it makes codes shown before stop pairing.

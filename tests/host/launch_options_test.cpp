@@ -63,7 +63,7 @@ TEST(LaunchOptionsTest, ParsesTheCommandLine)
 TEST(LaunchOptionsTest, UsageNamesTheProgram)
 {
     const QString window = launchUsage("corvane");
-    EXPECT_TRUE(window.startsWith("Usage: corvane [--headless [--ask] [--new-pairing-key]] [--port N]")) << window.toStdString();
+    EXPECT_TRUE(window.startsWith("Usage: corvane [--headless [--ask] [--new-pairing-key]] [--tray] [--port N]")) << window.toStdString();
     const QString headless = launchUsage("corvane-headless");
     EXPECT_TRUE(headless.startsWith("Usage: corvane-headless [--ask] [--new-pairing-key] [--port N] [--beacon-to HOST:PORT] [--no-secure-lane]\n"))
         << headless.toStdString();

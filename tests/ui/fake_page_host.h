@@ -31,6 +31,19 @@ public:
         if (messagesIn)
             TransientMessage::show(messagesIn, text, messageMs > 0 ? messageMs : durationMs);
     }
+    // The action of the last message that had one.
+    std::function<void()> messageAction;
+    QString messageActionLabel;
+    void showMessageWithAction(const QString &text, int durationMs, const QString &label,
+                               std::function<void()> action) override
+    {
+        messageAction = action;
+        messageActionLabel = label;
+        messages << text;
+        messageDurations.push_back(durationMs);
+        if (messagesIn)
+            TransientMessage::show(messagesIn, text, messageMs > 0 ? messageMs : durationMs, label, std::move(action));
+    }
     bool installingDriver() const override { return installing; }
     void setInstallingDriver(bool on) override
     {

@@ -82,7 +82,7 @@ TEST_F(ScreenFixture, ServerCardWhileStoppedAndRunning)
 
     screen->show(); // the first frame starts the server
     ASSERT_TRUE(waitRunning());
-    QTRY_COMPARE(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
+    EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
     EXPECT_EQ(card->detailLabel()->text(), server->ip() + QLatin1Char(':') + QString::number(server->port()));
     EXPECT_EQ(card->button()->label(), QStringLiteral("Stop server"));
     EXPECT_EQ(card->button()->kind(), DeskButtonKind::secondary);
@@ -112,7 +112,7 @@ TEST_F(ScreenFixture, StatusFollowsPlayers)
     showScreen(1200);
     ASSERT_TRUE(waitRunning());
     ServerCard *card = screen->serverCard();
-    QTRY_COMPARE(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
+    EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
     EXPECT_TRUE(card->dot()->pulse());
 
     connectPhones(1);
@@ -188,7 +188,9 @@ TEST_F(ScreenFixture, PagesFadeOnChangeOnly)
     EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Key Mapping"));
 }
 
-TEST_F(ScreenFixture, PortInUseIsSaidInATransientMessage)
+// A start that fails stays visible until one succeeds: in the card, and, on another page,
+// in a message on every failed Start.
+TEST_F(ScreenFixture, AFailedStartStaysInTheCardAndEachFailedStartIsTold)
 {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
@@ -197,10 +199,32 @@ TEST_F(ScreenFixture, PortInUseIsSaidInATransientMessage)
     server->dispose();
     server = std::make_unique<WsServer>(keyMapping, o);
     showScreen(1200);
-    QTRY_VERIFY_WITH_TIMEOUT(!server->startError().isEmpty(), 10000);
-    QTRY_VERIFY(TransientMessage::visibleIn(screen.get()) != nullptr);
-    EXPECT_TRUE(TransientMessage::visibleIn(screen.get())->text().contains(server->startError()));
-    EXPECT_EQ(screen->serverCard()->statusLabel()->text(), QStringLiteral("Server stopped"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->startFailures() == 1; }, 10000));
+    const QString port = QString::number(o.port);
+    ServerCard *card = screen->serverCard();
+    EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Couldn’t start"));
+    EXPECT_EQ(card->detailLabel()->text(), QStringLiteral("Port %1 is in use").arg(port));
+    EXPECT_EQ(card->detailLabel()->toolTip(),
+              QStringLiteral("Port %1 is in use by another program — close it, or use another port.").arg(port));
+    // On Connect the page itself says so at its top: no message over it.
+    EXPECT_EQ(TransientMessage::visibleIn(screen.get()), nullptr);
+
+    screen->go(Page::help);
+    for (int attempt = 2; attempt <= 3; ++attempt) {
+        if (auto *shown = TransientMessage::visibleIn(screen.get()))
+            shown->hide();
+        QTest::mouseClick(card->button(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->startFailures() == attempt; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TransientMessage::visibleIn(screen.get()) != nullptr; }, 5000));
+        EXPECT_TRUE(TransientMessage::visibleIn(screen.get())->text().contains(QStringLiteral("close it, or use another port")));
+    }
+
+    // Once the port is free, the next start clears it all.
+    occupant.close();
+    QTest::mouseClick(card->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitRunning());
+    EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
+    EXPECT_TRUE(card->detailLabel()->toolTip().isEmpty());
 }
 
 // A fifth phone turned away leaves a trace in the window: a message, said once while it

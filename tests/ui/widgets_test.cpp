@@ -9,6 +9,8 @@
 #include "palette.h"
 #include "pulse_dot.h"
 #include "transient_message.h"
+#include "toggle_switch.h"
+#include "pixel_count.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +21,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPushButton>
 #include <QPointer>
 #include <QRawFont>
 #include <QSignalSpy>
@@ -408,4 +411,26 @@ TEST_F(Widgets, FocusedControlsDrawTheAccentRingAndActOnSpaceAndEnter)
         QTest::keyClick(c, Qt::Key_Enter);
         EXPECT_EQ(clicks, before + 3);
     }
+}
+
+// The switch's focus ring shows on the accent track too: drawn outside it, in its room.
+TEST(ToggleSwitchFocus, TheRingShowsWhenTheSwitchIsOn)
+{
+    applyDeskTheme(*qApp);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *other = new QPushButton(QStringLiteral("other"), &window);
+    auto *toggle = new corvane::ToggleSwitch(&window);
+    layout->addWidget(other);
+    layout->addWidget(toggle);
+    toggle->setChecked(true);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    const int without = corvane::test::pixelsOf(toggle, corvane::palette::accent);
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(toggle->hasFocus());
+    const int with = corvane::test::pixelsOf(toggle, corvane::palette::accent);
+    EXPECT_GT(with, without + 2 * toggle->width()) << without << " " << with;
 }

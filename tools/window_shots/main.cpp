@@ -1,18 +1,24 @@
 // corvane-window-shots: pictures of the window, one per page and size, for looking at.
 //
-//   corvane-window-shots OUT_DIR [--port N] [--phones N] [--waiting N] [--size WxH]... [--uinput[=denied|missing]]
+//   corvane-window-shots OUT_DIR [--port N] [--port-taken] [--phones N] [--waiting N] [--size WxH]...
+//                        [--uinput[=denied|missing]]
 //
 // Opens the real window (all four pages, the connection server on loopback with the
 // simulated devices, beacon to 127.0.0.1:9, settings in a temporary folder), and saves
-// OUT_DIR/<page>-<width>x<height>.png at 1200×800, 860×600 and 1600×1000 (or at the sizes
+// OUT_DIR/<page>-<width>x<height>.png at 1200×800, 820×600 and 1600×1000 (or at the sizes
 // given). Run it under xvfb-run or with QT_QPA_PLATFORM=offscreen.
 #include "corvane_app.h"
 #include "desk_theme.h"
+#include "desktop_shell.h"
+#include "session_start.h"
 #include "output_choice.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
@@ -28,12 +34,14 @@ using namespace corvane;
 namespace {
 
 const char usage[] =
-    "usage: corvane-window-shots OUT_DIR [--port N] [--phones N] [--waiting N] [--size WxH]... [--uinput[=denied|missing]]\n"
+    "usage: corvane-window-shots OUT_DIR [--port N] [--port-taken] [--phones N] [--waiting N] [--size WxH]...\n"
+    "                            [--uinput[=denied|missing]]\n"
     "\n"
     "Saves a picture of every page of the window into OUT_DIR, as <page>-<width>x<height>.png,\n"
-    "at 1200x800, 860x600 and 1600x1000, or at each --size given.\n"
+    "at 1200x800, 820x600 and 1600x1000, or at each --size given.\n"
     "\n"
     "  --port N      listen for the phones on port N (default: any free port)\n"
+    "  --port-taken  the port is held by another program: the window as a failed start leaves it\n"
     "  --phones N    connect N simulated phones first, each allowed (more than 4 are refused)\n"
     "  --waiting N   then N pages in a browser that wait for the owner's answer\n"
     "  --size WxH    a window size to take the pictures at; may be given several times\n"
@@ -57,6 +65,7 @@ struct ShotOptions {
     quint16 port = 0;
     int phones = 0;
     int waiting = 0;
+    bool portTaken = false;
     std::vector<QSize> sizes;
     std::optional<QString> uinput; // "" for a working one
 };
@@ -78,6 +87,8 @@ std::optional<ShotOptions> parse(const QStringList &args, QString &error)
             const uint port = v ? v->toUInt(&ok) : 0;
             ok = ok && v && port <= 65535;
             o.port = quint16(port);
+        } else if (arg == QLatin1String("--port-taken")) {
+            o.portTaken = true;
         } else if (arg == QLatin1String("--phones")) {
             const auto v = value();
             o.phones = v ? v->toInt(&ok) : 0;
@@ -112,7 +123,7 @@ std::optional<ShotOptions> parse(const QStringList &args, QString &error)
         return std::nullopt;
     }
     if (o.sizes.empty())
-        o.sizes = {QSize(1200, 800), QSize(860, 600), QSize(1600, 1000)};
+        o.sizes = {QSize(1200, 800), QSize(820, 600), QSize(1600, 1000)};
     return o;
 }
 
@@ -153,8 +164,17 @@ int main(int argc, char **argv)
         qputenv("CORVANE_SIMULATE", "1");
     }
 
+    // Another program on the port, for --port-taken.
+    QTcpServer occupant;
+    if (o.portTaken && !occupant.listen(QHostAddress::AnyIPv4, o.port)) {
+        std::fputs("corvane-window-shots: could not take the port\n", stderr);
+        return 1;
+    }
     CorvaneApp::Options options;
-    options.server.port = o.port;
+    options.server.port = o.portTaken ? occupant.serverPort() : o.port;
+    options.portFromCommandLine = true;
+    // The session entry goes to the temporary folder: the setting is shown, nothing is started.
+    options.sessionStart = SessionStart(settingsDir.filePath(QStringLiteral("autostart")), QStringLiteral("corvane"));
     options.server.beaconHost = QHostAddress::LocalHost; // never a broadcast
     options.server.beaconPort = 9;
     options.server.systemDir = settingsDir.path(); // no outside programs run
@@ -167,8 +187,11 @@ int main(int argc, char **argv)
     options.seams.openSettings = options.store;
     CorvaneApp app(std::move(options));
     QWidget &window = app.window();
-    window.show();
-    if (!QTest::qWaitFor([&] { return app.server().running(); }, 10000)) {
+    DesktopShell shell(app, [] {});
+    shell.start(false);
+    if (o.portTaken) {
+        (void)QTest::qWaitFor([&] { return app.server().startFailures() > 0; }, 10000);
+    } else if (!QTest::qWaitFor([&] { return app.server().running(); }, 10000)) {
         std::fputs("corvane-window-shots: the server did not start\n", stderr);
         return 1;
     }
@@ -212,6 +235,7 @@ int main(int argc, char **argv)
             if (!QTest::qWaitFor([&] { return !app.screen().fading(); }, 2000))
                 std::fprintf(stderr, "corvane-window-shots: a page change did not finish\n");
             QTest::qWait(300); // fills and highlights settle
+            app.screen().scrollArea()->verticalScrollBar()->setValue(0); // each page from its top
             const QString file = QStringLiteral("%1/%2-%3x%4.png")
                                      .arg(o.out, QLatin1String(pageName(page)))
                                      .arg(size.width())

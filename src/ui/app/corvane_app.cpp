@@ -9,6 +9,8 @@
 
 namespace corvane {
 
+CorvaneApp::CorvaneApp() : CorvaneApp(Options{}) {}
+
 CorvaneApp::CorvaneApp(Options options, QObject *parent) : QObject(parent), m_options(std::move(options))
 {
     if (!m_options.pages)
@@ -43,13 +45,12 @@ WsServer &CorvaneApp::server()
 {
     if (!m_server) {
         WsServer::Options options = m_options.server;
+        // The port chosen in the window when the usual one was taken, unless told otherwise.
+        if (!m_options.portFromCommandLine && settings().chosenPort() != 0)
+            options.port = settings().chosenPort();
         // Who may play is kept with the other settings.
         if (!options.settingsStore)
-            options.settingsStore = m_options.store;
-        if (!options.settingsStore)
-            options.settingsStore = [] {
-                return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
-            };
+            options.settingsStore = _store();
         m_server = std::make_unique<WsServer>(keyMapping(), options);
     }
     return *m_server;
@@ -58,7 +59,7 @@ WsServer &CorvaneApp::server()
 AppSettings &CorvaneApp::settings()
 {
     if (!m_settings)
-        m_settings = std::make_unique<AppSettings>();
+        m_settings = std::make_unique<AppSettings>(_store(), m_options.sessionStart);
     return *m_settings;
 }
 
@@ -90,6 +91,13 @@ void CorvaneApp::fitFrame(const QMargins &frame)
     const QSize border(frame.left() + frame.right(), frame.top() + frame.bottom());
     w.setMinimumSize(windowMinimum - border);
     w.setGeometry(QRect(windowOrigin + QPoint(frame.left(), frame.top()), windowSize - border));
+}
+
+KeyMappingService::StoreFactory CorvaneApp::_store() const
+{
+    if (m_options.store)
+        return m_options.store;
+    return [] { return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server")); };
 }
 
 ServerScreen &CorvaneApp::screen()

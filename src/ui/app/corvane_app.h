@@ -24,9 +24,14 @@ public:
         KeyMappingService::StoreFactory store;     // empty: the user's settings
         ServerScreen::Seams seams;                 // outside programs and the browser
         PageFactory pages;                         // empty: the app's own page bodies
+        // The port was given on the command line: it wins over the one chosen in the window.
+        bool portFromCommandLine = false;
+        // How the program starts with the session; none: not offered (tests).
+        std::optional<SessionStart> sessionStart;
     };
 
-    explicit CorvaneApp(Options options = {}, QObject *parent = nullptr);
+    CorvaneApp();
+    explicit CorvaneApp(Options options, QObject *parent = nullptr);
     ~CorvaneApp() override;
 
     // The shared objects, each created the first time it is asked for.
@@ -48,6 +53,9 @@ public:
     static constexpr QSize windowMinimum{820, 600};
 
 private:
+    // The settings store: the one given, else the user's settings.
+    KeyMappingService::StoreFactory _store() const;
+
     Options m_options;
     std::unique_ptr<KeyMappingService> m_keyMapping;
     std::unique_ptr<WsServer> m_server;

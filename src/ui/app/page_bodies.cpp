@@ -3,7 +3,9 @@
 // the page is left.
 #include "corvane_app.h"
 #include "connect_page.h"
+#include "desktop_settings.h"
 #include "help_page.h"
+#include "key_mapping_service.h"
 #include "key_mapping_panel.h"
 #include "test_page.h"
 #include "ws_server.h"
@@ -13,8 +15,15 @@ namespace corvane {
 QWidget *makePageBody(Page page, PageContext &context)
 {
     switch (page) {
-    case Page::connect:
-        return new ConnectPage(context.server, context.keyMapping, context.host);
+    case Page::connect: {
+        auto *connect = new ConnectPage(context.server, context.keyMapping, context.host);
+        AppSettings &settings = context.settings;
+        QObject::connect(connect, &ConnectPage::portChosen, connect, [&settings](quint16 port) {
+            settings.setChosenPort(port);
+        });
+        connect->addSection(new DesktopSettings(settings, context.host));
+        return connect;
+    }
     case Page::keys: {
         auto *panel = new KeyMappingPanel(context.keyMapping, context.host);
         WsServer &server = context.server;
@@ -23,8 +32,14 @@ QWidget *makePageBody(Page page, PageContext &context)
         QObject::connect(&server, &WsServer::changed, panel, follow);
         return panel;
     }
-    case Page::test:
-        return new TestPage(context.server, context.host);
+    case Page::test: {
+        auto *page = new TestPage(context.server, context.host);
+        KeyMappingService &keys = context.keyMapping;
+        const auto follow = [page, &keys] { page->setOutputMode(keys.mode()); };
+        follow();
+        QObject::connect(&keys, &KeyMappingService::changed, page, follow);
+        return page;
+    }
     case Page::help: {
         WsServer &server = context.server;
         auto *help = new HelpPage(context.host, server.setupFacts());

@@ -23,6 +23,7 @@ target_sources(corvane_ui_pages PRIVATE
   ${_dir}/connect/pairing_cards.cpp ${_dir}/connect/pairing_cards.h
   ${_dir}/connect/waiting_phones.cpp ${_dir}/connect/waiting_phones.h
   ${_dir}/connect/approval_settings.cpp ${_dir}/connect/approval_settings.h
+  ${_dir}/connect/desktop_settings.cpp ${_dir}/connect/desktop_settings.h
   ${_dir}/connect/pairing_renew.cpp ${_dir}/connect/pairing_renew.h
   ${_dir}/help/help_page.cpp ${_dir}/help/help_page.h)
 target_include_directories(corvane_ui_pages PUBLIC

@@ -2,8 +2,11 @@
 
 #include "page.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 namespace corvane {
 
@@ -18,6 +21,14 @@ public:
     virtual void go(Page page) = 0;
     // Shows a text floating at the bottom of the window for a while.
     virtual void showMessage(const QString &text, int durationMs) = 0;
+    // The same with a button at its end that runs action (Undo). Without one: the text.
+    virtual void showMessageWithAction(const QString &text, int durationMs, const QString &actionLabel,
+                                       std::function<void()> action)
+    {
+        Q_UNUSED(actionLabel);
+        Q_UNUSED(action);
+        showMessage(text, durationMs);
+    }
 
     // Whether a driver installation started from a page runs. It lives in the host so
     // that it outlasts the page that started it; a change is signalled.
@@ -28,6 +39,14 @@ public:
     // Neither reports a result.
     virtual void openDriverPage() = 0;
     virtual void openGameControllers() = 0;
+
+    // When the window first saw that phone wait (invalid: not known); kept by the host
+    // because a page is rebuilt each time it is entered.
+    virtual QDateTime waitingSince(quint64 id) const
+    {
+        Q_UNUSED(id);
+        return {};
+    }
 
 signals:
     void installingDriverChanged(bool installing);

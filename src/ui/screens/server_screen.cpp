@@ -13,6 +13,7 @@
 #include "ws_server.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QProcess>
@@ -42,6 +43,7 @@ constexpr qint64 refusalQuietMs = 30'000;
 constexpr int claimMessageMs = 5000;
 constexpr qint64 claimQuietMs = 4000;
 constexpr int waitingMessageMs = 6000;
+constexpr int followTurns = 4; // turns of the loop the view follows a card's change
 
 // What the content area scrolls: exactly as tall as its content needs at its width.
 // Without this the scroll area keeps it at least at the layout's minimum height, which
@@ -140,10 +142,16 @@ public:
     explicit ScreenHost(ServerScreen &screen) : PageHost(&screen), m_screen(screen) {}
     void go(Page page) override { m_screen.go(page); }
     void showMessage(const QString &text, int durationMs) override { m_screen.showMessage(text, durationMs); }
+    void showMessageWithAction(const QString &text, int durationMs, const QString &actionLabel,
+                               std::function<void()> action) override
+    {
+        TransientMessage::show(&m_screen, text, durationMs, actionLabel, std::move(action));
+    }
     bool installingDriver() const override { return m_screen.installingDriver(); }
     void setInstallingDriver(bool installing) override { m_screen.setInstallingDriver(installing); }
     void openDriverPage() override { m_screen.openDriverPage(); }
     void openGameControllers() override { m_screen.openGameControllers(); }
+    QDateTime waitingSince(quint64 id) const override { return m_screen.waitingSince(id); }
 
 private:
     ServerScreen &m_screen;
@@ -319,11 +327,23 @@ void ServerScreen::_showPage(bool fade)
     }
 }
 
-void ServerScreen::_refresh()
+void ServerScreen::_refreshCard()
 {
     const bool running = m_server.running();
-    const QString address = m_server.ip() + QLatin1Char(':') + QString::number(m_server.port());
-    m_card->set(status(), running, address);
+    const auto problem = startProblem(m_server);
+    const QString detail = running   ? m_server.ip() + QLatin1Char(':') + QString::number(m_server.port())
+                           : problem ? problem->brief
+                                     : QStringLiteral("Phones can’t connect");
+    m_card->set(status(), running, detail, problem ? problem->message : QString());
+}
+
+void ServerScreen::_refresh()
+{
+    _refreshCard();
+    const int waiting = int(m_server.waitingPhones().size());
+    if (waiting != navItem(Page::connect)->badge() && m_page == Page::connect)
+        _keepViewStill();
+    navItem(Page::connect)->setBadge(waiting);
     _checkStartError();
     _tellOfWaitingPhones();
     emit refreshed();
@@ -332,28 +352,90 @@ void ServerScreen::_refresh()
 void ServerScreen::_tellOfWaitingPhones()
 {
     // On another page the owner would not see a new phone wait: say so once per phone.
-    std::set<quint64> now;
+    std::map<quint64, QDateTime> now;
     for (const WaitingPhone &phone : m_server.waitingPhones()) {
-        now.insert(phone.id);
-        if (!m_waitingSeen.count(phone.id) && m_page != Page::connect)
+        const auto seen = m_waitingSeen.find(phone.id);
+        now[phone.id] = seen != m_waitingSeen.end() ? seen->second : QDateTime::currentDateTimeUtc();
+        if (seen != m_waitingSeen.end())
+            continue;
+        if (m_page != Page::connect)
             showMessage(QStringLiteral("A phone at %1 wants to join — allow it on the Connect page.").arg(phone.address),
                         waitingMessageMs);
+        emit phoneWaiting(phone);
     }
     m_waitingSeen = std::move(now);
 }
 
+void ServerScreen::_keepViewStill()
+{
+    // Cards that come and go at the top of the page must not move what the user looks at
+    // (under the pointer, or at the top of the view): the view follows the cards' change
+    // in height. At the top of the page with the pointer elsewhere, the card simply comes
+    // into view.
+    QWidget *viewport = m_scroll->viewport();
+    QWidget *content = m_scroll->widget();
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    QPointer<QWidget> cards = content->findChild<QWidget *>(QStringLiteral("waitingPhones"));
+    if (!cards)
+        return;
+    QPoint at = viewport->mapFromGlobal(QCursor::pos());
+    if (!viewport->underMouse() || !viewport->rect().contains(at)) {
+        if (bar->value() == 0)
+            return;
+        at = QPoint(viewport->width() / 2, 0);
+    }
+    const int bottomBefore = cards->isVisible() ? cards->mapTo(content, QPoint(0, cards->height())).y()
+                                                : cards->mapTo(content, QPoint()).y();
+    if (content->mapFrom(viewport, at).y() < bottomBefore)
+        return; // the user looks at the cards themselves
+    _followCards(cards, bottomBefore, 0, followTurns);
+}
+
+void ServerScreen::_followCards(QPointer<QWidget> cards, int bottomBefore, int applied, int turnsLeft)
+{
+    // The page takes the change over a few turns of the loop (it follows the same
+    // notification, after this screen; then each level of the layout passes its size up):
+    // the view follows until it has settled.
+    QTimer::singleShot(0, this, [this, cards, bottomBefore, applied, turnsLeft] {
+        if (!cards)
+            return;
+        QWidget *content = m_scroll->widget();
+        QScrollBar *bar = m_scroll->verticalScrollBar();
+        for (int level = 0; level < 4; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const int bottom = cards->isVisible() ? cards->mapTo(content, QPoint(0, cards->height())).y()
+                                              : cards->mapTo(content, QPoint()).y();
+        const int change = bottom - bottomBefore;
+        if (change != applied) {
+            bar->setValue(bar->value() + change - applied);
+            // A card is now above the view: say where it is (once).
+            if (applied == 0 && change > 0 && cards->isVisible() && cards->mapTo(content, QPoint()).y() < bar->value())
+                showMessage(QStringLiteral("A phone wants to join — its card is at the top of this page."),
+                            waitingMessageMs);
+        }
+        if (turnsLeft > 1)
+            _followCards(cards, bottomBefore, change, turnsLeft - 1);
+    });
+}
+
+QDateTime ServerScreen::waitingSince(quint64 id) const
+{
+    const auto seen = m_waitingSeen.find(id);
+    return seen != m_waitingSeen.end() ? seen->second : QDateTime();
+}
+
 void ServerScreen::_checkStartError()
 {
-    // A new start clears the error; a failed one sets it. Say so once per failure.
-    const QString error = m_server.running() ? QString() : m_server.startError();
-    if (error.isEmpty()) {
-        m_shownStartError.clear();
+    // The card and the Connect page keep showing why until a start succeeds. Each failed
+    // start is told once more, so that pressing Start again is answered; the Connect page
+    // says it at its top already.
+    const int failures = m_server.startFailures();
+    if (failures == m_failuresShown)
         return;
-    }
-    if (error == m_shownStartError)
-        return;
-    m_shownStartError = error;
-    showMessage(QStringLiteral("Couldn’t start the server: %1.").arg(error), startErrorMessageMs);
+    m_failuresShown = failures;
+    const auto problem = startProblem(m_server);
+    if (problem && m_page != Page::connect)
+        showMessage(QStringLiteral("Couldn’t start the server. ") + problem->message, startErrorMessageMs);
 }
 
 void ServerScreen::_onPhoneRefused()
@@ -361,6 +443,9 @@ void ServerScreen::_onPhoneRefused()
     // A turned-away phone tries again every few seconds: said once, then again only
     // after a while.
     if (m_refusalShown.isValid() && m_refusalShown.elapsed() < refusalQuietMs)
+        return;
+    // The Connect page says it under its players, where a message would cover them.
+    if (m_body && m_body->findChild<QWidget *>(QStringLiteral("refusedNote")))
         return;
     m_refusalShown.start();
     showMessage(QStringLiteral("A phone couldn’t join: all %1 player slots are taken.").arg(maxPlayers), refusalMessageMs);
@@ -378,7 +463,6 @@ void ServerScreen::_onIdentityClaimed(int number)
 void ServerScreen::_startServer()
 {
     // Not awaited: the screen follows the server's notifications.
-    m_shownStartError.clear();
     m_server.start();
 }
 
@@ -428,8 +512,7 @@ void ServerScreen::_applyWidth(int width)
     for (NavItem *item : m_nav)
         item->setCompact(compact);
     m_card->setCompact(compact);
-    m_card->set(status(), m_server.running(),
-                m_server.ip() + QLatin1Char(':') + QString::number(m_server.port()));
+    _refreshCard();
 }
 
 void ServerScreen::showEvent(QShowEvent *event)
@@ -457,6 +540,14 @@ bool ServerScreen::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ServerScreen::startServerNow()
+{
+    if (m_firstFrameDone)
+        return;
+    m_firstFrameDone = true;
+    _startServer();
 }
 
 void ServerScreen::_onFirstFrame()

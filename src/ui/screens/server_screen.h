@@ -3,6 +3,7 @@
 #include "page.h"
 #include "page_context.h"
 #include "page_host.h"
+#include "phone_trust.h"
 #include "server_status.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <map>
 #include <set>
 
 class QScrollArea;
@@ -59,6 +61,8 @@ public:
     Page page() const { return m_page; }
     // Switches pages; leaving the Test Controller page releases the test pad.
     void go(Page page);
+    // Starts the server without waiting for the first frame (the window starts hidden).
+    void startServerNow();
 
     // Windows Game Controllers panel: `control joy.cpl`, not waited for.
     void openGameControllers();
@@ -72,6 +76,8 @@ public:
     PageHost &host() const { return *m_host; }
 
     ServerStatus status() const;
+    // When this screen first saw the phone wait; invalid when it does not wait.
+    QDateTime waitingSince(quint64 id) const;
     bool compact() const { return m_compact; }
     bool fading() const;
     // Shows text at the bottom of the window.
@@ -91,6 +97,8 @@ signals:
     void pageChanged(corvane::Page page);
     // After each refresh from the server's state.
     void refreshed();
+    // A phone began to wait for the owner's answer (once per phone).
+    void phoneWaiting(const corvane::WaitingPhone &phone);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -99,6 +107,9 @@ protected:
 
 private:
     void _refresh();
+    void _refreshCard();
+    void _keepViewStill();
+    void _followCards(QPointer<QWidget> cards, int bottomBefore, int applied, int turnsLeft);
     void _applyWidth(int width);
     void _showPage(bool fade);
     void _startServer();
@@ -119,10 +130,11 @@ private:
     bool m_installingDriver = false;
     bool m_compact = false;
     bool m_firstFrameDone = false;
-    QString m_shownStartError;
+    int m_failuresShown = 0;
     QElapsedTimer m_refusalShown;
     QElapsedTimer m_claimShown;
-    std::set<quint64> m_waitingSeen;
+    std::map<quint64, QDateTime> m_waitingSeen; // each waiting phone, since when
+
 
     QWidget *m_sidebar;
     QVBoxLayout *m_sidebarLayout;

@@ -18,7 +18,30 @@ ServerStatus serverStatusFor(bool running, int playerCount)
 
 ServerStatus serverStatus(const WsServer &server)
 {
+    if (!server.running() && startProblem(server))
+        return {palette::danger, QStringLiteral("Couldn’t start"), false};
     return serverStatusFor(server.running(), static_cast<int>(server.players().size()));
+}
+
+std::optional<StartProblem> startProblem(const WsServer &server)
+{
+    if (server.running() || server.startError().isEmpty())
+        return std::nullopt;
+    StartProblem problem;
+    problem.port = server.requestedPort();
+    problem.portTaken = server.startPortTaken();
+    const QString number = QString::number(problem.port);
+    if (problem.portTaken) {
+        problem.brief = QStringLiteral("Port %1 is in use").arg(number);
+        problem.message =
+            QStringLiteral("Port %1 is in use by another program — close it, or use another port.").arg(number);
+    } else {
+        QString why = server.startError();
+        why[0] = why[0].toUpper();
+        problem.brief = QStringLiteral("Port %1 can’t be opened").arg(number);
+        problem.message = why + QStringLiteral(". Try again, or use another port.");
+    }
+    return problem;
 }
 
 } // namespace corvane

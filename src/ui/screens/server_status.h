@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+#include <optional>
+
 namespace corvane {
 
 class WsServer;
@@ -18,5 +20,15 @@ struct ServerStatus {
 
 ServerStatus serverStatusFor(bool running, int playerCount);
 ServerStatus serverStatus(const WsServer &server);
+
+// Why the server is not running after a start that failed, and what to do: shown until a
+// start succeeds.
+struct StartProblem {
+    quint16 port = 0;
+    bool portTaken = false; // another program holds the port: another one may be chosen
+    QString brief;          // for the server card: "Port 7777 is in use"
+    QString message;        // the reason and the next step
+};
+std::optional<StartProblem> startProblem(const WsServer &server);
 
 } // namespace corvane

@@ -85,6 +85,8 @@ NavItem::NavItem(Page page, QWidget *parent) : FocusButton(parent), m_page(page)
     setAccessibleName(pageInfo(page).label);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab, not taken by a click: the ring must not stay after one.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_fillAnimation.setDuration(metrics::fillAnimationMs);
     connect(&m_fillAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -108,8 +110,32 @@ void NavItem::setSelected(bool selected)
 void NavItem::setCompact(bool compact)
 {
     m_compact = compact;
-    setToolTip(compact ? text() : QString());
+    setToolTip(compact ? accessibleName() : QString());
     updateGeometry();
+    update();
+}
+
+// A warning-coloured pill with the count in dark text (legible on the amber).
+void NavItem::_paintBadge(QPainter &p, const QRectF &box) const
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette::warning);
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.setFont(type::withWeight(type::font(type::TextStyle::small), 700));
+    p.setPen(palette::background);
+    p.drawText(box, Qt::AlignCenter, m_badge > 9 ? QStringLiteral("9+") : QString::number(m_badge));
+    p.restore();
+}
+
+void NavItem::setBadge(int count)
+{
+    if (count == m_badge)
+        return;
+    m_badge = count;
+    const QString label = pageInfo(m_page).label;
+    setAccessibleName(count > 0 ? QStringLiteral("%1, %2 waiting").arg(label).arg(count) : label);
+    setToolTip(m_compact ? accessibleName() : QString());
     update();
 }
 
@@ -141,6 +167,10 @@ void NavItem::paintEvent(QPaintEvent *)
     if (m_compact) {
         const qreal s = sm::navIcon;
         icons::paint(p, pageInfo(m_page).icon, QRectF((width() - s) / 2, (height() - s) / 2, s, s), iconColor);
+        if (m_badge > 0) {
+            const qreal d = sm::compactBadge;
+            _paintBadge(p, QRectF(width() - d - 2, 2, d, d));
+        }
         paintFocusRing(p, box, sm::navRadius);
         return;
     }
@@ -150,7 +180,18 @@ void NavItem::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(m_selected ? palette::textPrimary : palette::textMuted);
     const qreal x = sm::navPadH + s + sm::navIconGap;
-    const QRectF textRect(x, 0, width() - x - sm::navPadH, height());
+    qreal right = width() - sm::navPadH;
+    if (m_badge > 0) {
+        const QFont bf = type::withWeight(type::font(type::TextStyle::small), 700);
+        const qreal w = std::max<qreal>(sm::badgeMinWidth,
+                                        QFontMetricsF(bf).horizontalAdvance(QString::number(m_badge)) + 2 * sm::badgePadH);
+        const QRectF badgeBox(right - w, (height() - sm::badgeHeight) / 2.0, w, sm::badgeHeight);
+        _paintBadge(p, badgeBox);
+        right = badgeBox.left() - sm::navIconGap / 2.0;
+        p.setFont(f);
+    }
+    p.setPen(m_selected ? palette::textPrimary : palette::textMuted);
+    const QRectF textRect(x, 0, right - x, height());
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(f).elidedText(text(), Qt::ElideRight, textRect.width()));
     paintFocusRing(p, box, sm::navRadius);
@@ -239,14 +280,15 @@ void ServerCard::setCompact(bool compact)
     _applyLayout();
 }
 
-void ServerCard::set(const ServerStatus &status, bool running, const QString &address)
+void ServerCard::set(const ServerStatus &status, bool running, const QString &detail, const QString &explained)
 {
     m_running = running;
     m_dot->set(status.color, status.pulse);
     m_statusText = status.label;
-    m_dot->setToolTip(m_compact ? status.label : QString());
     m_statusLabel->setText(status.label);
-    m_detailLabel->setText(running ? address : QStringLiteral("Phones can’t connect"));
+    m_detailLabel->setText(detail);
+    m_detailLabel->setToolTip(explained);
+    m_dot->setToolTip(m_compact ? (explained.isEmpty() ? status.label : explained) : QString());
     m_button->setLabel(running ? QStringLiteral("Stop server") : QStringLiteral("Start server"));
     m_button->setKind(running ? DeskButtonKind::secondary : DeskButtonKind::primary);
     m_compactButton->setColor(running ? palette::textMuted : palette::accent);

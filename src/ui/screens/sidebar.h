@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QPainter;
+
 namespace corvane {
 
 class DeskButton;
@@ -43,6 +45,10 @@ inline constexpr int cardLineGap = 4;
 inline constexpr int cardButtonGap = 12;
 inline constexpr int compactCardGap = 14;
 inline constexpr int compactPowerIcon = 20;
+inline constexpr int badgeHeight = 20;
+inline constexpr int badgeMinWidth = 20;
+inline constexpr int badgePadH = 6;
+inline constexpr int compactBadge = 16;
 } // namespace sidebarMetrics
 
 // The brand: the image, and in the wide layout "Corvane" / "PC Receiver".
@@ -69,6 +75,9 @@ public:
     void setSelected(bool selected);
     void setCompact(bool compact);
     bool compact() const { return m_compact; }
+    // A count drawn beside the label (phones waiting on Connect); 0: none.
+    void setBadge(int count);
+    int badge() const { return m_badge; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -77,9 +86,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void _paintBadge(QPainter &p, const QRectF &box) const;
+
     Page m_page;
     bool m_selected = false;
     bool m_compact = false;
+    int m_badge = 0;
     qreal m_fill = 0.0; // 0: no fill, 1: raised
     QVariantAnimation m_fillAnimation;
 };
@@ -90,8 +102,9 @@ class ServerCard : public QWidget {
 public:
     explicit ServerCard(std::function<void()> onStart, std::function<void()> onStop, QWidget *parent = nullptr);
 
-    // running and address decide the second line and the control.
-    void set(const ServerStatus &status, bool running, const QString &address);
+    // running decides the control; detail is the second line (the address while running,
+    // else why phones can't connect), explained further in its tooltip.
+    void set(const ServerStatus &status, bool running, const QString &detail, const QString &explained = {});
     void setCompact(bool compact);
 
     // For tests and tooltips.

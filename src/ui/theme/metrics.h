@@ -19,6 +19,10 @@ inline constexpr qreal focusRingGap = 1.5;
 
 // Tooltips.
 inline constexpr int tooltipDelayMs = 400;
+
+// The port field on the Connect page.
+inline constexpr int portFieldWidth = 84;
+inline constexpr int portFieldHeight = 38;
 inline constexpr int tooltipRadius = 6;
 
 // Transient messages at the bottom of the window.
@@ -135,6 +139,7 @@ inline constexpr int keymapHintIconSize = 15;
 inline constexpr int keymapHintIconGap = 8;
 inline constexpr int keymapHeaderButtonGap = 4;
 inline constexpr int keymapMessageMs = 2000;
+inline constexpr int keymapUndoMs = 8000; // Clear all's message, with Undo
 
 // Binding group cards: three columns from 900 wide, two from 560, else one.
 inline constexpr int bindingThreeColumnsFrom = 900;
@@ -188,9 +193,9 @@ inline constexpr qreal testHomeIconSize = 16.0;
 inline constexpr qreal testArrowIconSize = 24.0;
 inline constexpr qreal testFaceTextSize = 14.0;
 inline constexpr qreal testKeyTextSize = 13.0;
-inline constexpr qreal testHintTextSize = 8.0;
+inline constexpr qreal testHintTextSize = 9.5;
 inline constexpr qreal testHintOverlap = 2.0; // the key hint tucks under its label
-inline constexpr qreal testHintOpacity = 0.7;
+inline constexpr qreal testHintOpacity = 0.92; // legible: the key to press
 inline constexpr int testLitAnimationMs = 60;
 // Stick rings: a 10 px dot in a 38 circle.
 inline constexpr qreal testRingDot = 10.0;

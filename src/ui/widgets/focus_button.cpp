@@ -17,6 +17,11 @@ FocusButton::FocusButton(QWidget *parent) : QAbstractButton(parent)
 
 void FocusButton::paintFocusRing(QPainter &p, const QRectF &shape, qreal radius) const
 {
+    paintFocusRing(p, shape, radius, palette::accent);
+}
+
+void FocusButton::paintFocusRing(QPainter &p, const QRectF &shape, qreal radius, const QColor &color) const
+{
     if (!hasFocus())
         return;
     p.save();
@@ -34,7 +39,7 @@ void FocusButton::paintFocusRing(QPainter &p, const QRectF &shape, qreal radius)
     p.setPen(QPen(palette::background, gap));
     p.drawRoundedRect(inner, innerRadius, innerRadius);
     const auto [outer, outerRadius] = inset(ring / 2);
-    p.setPen(QPen(palette::accent, ring));
+    p.setPen(QPen(color, ring));
     p.drawRoundedRect(outer, outerRadius, outerRadius);
     p.restore();
 }

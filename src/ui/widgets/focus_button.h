@@ -19,6 +19,8 @@ protected:
     // Draws the ring when the control has the focus: 2 px of accent along the edge of
     // shape (a rectangle with these corner radii; half the height for a pill or circle),
     // with a dark line inside it so that it shows on an accent fill too.
+    // color: the ring's; a control whose selection is drawn in the accent takes another.
+    void paintFocusRing(QPainter &painter, const QRectF &shape, qreal radius, const QColor &color) const;
     void paintFocusRing(QPainter &painter, const QRectF &shape, qreal radius) const;
 
     void keyPressEvent(QKeyEvent *event) override;

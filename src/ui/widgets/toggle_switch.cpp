@@ -10,6 +10,7 @@ namespace corvane {
 namespace {
 constexpr int trackWidth = 40;
 constexpr int trackHeight = 22;
+constexpr int focusRoom = 4; // ring and the gap inside it
 constexpr int knobInset = 3;
 } // namespace
 
@@ -25,7 +26,8 @@ ToggleSwitch::ToggleSwitch(QWidget *parent) : QAbstractButton(parent)
     });
 }
 
-QSize ToggleSwitch::sizeHint() const { return {trackWidth, trackHeight}; }
+// Room around the track for the focus ring, which is drawn outside it.
+QSize ToggleSwitch::sizeHint() const { return {trackWidth + 2 * focusRoom, trackHeight + 2 * focusRoom}; }
 
 // Set from code: no slide, the switch simply shows the state.
 void ToggleSwitch::checkStateSet()
@@ -67,9 +69,16 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     p.setBrush(isEnabled() ? palette::textPrimary : palette::textFaint);
     p.drawEllipse(QRectF(x, track.top() + knobInset, knob, knob));
     if (hasFocus()) {
-        p.setPen(QPen(palette::withAlpha(palette::accent, 0.6), 2));
+        // A gap in the background's colour, then the ring: visible on the accent track too.
+        const qreal gap = metrics::focusRingGap;
+        const qreal ring = metrics::focusRingWidth;
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(track.adjusted(-2, -2, 2, 2), radius + 2, radius + 2);
+        p.setPen(QPen(palette::background, gap));
+        const qreal g = gap / 2 + 0.5;
+        p.drawRoundedRect(track.adjusted(-g, -g, g, g), radius + g, radius + g);
+        p.setPen(QPen(palette::accent, ring));
+        const qreal r = gap + ring / 2 + 0.5;
+        p.drawRoundedRect(track.adjusted(-r, -r, r, r), radius + r, radius + r);
     }
 }
 

@@ -62,6 +62,12 @@ CheckInputs onUinput(CheckInputs in)
     return in;
 }
 
+CheckInputs inMode(OutputMode mode, CheckInputs in)
+{
+    in.mode = mode;
+    return in;
+}
+
 // Installed from the package: its udev rule and module file are in place.
 CheckInputs packaged(CheckInputs in)
 {
@@ -130,6 +136,16 @@ const CheckCase checkCases[] = {
      "Input is sent as keyboard keys", CheckAction::changeOutput},
     {"output both", withMode(OutputMode::both), CheckRow::output, Check::info,
      "Input is sent as an Xbox controller and keyboard keys", CheckAction::changeOutput},
+    // Without a virtual controller the row says what really reaches games.
+    {"output controller, no /dev/uinput", inMode(OutputMode::controller, onUinput(running(false, SetupNeed::module))),
+     CheckRow::output, Check::warn,
+     "Nothing reaches games yet: the virtual controller isn’t available — fix it above, or send keyboard keys instead",
+     CheckAction::changeOutput},
+    {"output both, no /dev/uinput", inMode(OutputMode::both, onUinput(running(false, SetupNeed::module))),
+     CheckRow::output, Check::warn, "Only keyboard keys reach games: the virtual controller isn’t available",
+     CheckAction::changeOutput},
+    {"output keyboard, no /dev/uinput", inMode(OutputMode::keyboard, onUinput(running(false, SetupNeed::module))),
+     CheckRow::output, Check::info, "Input is sent as keyboard keys", CheckAction::changeOutput},
 };
 
 } // namespace
@@ -163,11 +179,11 @@ TEST(SystemChecks, TitlesAndBadges)
     EXPECT_EQ(checkBadge(Check::warn).label, "Action needed");
     EXPECT_EQ(checkBadge(Check::warn).color, palette::warning);
     EXPECT_EQ(checkBadge(Check::error).label, "Error");
-    EXPECT_EQ(checkBadge(Check::error).color, palette::danger);
+    EXPECT_EQ(checkBadge(Check::error).color, palette::dangerText);
     EXPECT_EQ(checkBadge(Check::off).label, "Off");
     EXPECT_EQ(checkBadge(Check::off).color, palette::textFaint);
     EXPECT_EQ(checkBadge(Check::info).label, "Info");
-    EXPECT_EQ(checkBadge(Check::info).color, palette::accent);
+    EXPECT_EQ(checkBadge(Check::info).color, palette::textMuted);
 }
 
 TEST(PairingTexts, ByNumberOfPlayers)

@@ -232,6 +232,14 @@ TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallIsLinuxs)
     EXPECT_EQ(fix->label(), "How to fix");
     QTest::mouseClick(fix, Qt::LeftButton);
     EXPECT_EQ(host.visitsTo(Page::help), 1);
+    // Said at the top of the page as well, above the pairing card; gone in Keyboard mode,
+    // which needs no virtual controller.
+    ASSERT_TRUE(page->topProblem()->isVisible());
+    EXPECT_LT(page->topProblem()->mapTo(page.get(), QPoint()).y(), page->pairPanel()->mapTo(page.get(), QPoint()).y());
+    EXPECT_EQ(row(CheckRow::output).state, Check::warn);
+    keys.setMode(OutputMode::keyboard);
+    EXPECT_FALSE(page->topProblem()->isVisible());
+    keys.setMode(OutputMode::controller);
 
     // Not "Windows Firewall", not a grey "Off": what a firewall here would need, with the
     // port the server listens on.
@@ -483,4 +491,30 @@ TEST_F(ConnectPageTest, Screenshots)
             else
                 EXPECT_TRUE(codes.isEmpty());
         }
+}
+
+// The address is shown whole at every width: smaller first, then on two lines.
+TEST(AddressBoxFit, ShowsTheWholeAddressAtEveryWidth)
+{
+    applyDeskTheme(*qApp);
+    const QString address = QStringLiteral("http://192.168.100.200:7777/#pair=Ab3dEf6hIj9lMn2pQr5tUv");
+    const struct {
+        int width;
+        bool smaller;
+        bool wrapped;
+    } cases[] = {{900, false, false}, {560, true, false}, {300, true, true}};
+    for (const auto &c : cases) {
+        AddressBox box;
+        box.setText(address);
+        box.resize(c.width, 60);
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box.shownTextSize() < 20.0, c.smaller) << c.width;
+        EXPECT_EQ(box.wrapped(), c.wrapped) << c.width;
+        EXPECT_EQ(box.text(), address);
+        if (!c.wrapped) {
+            auto *label = box.findChild<DeskLabel *>(QStringLiteral("addressText"));
+            EXPECT_LE(QFontMetricsF(label->font()).horizontalAdvance(address), label->width()) << c.width;
+        }
+    }
 }

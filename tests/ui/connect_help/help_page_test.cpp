@@ -121,7 +121,7 @@ TEST_F(HelpPageTest, Screenshots)
         test::showAtWidth(page, width);
         EXPECT_TRUE(test::saveShot(page, QStringLiteral("help_%1.png").arg(width)));
         // What the picture shows: the firewall command written in accent in its box.
-        EXPECT_GT(pixelsOf(page.findChild<CommandText *>(QStringLiteral("code")), palette::accent), 100);
+        EXPECT_GT(pixelsOf(page.findChild<CommandText *>(QStringLiteral("code")), palette::accentText), 100);
     }
 }
 
@@ -177,7 +177,7 @@ TEST(HelpPagePort, FirewallStepsNameThePortInUse)
     ASSERT_EQ(help.commands.size(), 1);
     EXPECT_TRUE(help.commands[0].endsWith(QStringLiteral("localport=47241"))) << help.commands[0].toStdString();
     EXPECT_TRUE(help.texts.contains(QStringLiteral("Windows Firewall may be blocking port 47241.")));
-    EXPECT_TRUE(help.texts.contains(QStringLiteral("Then restart Corvane and try again.")));
+    EXPECT_TRUE(help.texts.contains(QStringLiteral("The rule applies at once: connect the phone again.")));
     EXPECT_FALSE(help.texts.contains(QStringLiteral("7777")));
 }
 

@@ -2,6 +2,8 @@
 #include "key_mapping_panel.h"
 
 #include "binding_layout.h"
+#include "desk_button.h"
+#include "desk_label.h"
 #include "desk_theme.h"
 #include "key_catalogue.h"
 #include "key_mapping_service.h"
@@ -261,14 +263,48 @@ TEST_F(KeyMappingPanelTest, ClearResetAndClearAll)
                 return b;
         return static_cast<QAbstractButton *>(nullptr);
     };
+    const KeyMappingService::Bindings before = service.bindings();
+    host.messageMs = 5000; // long enough to press its Undo
     QTest::mouseClick(buttonLabelled(QStringLiteral("Clear all")), Qt::LeftButton);
     EXPECT_TRUE(service.bindings().empty());
     for (PadInput input : allPadInputs)
         EXPECT_EQ(cap(input)->text(), QStringLiteral("Not set"));
+    // Its message can undo it: every binding comes back, in its order.
+    EXPECT_EQ(message(), QStringLiteral("Cleared %1 key bindings.").arg(before.size()));
+    auto *shown = TransientMessage::visibleIn(panel);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->actionButton(), nullptr);
+    QTest::mouseClick(shown->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(service.bindings(), before);
+    EXPECT_EQ(cap(PadInput::du)->text(), QString::fromUtf8("↑"));
+    EXPECT_FALSE(shown->isVisible());
+    QTest::mouseClick(buttonLabelled(QStringLiteral("Clear all")), Qt::LeftButton);
 
     QTest::mouseClick(buttonLabelled(QStringLiteral("Reset to defaults")), Qt::LeftButton);
     EXPECT_EQ(service.bindings().size(), 17u);
     EXPECT_EQ(cap(PadInput::du)->text(), QString::fromUtf8("↑"));
+}
+
+// One key on two inputs presses both: each is marked with the other, and the mark goes
+// once one of them is bound elsewhere.
+TEST_F(KeyMappingPanelTest, AKeyOnSeveralInputsIsMarkedOnEach)
+{
+    for (PadInput input : allPadInputs)
+        EXPECT_FALSE(panel->alsoOnMark(input)->isVisible()) << padInputName(input);
+    const KeyDef *j = keysById("j");
+    ASSERT_NE(j, nullptr);
+    service.bind(PadInput::a, j);
+    service.bind(PadInput::b, j);
+    EXPECT_TRUE(panel->alsoOnMark(PadInput::a)->isVisible());
+    EXPECT_EQ(panel->alsoOnMark(PadInput::a)->text(), QStringLiteral("also on B"));
+    EXPECT_EQ(panel->alsoOnMark(PadInput::b)->text(), QStringLiteral("also on A"));
+    service.bind(PadInput::x, j);
+    EXPECT_EQ(panel->alsoOnMark(PadInput::x)->text(), QStringLiteral("also on A, B"));
+
+    service.bind(PadInput::b, nullptr);
+    service.bind(PadInput::x, keysById("k"));
+    EXPECT_FALSE(panel->alsoOnMark(PadInput::a)->isVisible());
+    EXPECT_FALSE(panel->alsoOnMark(PadInput::x)->isVisible());
 }
 
 TEST_F(KeyMappingPanelTest, ModeTilesSetTheModeAndTheHint)

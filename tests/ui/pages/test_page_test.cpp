@@ -12,6 +12,9 @@
 #include "palette.h"
 #include "../fake_page_host.h"
 #include "rumble_meters.h"
+#include "desk_label.h"
+#include "metrics.h"
+#include "stick_ring.h"
 #include "sim_trace.h"
 #include "sim_vigem_hooks.h"
 #include "test_controller_panel.h"
@@ -130,6 +133,68 @@ TEST_F(TestPageTest, HeldKeyReachesTheBusAndInKeyboardModeSendInput)
     inputs = trace.sendInputRecords();
     ASSERT_EQ(inputs.size(), 2u);
     EXPECT_TRUE(std::equal(inputs[1][0].begin(), inputs[1][0].end(), up.bytes.begin()));
+}
+
+static std::int16_t thumbLX(const std::vector<std::uint8_t> &report)
+{
+    std::int16_t v;
+    std::memcpy(&v, report.data() + 4, 2);
+    return v;
+}
+
+// A stick dragged with the mouse moves the test pad's stick by as much (analog), and
+// comes back to the centre when let go.
+TEST_F(TestPageTest, ADraggedStickReachesTheBusAsAnalogValuesAndRecentres)
+{
+    makeServer(options());
+    startServer();
+    showPage();
+    trace.clear();
+    StickRing *ring = page->panel()->stickRing(Stick::left);
+    const QPoint centre(ring->width() / 2, ring->height() / 2);
+    const int travel = qRound(metrics::testStickRing / 2.0 * 0.7);
+    QTest::mousePress(ring, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(ring, centre + QPoint(travel / 2, 0));
+    // Half way to the right: the state says so, and the pad's stick is part way, not at
+    // full tilt as a key puts it.
+    EXPECT_NEAR(composeTestState(page->panel()->inputs()).lx, 0.5, 0.05);
+    EXPECT_DOUBLE_EQ(composeTestState(page->panel()->inputs()).ly, 0.0);
+    ASSERT_FALSE(trace.reports().empty());
+    const int halfRight = thumbLX(trace.reports().back());
+    EXPECT_GT(halfRight, 32767 / 5);
+    EXPECT_LT(halfRight, 32767 * 4 / 5);
+    EXPECT_EQ(thumbLY(trace.reports().back()), 0);
+    // Beyond the ring's edge it stays at the edge.
+    QTest::mouseMove(ring, centre + QPoint(0, -3 * travel));
+    EXPECT_DOUBLE_EQ(composeTestState(page->panel()->inputs()).ly, -1.0);
+    EXPECT_DOUBLE_EQ(composeTestState(page->panel()->inputs()).lx, 0.0);
+    EXPECT_EQ(thumbLY(trace.reports().back()), 32767); // up: positive on the pad
+    EXPECT_EQ(page->panel()->stickRing(Stick::left)->isActive(), true);
+    QTest::mouseRelease(ring, Qt::LeftButton, {}, centre + QPoint(0, -3 * travel));
+    EXPECT_EQ(thumbLX(trace.reports().back()), 0);
+    EXPECT_EQ(thumbLY(trace.reports().back()), 0);
+    EXPECT_FALSE(ring->dragging());
+}
+
+// What the page says goes out follows the output mode.
+TEST_F(TestPageTest, TheBannerAndTheLiveBarFollowTheOutputMode)
+{
+    makeServer(options());
+    startServer();
+    showPage();
+    const QString controller = page->bannerText();
+    page->setOutputMode(OutputMode::keyboard);
+    EXPECT_EQ(page->bannerText(),
+              QStringLiteral("Keyboard mode: the test controller presses the keys bound on Key Mapping, as a phone would."));
+    sendKey(QEvent::KeyPress, Qt::Key_W, 0);
+    EXPECT_EQ(page->panel()->liveText(), QStringLiteral("Pressing the bound keys…"));
+    page->setOutputMode(OutputMode::both);
+    EXPECT_EQ(page->panel()->liveText(), QStringLiteral("Sending to virtual controller and bound keys…"));
+    EXPECT_TRUE(page->bannerText().startsWith(controller));
+    sendKey(QEvent::KeyRelease, Qt::Key_W, 0);
+    // While it has the focus the panel says how to leave it.
+    ASSERT_TRUE(page->panel()->hasFocus());
+    EXPECT_TRUE(page->panel()->findChild<DeskLabel *>(QStringLiteral("focusText"))->text().contains(QStringLiteral("Ctrl+Tab")));
 }
 
 TEST_F(TestPageTest, BannerFollowsTheServerAndTheBridge)

@@ -15,8 +15,18 @@ public:
     void setText(const QString &text);
     QString text() const;
     CopyButton *copyButton() const { return m_copy; }
+    // The text is always shown whole: smaller when it does not fit, and wrapped when even
+    // the smallest size does not.
+    qreal shownTextSize() const { return m_size; }
+    bool wrapped() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void _fit();
+
+    qreal m_size = 0;
     DeskLabel *m_text;
     CopyButton *m_copy;
 };

@@ -47,7 +47,8 @@ QString askDetail(bool ask)
 }
 } // namespace
 
-RememberedPhoneRow::RememberedPhoneRow(const RememberedPhone &phone, std::function<void()> onForget, QWidget *parent)
+RememberedPhoneRow::RememberedPhoneRow(const RememberedPhone &phone, const QString &name, std::function<void()> onForget,
+                                       QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("rememberedPhone"));
@@ -66,7 +67,10 @@ RememberedPhoneRow::RememberedPhoneRow(const RememberedPhone &phone, std::functi
                       + QLocale().toString(phone.allowed.toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
     auto *detail = new DeskLabel(detailText, type::TextStyle::small, DeskLabel::Mode::elided);
     detail->setObjectName(QStringLiteral("rememberedDetail"));
-    row->addLayout(lines(phoneKindLabel(phone.kind), detail), 1);
+    if (!name.isEmpty())
+        detailText = phoneKindLabel(phone.kind) + QStringLiteral(" · ") + detailText;
+    detail->setText(detailText);
+    row->addLayout(lines(name.isEmpty() ? phoneKindLabel(phone.kind) : name, detail), 1);
     row->addSpacing(endGap);
     m_forget = new DeskButton(QStringLiteral("Forget"), std::nullopt, std::move(onForget), DeskButtonKind::secondary,
                               true);
@@ -131,10 +135,14 @@ void ApprovalSettings::refresh()
     m_askDetail->setText(askDetail(ask));
 
     const std::vector<RememberedPhone> phones = m_server.rememberedPhones();
-    if (m_built && phones == m_shown)
+    QStringList names;
+    for (const RememberedPhone &phone : phones)
+        names << m_server.phoneNames().nameOf(phone.id);
+    if (m_built && phones == m_shown && names == m_shownNames)
         return;
     m_built = true;
     m_shown = phones;
+    m_shownNames = names;
     retireAll(m_remembered);
     if (phones.empty()) {
         m_remembered->addWidget(new Divider);
@@ -150,7 +158,8 @@ void ApprovalSettings::refresh()
     for (auto it = phones.rbegin(); it != phones.rend(); ++it) {
         m_remembered->addWidget(new Divider);
         const RememberedPhone phone = *it;
-        m_remembered->addWidget(new RememberedPhoneRow(phone, [this, phone] { m_server.forgetPhone(phone); }));
+        m_remembered->addWidget(new RememberedPhoneRow(phone, m_server.phoneNames().nameOf(phone.id),
+                                                       [this, phone] { m_server.forgetPhone(phone); }));
     }
 }
 

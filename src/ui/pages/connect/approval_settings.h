@@ -21,7 +21,9 @@ class WsServer;
 class RememberedPhoneRow : public QWidget {
     Q_OBJECT
 public:
-    RememberedPhoneRow(const RememberedPhone &phone, std::function<void()> onForget, QWidget *parent = nullptr);
+    // name: the one the owner gave it, shown as its title (else what kind of phone it is).
+    RememberedPhoneRow(const RememberedPhone &phone, const QString &name, std::function<void()> onForget,
+                       QWidget *parent = nullptr);
 
     DeskButton *forgetButton() const { return m_forget; }
 
@@ -46,6 +48,7 @@ private:
     DeskLabel *m_askDetail;
     QVBoxLayout *m_remembered;
     std::vector<RememberedPhone> m_shown;
+    QStringList m_shownNames;
     bool m_built = false;
 };
 

@@ -10,9 +10,9 @@ CheckBadge checkBadge(Check state)
     switch (state) {
     case Check::ok: return {palette::success, QStringLiteral("Ready")};
     case Check::warn: return {palette::warning, QStringLiteral("Action needed")};
-    case Check::error: return {palette::danger, QStringLiteral("Error")};
+    case Check::error: return {palette::dangerText, QStringLiteral("Error")};
     case Check::off: return {palette::textFaint, QStringLiteral("Off")};
-    case Check::info: return {palette::accent, QStringLiteral("Info")};
+    case Check::info: return {palette::textMuted, QStringLiteral("Info")}; // not a link: no accent
     }
     return {palette::textFaint, QString()};
 }
@@ -51,6 +51,17 @@ static CheckRowState firewallRow(const CheckInputs &in)
 
 static CheckRowState outputRow(const CheckInputs &in)
 {
+    // Said as it is: without a working virtual controller the controller part goes nowhere.
+    const bool padsDown = in.setup.running && !in.setup.padsWork;
+    if (padsDown && in.mode == OutputMode::controller)
+        return {CheckRow::output, QStringLiteral("Output"), Check::warn,
+                QStringLiteral("Nothing reaches games yet: the virtual controller isn’t available — fix it above, "
+                               "or send keyboard keys instead"),
+                CheckAction::changeOutput};
+    if (padsDown && in.mode == OutputMode::both)
+        return {CheckRow::output, QStringLiteral("Output"), Check::warn,
+                QStringLiteral("Only keyboard keys reach games: the virtual controller isn’t available"),
+                CheckAction::changeOutput};
     QString detail;
     switch (in.mode) {
     case OutputMode::controller: detail = QStringLiteral("Input is sent as an Xbox 360 controller"); break;

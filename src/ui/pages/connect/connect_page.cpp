@@ -13,6 +13,7 @@
 #include "metrics.h"
 #include "other_addresses.h"
 #include "palette.h"
+#include "phone_limits.h"
 #include "pulse_dot.h"
 #include "qr_tile.h"
 #include "retire_widget.h"
@@ -27,6 +28,11 @@
 #include "ws_server.h"
 
 #include <QBoxLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
 #include <QCoro/QCoroTask>
 
 namespace corvane {
@@ -40,6 +46,7 @@ constexpr int addressCaptionGap = 22;
 constexpr int addressGap = 8;
 constexpr int startGap = 18;
 constexpr int installFailedMs = 4000;
+constexpr int refusedNoteMs = 30'000;
 
 Icon rowSymbol(CheckRow row)
 {
@@ -80,7 +87,17 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
 {
     auto *page = column(this);
     // Phones waiting for the owner come first: they are what needs an answer now.
-    page->addWidget(new WaitingPhonesPanel(m_server));
+    page->addWidget(new WaitingPhonesPanel(m_server, [this](quint64 id) { return m_host.waitingSince(id); }));
+
+    // A virtual controller that can't be made is said at the top too: the system check
+    // below is out of sight on a small window, and without it nothing reaches games.
+    m_topProblem = new CheckRowWidget(Icon::gamepad, [this](CheckAction a) { return _makeAction(a); });
+    m_topProblem->setObjectName(QStringLiteral("topProblem"));
+    m_topProblemCard = new QWidget;
+    auto *problemColumn = column(m_topProblemCard);
+    problemColumn->addWidget(new DeskCard(m_topProblem, 0));
+    problemColumn->addSpacing(sectionGap);
+    page->addWidget(m_topProblemCard);
 
     m_qrTile = new QrTile;
     m_qrTile->setPlaceholder(Icon::qrCode, palette::textFaint);
@@ -139,17 +156,75 @@ QWidget *ConnectPage::_buildStoppedDetails()
 {
     auto *w = new QWidget;
     auto *col = column(w);
-    col->addWidget(new DeskLabel(QStringLiteral("The server is stopped"), type::TextStyle::cardTitle));
+    m_stoppedTitle = new DeskLabel(QString(), type::TextStyle::cardTitle);
+    m_stoppedTitle->setObjectName(QStringLiteral("stoppedTitle"));
+    col->addWidget(m_stoppedTitle);
     col->addSpacing(headlineGap);
-    col->addWidget(new DeskLabel(QStringLiteral("Start it to get a pairing code for your phone."),
-                                 type::TextStyle::body));
+    m_stoppedText = new DeskLabel(QString(), type::TextStyle::body);
+    m_stoppedText->setObjectName(QStringLiteral("stoppedText"));
+    col->addWidget(m_stoppedText);
     col->addSpacing(startGap);
-    auto *start = new DeskButton(
+
+    // When the port can't be had, another one can be chosen here (made when first needed).
+    m_portSlot = new QVBoxLayout;
+    m_portSlot->setContentsMargins(0, 0, 0, 0);
+    col->addLayout(m_portSlot);
+
+    m_startButton = new DeskButton(
         QStringLiteral("Start server"), Icon::power, [this] { m_server.start(); },
         DeskButtonKind::primary, false);
-    start->setObjectName(QStringLiteral("startServer"));
-    col->addWidget(start, 0, Qt::AlignLeft);
+    m_startButton->setObjectName(QStringLiteral("startServer"));
+    col->addWidget(m_startButton, 0, Qt::AlignLeft);
     return w;
+}
+
+void ConnectPage::_buildPortRow()
+{
+    m_portRow = new QWidget;
+    auto *portRow = new QHBoxLayout(m_portRow);
+    portRow->setContentsMargins(0, 0, 0, 0);
+    portRow->setSpacing(dotGap);
+    auto *portCaption = new DeskLabel(QStringLiteral("Port"), type::TextStyle::strong);
+    portRow->addWidget(portCaption, 0, Qt::AlignVCenter);
+    m_portField = new QLineEdit;
+    m_portField->setObjectName(QStringLiteral("portField"));
+    m_portField->setAccessibleName(QStringLiteral("Port"));
+    m_portField->setValidator(new QIntValidator(1, 65535, m_portField));
+    m_portField->setMaxLength(5);
+    m_portField->setFont(type::font(type::TextStyle::mono));
+    m_portField->setFixedWidth(metrics::portFieldWidth);
+    m_portField->setFixedHeight(metrics::portFieldHeight);
+    QPalette pal = m_portField->palette();
+    pal.setColor(QPalette::Base, palette::raised);
+    pal.setColor(QPalette::Text, palette::textPrimary);
+    pal.setColor(QPalette::Highlight, palette::accentStrong);
+    pal.setColor(QPalette::HighlightedText, palette::textPrimary);
+    m_portField->setPalette(pal);
+    portCaption->setBuddy(m_portField);
+    connect(m_portField, &QLineEdit::returnPressed, this, &ConnectPage::_startOnChosenPort);
+    portRow->addWidget(m_portField, 0, Qt::AlignVCenter);
+    auto *usePort = new DeskButton(QStringLiteral("Start on this port"), Icon::power, [this] { _startOnChosenPort(); },
+                                   DeskButtonKind::primary, false);
+    usePort->setObjectName(QStringLiteral("startOnPort"));
+    portRow->addWidget(usePort, 0, Qt::AlignVCenter);
+    portRow->addStretch(1);
+    m_portSlot->addWidget(m_portRow);
+}
+
+void ConnectPage::_startOnChosenPort()
+{
+    if (!m_portField)
+        return;
+    bool ok = false;
+    const uint port = m_portField->text().toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        m_host.showMessage(QStringLiteral("Enter a port from 1 to 65535."), installFailedMs);
+        m_portField->setFocus();
+        return;
+    }
+    m_server.setPort(quint16(port));
+    emit portChosen(quint16(port));
+    m_server.start();
 }
 
 QWidget *ConnectPage::_buildPlayersSection()
@@ -164,6 +239,23 @@ QWidget *ConnectPage::_buildPlayersSection()
     auto *rows = new QWidget;
     m_playerRows = column(rows);
     col->addWidget(new DeskCard(rows, 0));
+    // A phone turned away while all slots are taken: said here, under the players, not
+    // over them.
+    m_refusedNote = new DeskLabel(QStringLiteral("A phone couldn’t join: all %1 player slots are taken.").arg(maxPlayers),
+                                  type::TextStyle::small);
+    m_refusedNote->setObjectName(QStringLiteral("refusedNote"));
+    m_refusedNote->setColor(palette::warning);
+    m_refusedNote->setContentsMargins(0, captionGap, 0, 0);
+    m_refusedNote->hide();
+    col->addWidget(m_refusedNote);
+    m_refusedTimer = new QTimer(w);
+    m_refusedTimer->setSingleShot(true);
+    m_refusedTimer->setInterval(refusedNoteMs);
+    connect(m_refusedTimer, &QTimer::timeout, m_refusedNote, &QWidget::hide);
+    connect(&m_server, &WsServer::phoneRefused, this, [this] {
+        m_refusedNote->show();
+        m_refusedTimer->start();
+    });
     return w;
 }
 
@@ -219,6 +311,13 @@ QWidget *ConnectPage::_makeAction(CheckAction action)
     return nullptr;
 }
 
+void ConnectPage::addSection(QWidget *section)
+{
+    auto *page = static_cast<QVBoxLayout *>(layout());
+    page->insertWidget(page->count() - 1, section); // before the closing stretch
+    _orderTabStops();
+}
+
 void ConnectPage::_installDriver() { runInstall(m_server, &m_host); }
 
 void ConnectPage::refresh()
@@ -226,6 +325,28 @@ void ConnectPage::refresh()
     _refreshPairing();
     _refreshPlayers();
     _refreshChecks();
+    _orderTabStops();
+}
+
+void ConnectPage::_orderTabStops()
+{
+    // Rows made later (players, phones) would come last in the focus chain, after the
+    // settings below them: Tab follows the page from top to bottom instead.
+    QWidget *previous = nullptr;
+    const std::function<void(QWidget *)> walk = [&](QWidget *parent) {
+        for (QObject *child : parent->children()) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            if (!widget || widget->isWindow())
+                continue;
+            if (widget->focusPolicy() & Qt::TabFocus) {
+                if (previous)
+                    QWidget::setTabOrder(previous, widget);
+                previous = widget;
+            }
+            walk(widget);
+        }
+    };
+    walk(this);
 }
 
 void ConnectPage::_refreshPairing()
@@ -235,6 +356,21 @@ void ConnectPage::_refreshPairing()
     m_stoppedDetails->setVisible(!running);
     if (!running) {
         m_qrTile->setText(QString());
+        const auto problem = startProblem(m_server);
+        m_stoppedTitle->setText(problem ? QStringLiteral("The server couldn’t start")
+                                        : QStringLiteral("The server is stopped"));
+        m_stoppedText->setText(problem ? problem->message
+                                       : QStringLiteral("Start it to get a pairing code for your phone."));
+        if (problem && !m_portRow)
+            _buildPortRow();
+        if (m_portRow)
+            m_portRow->setVisible(problem.has_value());
+        m_startButton->setLabel(problem ? QStringLiteral("Try again") : QStringLiteral("Start server"));
+        // A port one above the one taken is offered; what the user typed is kept.
+        if (problem && (m_portField->text().isEmpty() || m_offeredFor != problem->port)) {
+            m_offeredFor = problem->port;
+            m_portField->setText(QString::number(problem->port < 65535 ? problem->port + 1 : 1024));
+        }
         return;
     }
     const QString text = pairingText(m_server.ip(), m_server.port());
@@ -257,7 +393,7 @@ void ConnectPage::_refreshPlayers()
 
     std::vector<ShownPlayer> shown;
     for (const PlayerPtr &p : players)
-        shown.push_back({p.get(), p->number(), p->address(), p->hasPad()});
+        shown.push_back({p.get(), p->number(), p->address(), p->hasPad(), m_server.phoneNames().nameOf(p->trustId())});
     if (shown == m_playersShown)
         return;
     m_playersShown = shown;
@@ -283,6 +419,11 @@ void ConnectPage::_refreshPlayers()
                     m_server.buzz(p);
             });
         row->setLink(player->link());
+        const QString trustId = player->trustId();
+        if (!trustId.isEmpty())
+            row->setName(shown[i].name, [this, trustId](const QString &name) {
+                m_server.phoneNames().setName(trustId, name);
+            });
         m_rowOf[player.get()] = row;
         m_playerRows->addWidget(row);
     }
@@ -304,6 +445,12 @@ void ConnectPage::_refreshChecks()
     const auto rows = systemChecks(in);
     for (size_t i = 0; i < rows.size(); ++i)
         m_checkRows[i]->set(rows[i]);
+    const CheckRowState &pads = rows[size_t(CheckRow::controller)];
+    const bool padsNeeded = in.mode != OutputMode::keyboard;
+    const bool problem = padsNeeded && (pads.state == Check::warn || pads.state == Check::error);
+    if (problem)
+        m_topProblem->set(pads);
+    m_topProblemCard->setVisible(problem);
 }
 
 } // namespace corvane

@@ -12,12 +12,15 @@
 #include <memory>
 #include <vector>
 
+class QLineEdit;
+class QTimer;
 class QVBoxLayout;
 
 namespace corvane {
 
 class AddressBox;
 class CheckRowWidget;
+class DeskButton;
 class ConnectedPlayer;
 class DeskLabel;
 class OtherAddresses;
@@ -38,6 +41,8 @@ public:
     ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHost &host, QWidget *parent = nullptr);
 
     void refresh();
+    // A section of the window's own settings, after the page's own sections.
+    void addSection(QWidget *section);
 
     // The parts tests and the screen look at.
     QrTile *qrTile() const { return m_qrTile; }
@@ -47,6 +52,13 @@ public:
     OtherAddresses *otherAddresses() const { return m_others; }
     QWidget *playersSection() const { return m_playersSection; }
     const std::array<CheckRowWidget *, 4> &checkRows() const { return m_checkRows; }
+    // The virtual controller's problem, repeated at the top of the page; hidden without one.
+    QWidget *topProblem() const { return m_topProblemCard; }
+    QLineEdit *portField() const { return m_portField; }
+
+signals:
+    // The owner started the server on another port: the window remembers it.
+    void portChosen(quint16 port);
 
 private:
     QWidget *_buildRunningDetails();
@@ -60,6 +72,9 @@ private:
     // A player's link, in its row: no rebuild.
     void _showLink(const std::shared_ptr<ConnectedPlayer> &player);
     void _installDriver();
+    void _startOnChosenPort();
+    void _buildPortRow();
+    void _orderTabStops();
 
     WsServer &m_server;
     KeyMappingService &m_keyMapping;
@@ -70,6 +85,13 @@ private:
     QrTile *m_qrTile = nullptr;
     QWidget *m_runningDetails = nullptr;
     QWidget *m_stoppedDetails = nullptr;
+    DeskLabel *m_stoppedTitle = nullptr;
+    DeskLabel *m_stoppedText = nullptr;
+    QVBoxLayout *m_portSlot = nullptr;
+    QWidget *m_portRow = nullptr;
+    QLineEdit *m_portField = nullptr;
+    DeskButton *m_startButton = nullptr;
+    quint16 m_offeredFor = 0;
     PulseDot *m_dot = nullptr;
     DeskLabel *m_headline = nullptr;
     DeskLabel *m_hint = nullptr;
@@ -79,17 +101,22 @@ private:
     QWidget *m_playersSection = nullptr;
     DeskLabel *m_playersCaption = nullptr;
     QVBoxLayout *m_playerRows = nullptr;
+    DeskLabel *m_refusedNote = nullptr;
+    QTimer *m_refusedTimer = nullptr;
     struct ShownPlayer {
         const ConnectedPlayer *player;
         int number;
         QString address;
         bool hasPad;
+        QString name;
         bool operator==(const ShownPlayer &) const = default;
     };
     std::vector<ShownPlayer> m_playersShown;
     std::map<const ConnectedPlayer *, QPointer<PlayerRow>> m_rowOf;
 
     std::array<CheckRowWidget *, 4> m_checkRows{};
+    CheckRowWidget *m_topProblem = nullptr;
+    QWidget *m_topProblemCard = nullptr;
 };
 
 } // namespace corvane

@@ -25,7 +25,7 @@ PairingRenew::PairingRenew(WsServer &server, QWidget *parent) : QWidget(parent)
     m_button->setObjectName(QStringLiteral("renewPairing"));
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     row->addSpacing(textGap);
-    auto *hint = new DeskLabel(QStringLiteral("Codes shown before stop pairing"), type::TextStyle::small,
+    auto *hint = new DeskLabel(QStringLiteral("Old codes stop working"), type::TextStyle::small,
                                DeskLabel::Mode::elided);
     hint->setColor(palette::textFaint);
     row->addWidget(hint, 1, Qt::AlignVCenter);

@@ -7,9 +7,12 @@
 
 #include <functional>
 
+class QLineEdit;
+
 namespace corvane {
 
 class DeskButton;
+class DeskLabel;
 class IconButton;
 class LinkBadge;
 
@@ -27,8 +30,26 @@ public:
     IconButton *disconnectButton() const { return m_disconnect; }
     LinkBadge *linkBadge() const { return m_link; }
     void setLink(const PlayerLink &link);
+    // The owner's name for the phone ("Player 1 · Anna’s phone"); with onRename, a Name
+    // button lets the owner type one (empty removes it).
+    void setName(const QString &name, std::function<void(const QString &)> onRename = {});
+    DeskButton *renameButton() const { return m_rename; }
+    QLineEdit *nameField() const { return m_nameField; }
+    bool naming() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void _startNaming();
+    void _endNaming(bool keep);
+
+    int m_number = 0;
+    QString m_name;
+    std::function<void(const QString &)> m_onRename;
+    DeskLabel *m_title;
+    QLineEdit *m_nameField;
+    DeskButton *m_rename;
     LinkBadge *m_link;
     DeskButton *m_buzz;
     IconButton *m_disconnect;

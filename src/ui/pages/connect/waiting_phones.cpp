@@ -11,6 +11,9 @@
 #include "ws_server.h"
 
 #include <QBoxLayout>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <chrono>
 #include <utility>
@@ -25,6 +28,7 @@ constexpr int rowPadV = 14;
 constexpr int tileGap = 14;
 constexpr int linesGap = 2;
 constexpr int buttonGap = 8;
+constexpr int tickMs = 5000;
 } // namespace
 
 QString phoneKindLabel(PhoneKind kind)
@@ -32,33 +36,56 @@ QString phoneKindLabel(PhoneKind kind)
     return kind == PhoneKind::browser ? QStringLiteral("Phone in a browser") : QStringLiteral("Corvane app");
 }
 
-WaitingPhoneRow::WaitingPhoneRow(const WaitingPhone &phone, std::function<void()> onAllow, std::function<void()> onDeny,
-                                 QWidget *parent)
-    : QWidget(parent)
+QString waitedText(qint64 seconds)
+{
+    if (seconds < 5)
+        return QStringLiteral("just now");
+    if (seconds < 60)
+        return QStringLiteral("waiting %1 s").arg(seconds / 5 * 5);
+    if (seconds < 3600)
+        return QStringLiteral("waiting %1 min").arg(seconds / 60);
+    return QStringLiteral("waiting %1 h").arg(seconds / 3600);
+}
+
+WaitingPhoneRow::WaitingPhoneRow(const WaitingPhone &phone, QDateTime since, std::function<void()> onAllow,
+                                 std::function<void()> onDeny, QWidget *parent)
+    : QWidget(parent), m_phone(phone), m_since(since.isValid() ? since : QDateTime::currentDateTimeUtc())
 {
     setObjectName(QStringLiteral("waitingPhone"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(rowPadH, rowPadV, rowPadH, rowPadV);
     row->setSpacing(0);
-    row->addWidget(new SymbolTile(Icon::touchApp, palette::warning), 0, Qt::AlignVCenter);
+    row->addWidget(new SymbolTile(phone.kind == PhoneKind::browser ? Icon::touchApp : Icon::videogameAsset,
+                                  palette::warning),
+                   0, Qt::AlignVCenter);
     row->addSpacing(tileGap);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
-    lines->addWidget(new DeskLabel(QStringLiteral("A new phone wants to join"), type::TextStyle::strong,
-                                   DeskLabel::Mode::elided));
+    m_title = new DeskLabel(QStringLiteral("A new phone wants to join"), type::TextStyle::strong,
+                            DeskLabel::Mode::elided);
+    lines->addWidget(m_title);
     lines->addSpacing(linesGap);
-    auto *detail = new DeskLabel(phoneKindLabel(phone.kind) + QStringLiteral(" · ") + phone.address,
-                                 type::TextStyle::small, DeskLabel::Mode::elided);
-    detail->setObjectName(QStringLiteral("waitingDetail"));
-    lines->addWidget(detail);
+    m_detail = new DeskLabel(QString(), type::TextStyle::small, DeskLabel::Mode::elided);
+    m_detail->setObjectName(QStringLiteral("waitingDetail"));
+    lines->addWidget(m_detail);
     row->addLayout(lines, 1);
-    m_deny = new DeskButton(QStringLiteral("Deny"), std::nullopt, std::move(onDeny), DeskButtonKind::secondary, true);
+    m_deny = new DeskButton(QStringLiteral("Deny"), std::nullopt, [this] { _confirm(true); },
+                            DeskButtonKind::secondary, true);
     m_deny->setObjectName(QStringLiteral("deny"));
     m_allow = new DeskButton(QStringLiteral("Allow"), Icon::check, std::move(onAllow), DeskButtonKind::primary, true);
     m_allow->setObjectName(QStringLiteral("allow"));
-    row->addWidget(m_deny, 0, Qt::AlignVCenter);
-    row->addSpacing(buttonGap);
-    row->addWidget(m_allow, 0, Qt::AlignVCenter);
+    m_keepWaiting = new DeskButton(QStringLiteral("Keep waiting"), std::nullopt, [this] { _confirm(false); },
+                                   DeskButtonKind::secondary, true);
+    m_keepWaiting->setObjectName(QStringLiteral("keepWaiting"));
+    m_confirmDeny = new DeskButton(QStringLiteral("Turn away"), Icon::close, std::move(onDeny),
+                                   DeskButtonKind::secondary, true);
+    m_confirmDeny->setObjectName(QStringLiteral("confirmDeny"));
+    for (DeskButton *b : {m_deny, m_allow, m_keepWaiting, m_confirmDeny}) {
+        row->addSpacing(buttonGap);
+        row->addWidget(b, 0, Qt::AlignVCenter);
+    }
+    _confirm(false);
+    tick();
 }
 
 SaidNoRow::SaidNoRow(const SaidNo &no, std::function<void()> onTakeBack, QWidget *parent) : QWidget(parent)
@@ -88,7 +115,36 @@ SaidNoRow::SaidNoRow(const SaidNo &no, std::function<void()> onTakeBack, QWidget
     row->addWidget(m_takeBack, 0, Qt::AlignVCenter);
 }
 
-WaitingPhonesPanel::WaitingPhonesPanel(WsServer &server, QWidget *parent) : QWidget(parent), m_server(server)
+void WaitingPhoneRow::setKnownName(const QString &name)
+{
+    m_name = name;
+    _confirm(m_confirming);
+}
+
+void WaitingPhoneRow::tick()
+{
+    const qint64 seconds = std::max<qint64>(0, m_since.secsTo(QDateTime::currentDateTimeUtc()));
+    m_detail->setText(phoneKindLabel(m_phone.kind) + QStringLiteral(" · ") + m_phone.address + QStringLiteral(" · ")
+                      + waitedText(seconds));
+}
+
+void WaitingPhoneRow::_confirm(bool on)
+{
+    m_confirming = on;
+    m_title->setText(on                ? QStringLiteral("Turn this phone away?")
+                     : m_name.isEmpty() ? QStringLiteral("A new phone wants to join")
+                                        : QStringLiteral("%1 wants to join").arg(m_name));
+    m_deny->setVisible(!on);
+    m_allow->setVisible(!on);
+    m_keepWaiting->setVisible(on);
+    m_confirmDeny->setVisible(on);
+    // Focus follows, so that the keyboard answers the question now asked.
+    if (on)
+        m_keepWaiting->setFocus(Qt::OtherFocusReason);
+}
+
+WaitingPhonesPanel::WaitingPhonesPanel(WsServer &server, std::function<QDateTime(quint64)> since, QWidget *parent)
+    : QWidget(parent), m_server(server), m_since(std::move(since))
 {
     setObjectName(QStringLiteral("waitingPhones"));
     auto *column = new QVBoxLayout(this);
@@ -102,6 +158,12 @@ WaitingPhonesPanel::WaitingPhonesPanel(WsServer &server, QWidget *parent) : QWid
     m_rows->setSpacing(0);
     column->addWidget(new DeskCard(rows, 0));
     column->addSpacing(sectionGap);
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(tickMs);
+    connect(m_ticker, &QTimer::timeout, this, [this] {
+        for (WaitingPhoneRow *row : this->rows())
+            row->tick();
+    });
     connect(&m_server, &WsServer::changed, this, &WaitingPhonesPanel::refresh);
     refresh();
 }
@@ -111,6 +173,10 @@ void WaitingPhonesPanel::refresh()
     const std::vector<WaitingPhone> waiting = m_server.waitingPhones();
     const std::vector<SaidNo> saidNo = m_server.saidNo();
     setVisible(!waiting.empty() || !saidNo.empty());
+    if (waiting.empty())
+        m_ticker->stop();
+    else if (!m_ticker->isActive())
+        m_ticker->start();
     if (waiting == m_shown && saidNo == m_shownNo)
         return;
     m_shown = waiting;
@@ -124,8 +190,12 @@ void WaitingPhonesPanel::refresh()
     for (const WaitingPhone &phone : waiting) {
         divide();
         const quint64 id = phone.id;
-        m_rows->addWidget(new WaitingPhoneRow(
-            phone, [this, id] { m_server.allowPhone(id); }, [this, id] { m_server.denyPhone(id); }));
+        auto *row = new WaitingPhoneRow(
+            phone, m_since ? m_since(id) : QDateTime(), [this, id] { m_server.allowPhone(id); },
+            [this, id] { m_server.denyPhone(id); });
+        // A phone named before (then forgotten) is told by its name.
+        row->setKnownName(m_server.phoneNames().nameOf(phone.trustId));
+        m_rows->addWidget(row);
     }
     for (const SaidNo &no : saidNo) {
         divide();

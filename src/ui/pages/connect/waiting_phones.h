@@ -2,34 +2,59 @@
 
 #include "phone_approval.h"
 
+#include <QDateTime>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
+class QTimer;
 class QVBoxLayout;
 
 namespace corvane {
 
 class DeskButton;
+class DeskLabel;
 class WsServer;
 
 // "Phone in a browser" or "Corvane app".
 QString phoneKindLabel(PhoneKind kind);
 
-// One phone waiting for the owner: what it is and where it comes from, Deny and Allow.
+// How long a phone has waited, for its card: "just now", "waiting 40 s", "waiting 3 min".
+QString waitedText(qint64 seconds);
+
+// One phone waiting for the owner: what it is, where it comes from and how long it has
+// waited, Deny and Allow. Deny asks once more before the phone is turned away.
 class WaitingPhoneRow : public QWidget {
     Q_OBJECT
 public:
-    WaitingPhoneRow(const WaitingPhone &phone, std::function<void()> onAllow, std::function<void()> onDeny,
-                    QWidget *parent = nullptr);
+    WaitingPhoneRow(const WaitingPhone &phone, QDateTime since, std::function<void()> onAllow,
+                    std::function<void()> onDeny, QWidget *parent = nullptr);
 
     DeskButton *allowButton() const { return m_allow; }
     DeskButton *denyButton() const { return m_deny; }
+    // While Deny is being confirmed: turn it away, or let it keep waiting.
+    DeskButton *confirmDenyButton() const { return m_confirmDeny; }
+    DeskButton *keepWaitingButton() const { return m_keepWaiting; }
+    bool confirming() const { return m_confirming; }
+    // Brings the waited time up to date.
+    void tick();
+    // The name the owner gave this phone before, if any: the card is titled with it.
+    void setKnownName(const QString &name);
 
 private:
+    void _confirm(bool on);
+
+    WaitingPhone m_phone;
+    QDateTime m_since;
+    QString m_name;
+    DeskLabel *m_detail;
+    DeskLabel *m_title;
     DeskButton *m_allow;
     DeskButton *m_deny;
+    DeskButton *m_confirmDeny;
+    DeskButton *m_keepWaiting;
+    bool m_confirming = false;
 };
 
 // An address the owner said no to: nobody from there is asked about until the No runs
@@ -51,7 +76,9 @@ private:
 class WaitingPhonesPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit WaitingPhonesPanel(WsServer &server, QWidget *parent = nullptr);
+    // since: when the window first saw a phone wait (invalid: from now).
+    explicit WaitingPhonesPanel(WsServer &server, std::function<QDateTime(quint64)> since = {},
+                                QWidget *parent = nullptr);
 
     void refresh();
     std::vector<WaitingPhoneRow *> rows() const;
@@ -59,7 +86,9 @@ public:
 
 private:
     WsServer &m_server;
+    std::function<QDateTime(quint64)> m_since;
     QVBoxLayout *m_rows;
+    QTimer *m_ticker;
     std::vector<WaitingPhone> m_shown;
     std::vector<SaidNo> m_shownNo;
 };

@@ -139,7 +139,7 @@ CommandText::CommandText(const QString &command, QWidget *parent) : QTextEdit(pa
     viewport()->setCursor(Qt::IBeamCursor);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, palette::accent);
+    pal.setColor(QPalette::Text, palette::accentText);
     pal.setColor(QPalette::Highlight, palette::withAlpha(palette::accent, 0.3));
     pal.setColor(QPalette::HighlightedText, palette::textPrimary);
     setPalette(pal);

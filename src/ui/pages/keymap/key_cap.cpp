@@ -90,7 +90,7 @@ void KeyCap::_paintLook(QPainter &p, Look look, const QString &text)
     case Look::capturing:
         fill = palette::withAlpha(palette::accent, metrics::keyCapCaptureFillOpacity);
         edge = palette::accent;
-        textColor = palette::accent;
+        textColor = palette::accentText;
         weight = 700;
         bottom = metrics::keyCapDepth;
         break;

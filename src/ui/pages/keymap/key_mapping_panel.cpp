@@ -142,7 +142,7 @@ QWidget *KeyMappingPanel::_bindingsHeader()
     row->addWidget(DeskLabel::sectionCaption(QStringLiteral("KEY BINDINGS"), header), 1);
     row->addWidget(new DeskButton(QStringLiteral("Reset to defaults"), Icon::restart,
                                   [this] { m_service.resetDefaults(); }, DeskButtonKind::quiet, true, header));
-    row->addWidget(new DeskButton(QStringLiteral("Clear all"), Icon::backspace, [this] { m_service.clearAll(); },
+    row->addWidget(new DeskButton(QStringLiteral("Clear all"), Icon::backspace, [this] { _clearAll(); },
                                   DeskButtonKind::quiet, true, header));
     return header;
 }
@@ -180,6 +180,14 @@ QWidget *KeyMappingPanel::_inputRow(PadInput input, QWidget *parent)
     label->setWeight(600);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(label, 1);
+    // The other inputs the same key is bound to: one key on two inputs presses both.
+    auto *also = new DeskLabel(QString(), type::TextStyle::small, DeskLabel::Mode::elided, rowWidget);
+    also->setObjectName(QStringLiteral("alsoOn"));
+    also->setColor(palette::warning);
+    also->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    also->hide();
+    row->addWidget(also);
+    m_alsoOn[index(input)] = also;
 
     auto *cap = new KeyCap(rowWidget);
     cap->setObjectName(utf8(padInputName(input)));
@@ -248,7 +256,31 @@ void KeyMappingPanel::_rebuild()
         KeyCap::Look look = capturing ? KeyCap::Look::capturing : key ? KeyCap::Look::bound : KeyCap::Look::unbound;
         m_caps[index(input)]->setState(look, key ? utf8(key->label) : QString());
         m_clears[index(input)]->setVisible(key && !capturing);
+        QStringList others;
+        if (key)
+            for (PadInput other : allPadInputs)
+                if (other != input && m_service.keyFor(other) == key)
+                    others << utf8(padInputLabel(other));
+        DeskLabel *also = m_alsoOn[index(input)];
+        also->setText(others.isEmpty() ? QString() : QStringLiteral("also on ") + others.join(QStringLiteral(", ")));
+        also->setToolTip(others.isEmpty() ? QString()
+                                          : QStringLiteral("%1 is bound to more than one input: pressing it presses each")
+                                                .arg(utf8(key->label)));
+        also->setVisible(!others.isEmpty());
     }
+}
+
+void KeyMappingPanel::_clearAll()
+{
+    const KeyMappingService::Bindings before = m_service.bindings();
+    m_service.clearAll();
+    if (before.empty())
+        return;
+    KeyMappingService *service = &m_service; // outlives the page, which the message may outlast
+    m_host.showMessageWithAction(before.size() == 1 ? QStringLiteral("Cleared 1 key binding.")
+                                                    : QStringLiteral("Cleared %1 key bindings.").arg(before.size()),
+                                 metrics::keymapUndoMs, QStringLiteral("Undo"),
+                                 [service, before] { service->setBindings(before); });
 }
 
 void KeyMappingPanel::_setListening(std::optional<PadInput> input)

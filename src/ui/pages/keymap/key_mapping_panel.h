@@ -40,6 +40,8 @@ public:
 
     KeyCap *keyCap(PadInput input) const { return m_caps[index(input)]; }
     QWidget *clearButton(PadInput input) const { return m_clears[index(input)]; }
+    // "also on B": the other inputs bound to the same key; hidden when there are none.
+    DeskLabel *alsoOnMark(PadInput input) const { return m_alsoOn[index(input)]; }
     ModeTile *modeTile(OutputMode mode) const { return m_tiles[static_cast<int>(mode)]; }
     ModeTileRow *modeTileRow() const { return m_tileRow; }
     // Group cards in page order (Buttons, Left stick, Right stick, D-Pad, Menu).
@@ -63,6 +65,7 @@ private:
     void _setListening(std::optional<PadInput> input);
     bool _onKey(QKeyEvent *event);
     void _rebuild();
+    void _clearAll();
     void _layoutColumns(int width);
 
     QWidget *_modeSection();
@@ -82,6 +85,7 @@ private:
     DeskLabel *m_hintText = nullptr;
     std::array<KeyCap *, 25> m_caps{};
     std::array<QWidget *, 25> m_clears{};
+    std::array<DeskLabel *, 25> m_alsoOn{};
     std::array<QWidget *, 5> m_cards{};
     QWidget *m_groupsArea = nullptr;
     QHBoxLayout *m_columns = nullptr;

@@ -137,7 +137,8 @@ void ModeTile::paintEvent(QPaintEvent *)
                        metrics::modeTileRadio, metrics::modeTileRadio);
     icons::paint(p, m_marked ? Icon::radioChecked : Icon::radioUnchecked, radio,
                  m_marked ? accent : palette::textFaint);
-    paintFocusRing(p, QRectF(rect()), metrics::modeTileRadius);
+    // The marked tile's border is the accent already: its focus ring is light, to tell them apart.
+    paintFocusRing(p, QRectF(rect()), metrics::modeTileRadius, m_marked ? palette::textPrimary : palette::accent);
 }
 
 // ---------------------------------------------------------------------------------------

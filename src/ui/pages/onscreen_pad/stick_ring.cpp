@@ -3,6 +3,9 @@
 #include "metrics.h"
 #include "palette.h"
 
+#include "test_pad_logic.h"
+
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace corvane {
@@ -10,6 +13,8 @@ namespace corvane {
 StickRing::StickRing(QWidget *parent) : QWidget(parent)
 {
     setFixedSize(sizeHint());
+    setCursor(Qt::OpenHandCursor);
+    setToolTip(QStringLiteral("Drag to move the stick; let go and it returns to the centre"));
     m_anim.setDuration(metrics::testDotAnimationMs);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_shown = v.toPointF();
@@ -32,6 +37,42 @@ void StickRing::setView(QPointF dot, bool active)
     m_anim.setStartValue(m_shown);
     m_anim.setEndValue(dot);
     m_anim.start();
+}
+
+// The dot's full travel (0.7 of the half-size, as the keys move it) is the stick's edge.
+void StickRing::_drag(QPointF at)
+{
+    const qreal travel = metrics::testStickRing / 2.0 * 0.7;
+    const QPointF centre(metrics::testStickRing / 2.0, metrics::testStickRing / 2.0);
+    const QPointF offset = (at - centre) / travel;
+    const auto [x, y] = dragToStick(offset.x(), offset.y());
+    emit dragged(x, y);
+}
+
+void StickRing::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_dragging = true;
+    setCursor(Qt::ClosedHandCursor);
+    _drag(event->position());
+}
+
+void StickRing::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragging)
+        _drag(event->position());
+}
+
+void StickRing::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_dragging || event->button() != Qt::LeftButton)
+        return;
+    m_dragging = false;
+    setCursor(Qt::OpenHandCursor);
+    emit released();
 }
 
 void StickRing::paintEvent(QPaintEvent *)

@@ -84,7 +84,7 @@ Pill *makeTag(const QString &text, QWidget *parent)
 {
     Pill::Look look;
     look.font = type::sans(metrics::testTagTextSize, 700);
-    look.textColor = palette::accent;
+    look.textColor = palette::accentText;
     look.fill = palette::withAlpha(palette::accent, metrics::testTagFillOpacity);
     look.border = palette::withAlpha(palette::accent, metrics::testTagBorderOpacity);
     look.padH = metrics::testTagPadH;
@@ -222,7 +222,25 @@ void TestControllerPanel::focusInEvent(QFocusEvent *event)
     m_focusRing->setGeometry(rect());
     m_focusRing->raise();
     m_focusRing->setVisible(fromKeyboard);
+    _showFocus(true);
     QWidget::focusInEvent(event);
+}
+
+void TestControllerPanel::_showFocus(bool focused)
+{
+    // While it has the focus every key is the test controller's, Tab included: say how
+    // to get out.
+    m_focusText->setText(focused ? caption("Your keys drive the test controller  ·  Ctrl+Tab moves on")
+                                 : caption("Click here to drive it with your keys  ·  Mouse clicks work anyway"));
+    m_focusTag->setText(focused ? QStringLiteral("keys on") : QStringLiteral("click to use keys"));
+}
+
+void TestControllerPanel::setOutputMode(OutputMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    _redraw();
 }
 
 void TestControllerPanel::resizeEvent(QResizeEvent *event)
@@ -234,6 +252,7 @@ void TestControllerPanel::resizeEvent(QResizeEvent *event)
 void TestControllerPanel::focusOutEvent(QFocusEvent *event)
 {
     m_focusRing->hide();
+    _showFocus(false);
     // The key-ups of keys held now will go elsewhere; let go of them here so nothing
     // stays held on the test controller or, through the bindings, on the keyboard.
     // A panel being hidden or discarded sends nothing: the page switch releases the
@@ -273,7 +292,11 @@ void TestControllerPanel::_redraw()
     const bool active = status != LiveStatus::idle;
     switch (status) {
     case LiveStatus::phone: m_liveLabel->setText(caption("Receiving input from your phone…")); break;
-    case LiveStatus::sending: m_liveLabel->setText(caption("Sending to virtual controller…")); break;
+    case LiveStatus::sending:
+        m_liveLabel->setText(m_mode == OutputMode::keyboard ? caption("Pressing the bound keys…")
+                             : m_mode == OutputMode::both   ? caption("Sending to virtual controller and bound keys…")
+                                                            : caption("Sending to virtual controller…"));
+        break;
     case LiveStatus::idle: m_liveLabel->setText(caption("Idle — press a button here or on your phone")); break;
     }
     if (active)
@@ -297,14 +320,16 @@ QWidget *TestControllerPanel::_focusBanner()
     row->setContentsMargins(metrics::bannerPadLeft, metrics::bannerPad, metrics::testFocusBannerPadRight, metrics::bannerPad);
     row->setSpacing(metrics::bannerGap);
     row->addWidget(new IconView(Icon::keyboard, metrics::bannerIconSize, palette::accent, box));
-    auto *text = new DeskLabel(caption("Click here to enable keyboard shortcuts  ·  Mouse clicks work without focus"),
-                               type::TextStyle::small, DeskLabel::Mode::elided, box);
-    text->setColor(palette::textPrimary);
-    row->addWidget(text, 1);
-    row->addWidget(makeTag(QStringLiteral("tap to focus"), box));
+    m_focusText = new DeskLabel(QString(), type::TextStyle::small, DeskLabel::Mode::elided, box);
+    m_focusText->setObjectName(QStringLiteral("focusText"));
+    m_focusText->setColor(palette::textPrimary);
+    row->addWidget(m_focusText, 1);
+    m_focusTag = makeTag(QString(), box);
+    row->addWidget(m_focusTag);
     for (auto *child : box->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_focusBanner = box;
+    _showFocus(false);
     return box;
 }
 
@@ -570,6 +595,15 @@ StickRing *TestControllerPanel::_stickCenter(Stick stick)
 {
     auto *ring = new StickRing(this);
     ring->setObjectName(stick == Stick::left ? QStringLiteral("leftRing") : QStringLiteral("rightRing"));
+    auto &drag = stick == Stick::left ? m_inputs.leftDrag : m_inputs.rightDrag;
+    connect(ring, &StickRing::dragged, this, [this, &drag](double x, double y) {
+        drag = std::make_pair(x, y);
+        _emit();
+    });
+    connect(ring, &StickRing::released, this, [this, &drag] {
+        drag.reset();
+        _emit();
+    });
     m_rings[stick == Stick::left ? 0 : 1] = ring;
     return ring;
 }

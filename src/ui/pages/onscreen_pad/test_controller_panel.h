@@ -3,6 +3,7 @@
 #include "corvane_state.h"
 #include "held_keys.h"
 #include "metrics.h"
+#include "pad_input.h"
 #include "test_pad_logic.h"
 
 #include <QHash>
@@ -14,6 +15,8 @@ class QLabel;
 
 namespace corvane {
 
+class DeskLabel;
+class Pill;
 class PulseDot;
 class RoundedBox;
 class RumbleMeters;
@@ -35,6 +38,8 @@ public:
     explicit TestControllerPanel(OnState onState, QWidget *parent = nullptr);
     ~TestControllerPanel() override;
 
+    // Where the test controller's input goes: the live bar says so.
+    void setOutputMode(OutputMode mode);
     // The phones' latest state; redraws without sending anything.
     void setPhoneState(const CorvaneState &state);
     // What a game plays on the test controller's motors, shown at the live bar's end.
@@ -70,6 +75,7 @@ private:
     void _onKey(QKeyEvent *event);
     void _onPhone();
     void _redraw();
+    void _showFocus(bool focused);
 
     QWidget *_focusBanner();
     QWidget *_liveBar();
@@ -111,6 +117,9 @@ private:
     StickRing *m_rings[2] = {nullptr, nullptr};
     TriggerSlider *m_sliders[2] = {nullptr, nullptr};
     QWidget *m_focusBanner = nullptr;
+    DeskLabel *m_focusText = nullptr;
+    Pill *m_focusTag = nullptr;
+    OutputMode m_mode = OutputMode::controller;
     RoundedBox *m_liveBarBox = nullptr;
     PulseDot *m_liveDot = nullptr;
     QLabel *m_liveLabel = nullptr;

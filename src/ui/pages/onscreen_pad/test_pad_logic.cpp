@@ -87,13 +87,25 @@ bool TestPadInputs::anyPressed() const
     return std::any_of(pressedControls.begin(), pressedControls.end(), [](const auto &e) { return e.second; });
 }
 
+std::pair<double, double> dragToStick(double x, double y)
+{
+    const double length = std::hypot(x, y);
+    if (length > 1.0)
+        return {x / length, y / length};
+    return {x, y};
+}
+
 CorvaneState composeTestState(const TestPadInputs &in)
 {
     CorvaneState s;
-    s.lx = axis(in, Qt::Key_A, "ls_left", Qt::Key_D, "ls_right");
-    s.ly = axis(in, Qt::Key_W, "ls_up", Qt::Key_S, "ls_down");
-    s.rx = axis(in, Qt::Key_J, "rs_left", Qt::Key_L, "rs_right");
-    s.ry = axis(in, Qt::Key_I, "rs_up", Qt::Key_K, "rs_down");
+    // A drag and the keys add up, within the axis' range.
+    const auto dragged = [](const std::optional<std::pair<double, double>> &drag, bool second) {
+        return drag ? (second ? drag->second : drag->first) : 0.0;
+    };
+    s.lx = std::clamp(axis(in, Qt::Key_A, "ls_left", Qt::Key_D, "ls_right") + dragged(in.leftDrag, false), -1.0, 1.0);
+    s.ly = std::clamp(axis(in, Qt::Key_W, "ls_up", Qt::Key_S, "ls_down") + dragged(in.leftDrag, true), -1.0, 1.0);
+    s.rx = std::clamp(axis(in, Qt::Key_J, "rs_left", Qt::Key_L, "rs_right") + dragged(in.rightDrag, false), -1.0, 1.0);
+    s.ry = std::clamp(axis(in, Qt::Key_I, "rs_up", Qt::Key_K, "rs_down") + dragged(in.rightDrag, true), -1.0, 1.0);
     s.lt = in.held(Qt::Key_T) ? 1.0 : in.ltAnalog;
     s.rt = in.held(Qt::Key_R) ? 1.0 : in.rtAnalog;
     for (const auto &b : corvaneButtons)
@@ -136,9 +148,13 @@ StickView stickView(Stick stick, const TestPadInputs &in, const CorvaneState &ph
     const double px = left ? phone.lx : phone.rx;
     const double py = left ? phone.ly : phone.ry;
     StickView v;
+    const auto &drag = left ? in.leftDrag : in.rightDrag;
     if (std::abs(px) > 0.1 || std::abs(py) > 0.1) {
         v.x = px;
         v.y = py;
+    } else if (drag) {
+        v.x = drag->first;
+        v.y = drag->second;
     } else {
         const auto lit = [&](std::string_view id) { return controlLit(id, in, phone); };
         v.x = bracket(lit(left ? "ls_right" : "rs_right")) - bracket(lit(left ? "ls_left" : "rs_left"));
@@ -154,7 +170,8 @@ LiveStatus liveStatus(const TestPadInputs &in, const CorvaneState &phone)
 {
     if (phoneActive(phone))
         return LiveStatus::phone;
-    const bool active = in.anyPressed() || !in.heldKeys.empty() || in.ltAnalog > 0.0 || in.rtAnalog > 0.0;
+    const bool active = in.anyPressed() || !in.heldKeys.empty() || in.ltAnalog > 0.0 || in.rtAnalog > 0.0
+                        || in.leftDrag || in.rightDrag;
     return active ? LiveStatus::sending : LiveStatus::idle;
 }
 

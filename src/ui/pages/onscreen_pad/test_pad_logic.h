@@ -6,6 +6,8 @@
 
 #include <compare>
 #include <map>
+#include <optional>
+#include <utility>
 #include <set>
 #include <span>
 #include <string>
@@ -40,6 +42,9 @@ struct TestPadInputs {
     std::map<std::string, bool, std::less<>> pressedControls; // entries are never removed
     double ltAnalog = 0.0;
     double rtAnalog = 0.0;
+    // A stick dragged with the mouse: x, y within the unit circle (y down); none when let go.
+    std::optional<std::pair<double, double>> leftDrag;
+    std::optional<std::pair<double, double>> rightDrag;
 
     bool isActive(std::string_view id) const;
     bool held(Qt::Key key) const; // the main-row key, never the keypad one
@@ -67,8 +72,12 @@ int triggerPercent(double shown);
 
 enum class Stick { left, right };
 
+// Where a drag at (x, y) from the ring's centre, in units of the dot's full travel, puts
+// the stick: the same direction, at most the unit circle's edge.
+std::pair<double, double> dragToStick(double x, double y);
+
 // Where the stick ring's dot sits: the phone's stick when it is beyond 0.1 on either
-// axis, otherwise the lit direction keys. dot is (x, y) × 0.7 with x, y clamped to ±1,
+// axis, otherwise the mouse's drag, otherwise the lit direction keys. dot is (x, y) × 0.7 with x, y clamped to ±1,
 // in units of the ring's half-size.
 struct StickView {
     double x = 0.0;

@@ -58,6 +58,13 @@ TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
 
 QString TestPage::bannerText() const { return m_bannerText->text(); }
 
+void TestPage::setOutputMode(OutputMode mode)
+{
+    m_mode = mode;
+    m_panel->setOutputMode(mode);
+    _rebuildBanner();
+}
+
 void TestPage::_rebuildBanner()
 {
     const bool running = m_server.running();
@@ -77,7 +84,13 @@ void TestPage::_rebuildBanner()
     case Banner::live:
         color = palette::success;
         m_bannerIcon->setIcon(Icon::checkCircle);
-        m_bannerText->setText(advice.liveBanner());
+        // In Keyboard mode nothing reaches the virtual controller: say what does.
+        m_bannerText->setText(m_mode == OutputMode::keyboard
+                                  ? QStringLiteral("Keyboard mode: the test controller presses the keys bound on Key "
+                                                   "Mapping, as a phone would.")
+                              : m_mode == OutputMode::both
+                                  ? advice.liveBanner() + QStringLiteral(" The bound keys are pressed too.")
+                                  : advice.liveBanner());
         break;
     case Banner::noTestPad:
         color = palette::warning;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pad_input.h"
+
 #include <QWidget>
 
 namespace corvane {
@@ -30,12 +32,15 @@ public:
     // "How to fix", where the fix for a controller that cannot be made is on Help.
     DeskButton *fixButton() const { return m_fixButton; }
     TestControllerPanel *panel() const { return m_panel; }
+    // The output mode decides what the banner and the live bar say goes out.
+    void setOutputMode(OutputMode mode);
 
 private:
     void _rebuildBanner();
 
     WsServer &m_server;
     Banner m_banner = Banner::stopped;
+    OutputMode m_mode = OutputMode::controller;
     RoundedBox *m_bannerBox = nullptr;
     IconView *m_bannerIcon = nullptr;
     DeskLabel *m_bannerText = nullptr;
