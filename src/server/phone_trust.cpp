@@ -36,7 +36,7 @@ std::optional<PhoneKind> kindFromName(const std::string &name)
     return std::nullopt;
 }
 
-std::vector<RememberedPhone> parseRemembered(const QString &text, bool *moved = nullptr)
+std::vector<RememberedPhone> parseRemembered(const QString &text, std::vector<std::pair<QString, QString>> &moved)
 {
     std::vector<RememberedPhone> phones;
     const nlohmann::json list = nlohmann::json::parse(text.toStdString(), nullptr, false);
@@ -64,8 +64,7 @@ std::vector<RememberedPhone> parseRemembered(const QString &text, bool *moved = 
                 continue;
             tip = chainAnchor(secret);
             kept = QString::fromLatin1(deviceId(tip));
-            if (moved)
-                *moved = true;
+            moved.emplace_back(id, kept);
         }
         QByteArray before = QByteArray::fromHex(string("before").toLatin1());
         if (*kind != PhoneKind::browser || before.size() != 32)
@@ -142,9 +141,9 @@ void PhoneTrust::load()
     const QByteArray key = store->value(pairingKeyName).toString().toLatin1();
     if (isPhoneKey(key))
         m_pairingKey = key;
-    bool moved = false;
-    m_remembered = parseRemembered(store->value(rememberedKey).toString(), &moved);
-    if (!isPhoneKey(key) || moved)
+    m_moved.clear();
+    m_remembered = parseRemembered(store->value(rememberedKey).toString(), m_moved);
+    if (!isPhoneKey(key) || !m_moved.empty())
         save(); // the key made at construction is the one from now on
     else if (QFileInfo::exists(store->fileName()))
         keepOwnerOnly(store->fileName()); // a file written before it was kept private

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -87,6 +88,9 @@ public:
     void renewPairingKey();
 
     const std::vector<RememberedPhone> &remembered() const { return m_remembered; }
+    // The browser phones load() moved from the secret of earlier versions to a chain:
+    // old id, new id.
+    const std::vector<std::pair<QString, QString>> &movedIds() const { return m_moved; }
     // The remembered browser phone with this id, or nothing.
     const RememberedPhone *browser(const QString &id) const;
     // A link below a tip was shown: the tips from now on, kept at once.
@@ -105,6 +109,7 @@ private:
     bool m_askFirst = true;
     QByteArray m_pairingKey;
     std::vector<RememberedPhone> m_remembered;
+    std::vector<std::pair<QString, QString>> m_moved;
 };
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 #include "sim_trace.h"
 
 #include "key_catalogue.h"
+#include "phone_names.h"
 #include "phone_proof.h"
 
 #include <QFileInfo>
@@ -836,8 +837,13 @@ TEST_F(ChainTest, PhonesRememberedByTheirOldSecretAreMovedToTheChainItStarts)
                                             + R"(","address":"127.0.0.2","allowed":"2026-12-01T10:00:00Z"},)"
                                               R"({"kind":"browser","id":"not a secret","address":"127.0.0.9"}])"));
     }
+    {
+        PhoneNames names(settings.factory());
+        names.setName(QString::fromLatin1(deviceSecret(device).toHex()), QStringLiteral("Anna's phone"));
+    }
     startServer(strict());
     TestChain chain(deviceSecret(device)); // as its page starts it
+    EXPECT_EQ(server->phoneNames().nameOf(QString::fromLatin1(chain.id)), QStringLiteral("Anna's phone"));
     ASSERT_EQ(server->rememberedPhones().size(), 1u);
     EXPECT_EQ(server->rememberedPhones()[0].id, QString::fromLatin1(chain.id));
     EXPECT_EQ(tipOf(chain.id), chain.anchor);
