@@ -71,7 +71,7 @@ public:
     void arrive(WsConnection *socket, PhoneKind kind);
 
     std::vector<WaitingPhone> waiting() const;
-    // Allowed phones are remembered (a browser by its device key, an app by its address).
+    // Allowed phones are remembered (a browser by its chain, an app by its address).
     bool allow(quint64 id);
     // Closed with a policy close (1008); nobody from its address is asked about for a
     // while (a minute, twice as long for each repeat within the hour), whatever key it

@@ -60,7 +60,7 @@ struct RememberedPhone {
 QByteArray newPhoneKey();
 // Whether text has the form of such a key; anything else a phone sends is not one.
 bool isPhoneKey(QByteArrayView text);
-// What is kept of a device key: its SHA-256, in hex.
+// What earlier versions kept of a device key: its SHA-256, in hex.
 QString deviceFingerprint(QByteArrayView deviceKey);
 // Compares two secrets in time that depends on their lengths only.
 bool sameSecret(QByteArrayView a, QByteArrayView b);
