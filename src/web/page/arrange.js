@@ -1,7 +1,8 @@
 // Puts the pad's controls where a layout says. The standard layout is the page's own
 // arrangement (the style sheet's); any other moves every control into the play field,
 // each in its box of shares (the style sheet turns shares into pixels with the field's
-// container units, so it follows every change of the screen by itself), or hides it.
+// size, taken from the viewport, so it follows every change of the screen by itself), or
+// hides it.
 import { UNITS } from './layouts.js';
 
 export class Arrangement {
