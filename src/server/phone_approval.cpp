@@ -25,13 +25,14 @@ constexpr qint64 heldReadShare = maxPhoneMessageBytes + 64;
 // And in a second: a waiting app's states, and more than any page says while it waits.
 constexpr qint64 heldReadRate = 32 * 1024;
 
-// A page's answer to its nonce: {"type":"hello","id":ID,"proof":P[,"pair":Q,"seal":S]}.
+// A page's answer to its nonce (phone_proof.h):
+// {"type":"hello","id":I,"anchor":A,"link":X,"proof":P[,"next":A2][,"pair":Q]}.
 // Values of the wrong form are taken as not given.
 struct Hello {
     QByteArray id;
+    QByteArray anchor, link, next; // as bytes
     QByteArray proof;
     QByteArray pair;
-    QByteArray seal;
 };
 
 // Only called for text within the message limits (size and depth are checked before
@@ -64,8 +65,9 @@ std::optional<Hello> parseHello(std::string_view text)
     const std::optional<nlohmann::json> message = messageOfType(text, "hello");
     if (!message)
         return std::nullopt;
-    return Hello{digestField(*message, "id"), digestField(*message, "proof"), digestField(*message, "pair"),
-                 digestField(*message, "seal")};
+    const auto bytes = [&](const char *name) { return QByteArray::fromHex(digestField(*message, name)); };
+    return Hello{digestField(*message, "id"), bytes("anchor"), bytes("link"), bytes("next"),
+                 digestField(*message, "proof"), digestField(*message, "pair")};
 }
 
 std::string challengeMessage(const QByteArray &nonce)
@@ -87,8 +89,9 @@ struct PhoneApproval::Held {
     QHostAddress peer;
     bool shown = false; // waiting for the owner; before that a page is still saying who it is
     QByteArray nonce;   // a page's, for this connection only
-    QByteArray claimedId, claimedProof; // what a page that could not be checked yet said
-    QByteArray secret;  // a page's device secret, once it has shown it holds it
+    // A stranger page's chain, to be remembered by if the owner allows it: its anchor,
+    // the link it showed on this connection, and the anchor of its new chain, if any.
+    QByteArray anchor, link, next;
     qint64 readShare = 0; // the connection's own, given back when it joins
     QTimer *timer = nullptr;
     std::vector<QMetaObject::Connection> links;
@@ -215,13 +218,9 @@ void PhoneApproval::onMessage(quint64 id, std::string_view text)
     // Like every phone message: too large or too deep is dropped unread.
     if (!withinPhoneMessageLimits(text))
         return;
-    if (held->shown) {
-        // A waiting phone's input reaches nothing; a page may still hand over the
-        // secret its device key stands for, to be remembered if the owner allows it.
-        if (held->who.kind == PhoneKind::browser && held->secret.isEmpty())
-            enrol(*held, text);
-        return;
-    }
+    if (held->shown)
+        return; // a waiting phone's input reaches nothing
+
     if (messageOfType(text, "hello")) {
         settleHello(*held, text);
         return;
@@ -236,6 +235,34 @@ void PhoneApproval::onMessage(quint64 id, std::string_view text)
 void PhoneApproval::settleHello(Held &held, std::string_view text)
 {
     const Hello hello = *parseHello(text);
+    // Known by the id it says, or else by its chain's own: a page keeps the id of its
+    // first chain, and a phone first remembered after it moved on is kept by the other.
+    const QByteArray chainId = hello.anchor.size() == 32 ? deviceId(hello.anchor) : QByteArray();
+    QString id = QString::fromLatin1(hello.id);
+    const RememberedPhone *known = hello.id.isEmpty() ? nullptr : m_trust.browser(id);
+    if (!known && !chainId.isEmpty()) {
+        id = QString::fromLatin1(chainId);
+        known = m_trust.browser(id);
+    }
+    const bool tip = known != nullptr;
+    // A remembered phone's link, on this connection: it holds within the window below
+    // the tip, and is the tip from then on; a new chain's anchor it brings is the tip
+    // after that, and until the page shows a link of the new chain, one of the old one
+    // (below the link shown now) holds too: the page may not have heard that it was taken.
+    bool linkHolds = false;
+    if (known && deviceProofHolds(hello.link, held.nonce, hello.proof)) {
+        const QByteArray next = hello.next.size() == 32 ? hello.next : QByteArray();
+        if (chainSteps(hello.link, known->tip, chainWindow) > 0) {
+            linkHolds = true;
+            if (next.isEmpty())
+                m_trust.advance(id, hello.link);
+            else
+                m_trust.advance(id, next, hello.link);
+        } else if (known->before.size() == 32 && chainSteps(hello.link, known->before, chainWindow) > 0) {
+            linkHolds = true;
+            m_trust.advance(id, next.isEmpty() ? known->tip : next, hello.link);
+        }
+    }
     if (!m_asking) {
         join(held);
         return;
@@ -244,47 +271,53 @@ void PhoneApproval::settleHello(Held &held, std::string_view text)
     // and costs its address, so no key can be guessed faster than a few times a minute.
     bool paired = false;
     if (!hello.pair.isEmpty()) {
-        if (!pairProofHolds(m_trust.pairingKey(), held.nonce, hello.id, hello.pair)) {
+        if (!pairProofHolds(m_trust.pairingKey(), held.nonce, chainId, hello.pair)) {
             failedProof(held);
             return;
         }
         paired = true;
-        const std::optional<QByteArray> secret = unsealSecret(m_trust.pairingKey(), held.nonce, hello.seal);
-        if (secret && deviceId(*secret) == hello.id && deviceProofHolds(*secret, held.nonce, hello.proof))
-            held.secret = *secret;
     }
-    if (held.secret.isEmpty() && !hello.id.isEmpty()) {
-        if (const std::optional<QByteArray> secret = m_trust.secretOf(hello.id)) {
-            if (!deviceProofHolds(*secret, held.nonce, hello.proof)) {
-                failedProof(held);
-                return;
-            }
-            held.secret = *secret;
+    if (tip) {
+        if (!linkHolds) {
+            failedProof(held);
+            return;
         }
+        held.who.device = id;
+    } else if (hello.anchor.size() == 32) {
+        // A stranger: known by its chain's id (the id a page says is checked against
+        // nothing here; the page takes its chain's when told to wait).
+        held.who.device = QString::fromLatin1(chainId);
+        held.anchor = hello.anchor;
+        held.link = hello.link;
+        held.next = hello.next.size() == 32 ? hello.next : QByteArray();
     }
-    held.claimedId = hello.id;
-    held.claimedProof = hello.proof;
-    if (!held.secret.isEmpty())
-        held.who.device = QString::fromLatin1(held.secret.toHex());
-    const bool known = !held.who.device.isEmpty() && m_trust.knows(PhoneKind::browser, held.who.device);
-    if ((paired || known) && !m_sentAway.count(holdKey(held.who)))
-        admit(held);
-    else
+    if (m_sentAway.count(holdKey(held.who))) {
         asStranger(held);
+        return;
+    }
+    if (tip) {
+        admit(held);
+    } else if (paired) {
+        if (!rememberStranger(held)) {
+            failedProof(held); // a link that is not of its chain
+            return;
+        }
+        admit(held);
+    } else {
+        asStranger(held);
+    }
 }
 
-void PhoneApproval::enrol(Held &held, std::string_view text)
+bool PhoneApproval::rememberStranger(Held &held)
 {
-    const std::optional<nlohmann::json> message = messageOfType(text, "enrol");
-    if (!message)
-        return;
-    const QByteArray hex = digestField(*message, "secret");
-    const QByteArray secret = QByteArray::fromHex(hex);
-    if (hex.isEmpty() || held.claimedId.isEmpty() || deviceId(secret) != held.claimedId
-        || !deviceProofHolds(secret, held.nonce, held.claimedProof))
-        return;
-    held.secret = secret;
-    held.who.device = QString::fromLatin1(hex);
+    if (held.who.kind != PhoneKind::browser)
+        return true;
+    if (held.anchor.isEmpty() || chainSteps(held.link, held.anchor, chainLength) == 0) {
+        held.who.device.clear(); // it may play now, but cannot be known again
+        return false;
+    }
+    m_trust.remember(PhoneKind::browser, held.who.device, held.who.address, held.next.isEmpty() ? held.link : held.next);
+    return true;
 }
 
 void PhoneApproval::failedProof(Held &held)
@@ -313,7 +346,7 @@ void PhoneApproval::admit(Held &held)
 {
     if (claimedElsewhere(held))
         return;
-    m_trust.remember(held.who.kind, held.who.trustId(), held.who.address);
+    m_trust.remember(held.who.kind, held.who.trustId(), held.who.address); // notes where it is now
     const bool shown = held.shown;
     join(held);
     if (shown)
@@ -440,7 +473,10 @@ bool PhoneApproval::allow(quint64 id)
     m_sentAway.erase(holdKey(held->who));
     if (claimedElsewhere(*held))
         return true;
-    m_trust.remember(held->who.kind, held->who.trustId(), held->who.address);
+    if (held->who.kind == PhoneKind::app)
+        m_trust.remember(held->who.kind, held->who.trustId(), held->who.address);
+    else
+        rememberStranger(*held);
     join(*held);
     emit changed();
     return true;

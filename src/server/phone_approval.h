@@ -1,7 +1,7 @@
 #pragma once
 // Phones past the handshake that do not play yet. A browser page is sent a fresh nonce
-// and first shows what it holds (its device key, and the pairing key when it came from
-// the QR code) by answering it (phone_proof.h); a wrong answer is charged to its address
+// and first shows who it is (the next link of its hash chain, and the pairing key when
+// it came from the QR code) by answering it (phone_proof.h); a wrong answer is charged to its address
 // at once and ends the connection. With approval on, a phone the owner has not allowed
 // waits here — no number, no controller, nothing it sends reaches an output — until the
 // owner allows or denies it, or for at most a minute. Only strangers wait: a phone that
@@ -71,7 +71,7 @@ public:
     void arrive(WsConnection *socket, PhoneKind kind);
 
     std::vector<WaitingPhone> waiting() const;
-    // Allowed phones are remembered (a browser by its device key, an app by its address).
+    // Allowed phones are remembered (a browser by its chain, an app by its address).
     bool allow(quint64 id);
     // Closed with a policy close (1008); nobody from its address is asked about for a
     // while (a minute, twice as long for each repeat within the hour), whatever key it
@@ -106,7 +106,9 @@ private:
     Held *find(quint64 id) const;
     void onMessage(quint64 id, std::string_view text);
     void settleHello(Held &held, std::string_view text);
-    void enrol(Held &held, std::string_view text);
+    // A stranger page that may play is remembered by its chain, when the link it showed
+    // is of that chain; false (and not known from then on) when it is not.
+    bool rememberStranger(Held &held);
     // Not proved: waits for the owner, unless its address is under a No.
     void asStranger(Held &held);
     // Proved (or allowed): plays, unless its identity plays already.

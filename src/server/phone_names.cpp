@@ -71,4 +71,13 @@ void PhoneNames::setName(const QString &trustId, const QString &name)
     emit changed();
 }
 
+void PhoneNames::rename(const QString &from, const QString &to)
+{
+    const QString name = nameOf(from);
+    if (name.isEmpty() || from == to)
+        return;
+    setName(from, {});
+    setName(to, name);
+}
+
 } // namespace corvane

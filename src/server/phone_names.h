@@ -29,6 +29,8 @@ public:
     // Sets or, with an empty name, removes it; an empty id (a phone that can't be
     // remembered) keeps no name. Notifies when something changed.
     void setName(const QString &trustId, const QString &name);
+    // The phone is known by another id from now on: its name goes with it.
+    void rename(const QString &from, const QString &to);
 
 signals:
     void changed();

@@ -28,11 +28,41 @@ bool isHexDigest(QByteArrayView text)
 
 QByteArray deviceSecret(QByteArrayView deviceKey) { return QCryptographicHash::hash(deviceKey, QCryptographicHash::Sha256); }
 
-QByteArray deviceId(QByteArrayView secret) { return QCryptographicHash::hash(secret, QCryptographicHash::Sha256).toHex(); }
-
-QByteArray deviceProof(QByteArrayView secret, QByteArrayView nonce)
+QByteArray chainLink(QByteArrayView seed, int steps)
 {
-    return hmac(secret, "corvane device " + nonce.toByteArray()).toHex();
+    QByteArray link = seed.toByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int i = 0; i < steps; ++i) {
+        hash.reset();
+        hash.addData(link);
+        link = hash.result();
+    }
+    return link;
+}
+
+QByteArray chainAnchor(QByteArrayView seed) { return chainLink(seed, chainLength); }
+
+QByteArray deviceId(QByteArrayView anchor) { return QCryptographicHash::hash(anchor, QCryptographicHash::Sha256).toHex(); }
+
+int chainSteps(QByteArrayView link, QByteArrayView tip, int maxSteps)
+{
+    if (link.size() != secretBytes || tip.size() != secretBytes)
+        return 0;
+    QByteArray value = link.toByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int j = 1; j <= maxSteps; ++j) {
+        hash.reset();
+        hash.addData(value);
+        value = hash.result();
+        if (value == tip) // the tip is public: no need to hide where they differ
+            return j;
+    }
+    return 0;
+}
+
+QByteArray deviceProof(QByteArrayView link, QByteArrayView nonce)
+{
+    return hmac(link, "corvane device " + nonce.toByteArray()).toHex();
 }
 
 QByteArray pairProof(QByteArrayView pairingKey, QByteArrayView nonce, QByteArrayView id)
@@ -40,28 +70,9 @@ QByteArray pairProof(QByteArrayView pairingKey, QByteArrayView nonce, QByteArray
     return hmac(pairingKey, "corvane pair " + nonce.toByteArray() + ' ' + id.toByteArray()).toHex();
 }
 
-QByteArray sealSecret(QByteArrayView pairingKey, QByteArrayView nonce, QByteArrayView secret)
+bool deviceProofHolds(QByteArrayView link, QByteArrayView nonce, QByteArrayView proof)
 {
-    QByteArray pad = hmac(pairingKey, "corvane seal " + nonce.toByteArray());
-    for (qsizetype i = 0; i < pad.size() && i < secret.size(); ++i)
-        pad[i] = char(pad[i] ^ secret[i]);
-    return pad.toHex();
-}
-
-std::optional<QByteArray> unsealSecret(QByteArrayView pairingKey, QByteArrayView nonce, QByteArrayView seal)
-{
-    if (!isHexDigest(seal))
-        return std::nullopt;
-    const QByteArray sealed = QByteArray::fromHex(seal.toByteArray());
-    QByteArray secret = hmac(pairingKey, "corvane seal " + nonce.toByteArray());
-    for (qsizetype i = 0; i < secretBytes; ++i)
-        secret[i] = char(secret[i] ^ sealed[i]);
-    return secret;
-}
-
-bool deviceProofHolds(QByteArrayView secret, QByteArrayView nonce, QByteArrayView proof)
-{
-    return secret.size() == secretBytes && sameSecret(deviceProof(secret, nonce), proof);
+    return link.size() == secretBytes && sameSecret(deviceProof(link, nonce), proof);
 }
 
 bool pairProofHolds(QByteArrayView pairingKey, QByteArrayView nonce, QByteArrayView id, QByteArrayView proof)

@@ -36,7 +36,7 @@ std::optional<PhoneKind> kindFromName(const std::string &name)
     return std::nullopt;
 }
 
-std::vector<RememberedPhone> parseRemembered(const QString &text)
+std::vector<RememberedPhone> parseRemembered(const QString &text, std::vector<std::pair<QString, QString>> &moved)
 {
     std::vector<RememberedPhone> phones;
     const nlohmann::json list = nlohmann::json::parse(text.toStdString(), nullptr, false);
@@ -54,7 +54,23 @@ std::vector<RememberedPhone> parseRemembered(const QString &text)
         const QString id = string("id");
         if (!kind || id.isEmpty())
             continue;
-        phones.push_back({*kind, id, string("address"), QDateTime::fromString(string("allowed"), Qt::ISODate)});
+        QByteArray tip = QByteArray::fromHex(string("tip").toLatin1());
+        QString kept = id;
+        if (*kind == PhoneKind::browser && tip.size() != 32) {
+            // Kept by the secret of earlier versions: its page starts its first chain
+            // from that secret, so the chain's anchor is the tip.
+            const QByteArray secret = QByteArray::fromHex(id.toLatin1());
+            if (secret.size() != 32 || !isHexDigest(id.toLatin1()))
+                continue;
+            tip = chainAnchor(secret);
+            kept = QString::fromLatin1(deviceId(tip));
+            moved.emplace_back(id, kept);
+        }
+        QByteArray before = QByteArray::fromHex(string("before").toLatin1());
+        if (*kind != PhoneKind::browser || before.size() != 32)
+            before.clear();
+        phones.push_back({*kind, kept, string("address"), QDateTime::fromString(string("allowed"), Qt::ISODate),
+                          *kind == PhoneKind::browser ? tip : QByteArray(), before});
     }
     if (phones.size() > maxRemembered)
         phones.erase(phones.begin(), phones.end() - maxRemembered);
@@ -125,8 +141,9 @@ void PhoneTrust::load()
     const QByteArray key = store->value(pairingKeyName).toString().toLatin1();
     if (isPhoneKey(key))
         m_pairingKey = key;
-    m_remembered = parseRemembered(store->value(rememberedKey).toString());
-    if (!isPhoneKey(key))
+    m_moved.clear();
+    m_remembered = parseRemembered(store->value(rememberedKey).toString(), m_moved);
+    if (!isPhoneKey(key) || !m_moved.empty())
         save(); // the key made at construction is the one from now on
     else if (QFileInfo::exists(store->fileName()))
         keepOwnerOnly(store->fileName()); // a file written before it was kept private
@@ -148,6 +165,13 @@ void PhoneTrust::save()
                         {"id", phone.id.toStdString()},
                         {"address", phone.address.toStdString()},
                         {"allowed", phone.allowed.toUTC().toString(Qt::ISODate).toStdString()}});
+    for (std::size_t i = 0; i < m_remembered.size(); ++i)
+        if (m_remembered[i].kind == PhoneKind::browser)
+        {
+            list[i]["tip"] = m_remembered[i].tip.toHex().toStdString();
+            if (!m_remembered[i].before.isEmpty())
+                list[i]["before"] = m_remembered[i].before.toHex().toStdString();
+        }
     store->setValue(askKey, m_askFirst ? QStringLiteral("true") : QStringLiteral("false"));
     store->setValue(pairingKeyName, QString::fromLatin1(m_pairingKey));
     store->setValue(rememberedKey, QString::fromStdString(list.dump()));
@@ -176,16 +200,22 @@ std::vector<RememberedPhone>::iterator PhoneTrust::find(PhoneKind kind, const QS
                         [&](const RememberedPhone &p) { return p.kind == kind && p.id == id; });
 }
 
-std::optional<QByteArray> PhoneTrust::secretOf(QByteArrayView id) const
+const RememberedPhone *PhoneTrust::browser(const QString &id) const
 {
-    for (const RememberedPhone &phone : m_remembered) {
-        if (phone.kind != PhoneKind::browser)
-            continue;
-        const QByteArray secret = QByteArray::fromHex(phone.id.toLatin1());
-        if (secret.size() == 32 && sameSecret(deviceId(secret), id))
-            return secret;
-    }
-    return std::nullopt;
+    for (const RememberedPhone &phone : m_remembered)
+        if (phone.kind == PhoneKind::browser && phone.id == id && phone.tip.size() == 32)
+            return &phone;
+    return nullptr;
+}
+
+void PhoneTrust::advance(const QString &id, const QByteArray &tip, const QByteArray &before)
+{
+    const auto found = find(PhoneKind::browser, id);
+    if (found == m_remembered.end() || (found->tip == tip && found->before == before))
+        return;
+    found->tip = tip;
+    found->before = before;
+    save();
 }
 
 bool PhoneTrust::knows(PhoneKind kind, const QString &id) const
@@ -195,17 +225,20 @@ bool PhoneTrust::knows(PhoneKind kind, const QString &id) const
     });
 }
 
-void PhoneTrust::remember(PhoneKind kind, const QString &id, const QString &address)
+void PhoneTrust::remember(PhoneKind kind, const QString &id, const QString &address, const QByteArray &tip)
 {
     if (id.isEmpty())
         return;
     const auto found = find(kind, id);
     if (found != m_remembered.end()) {
-        if (found->address == address)
+        const bool newTip = !tip.isEmpty() && found->tip != tip;
+        if (found->address == address && !newTip)
             return;
         found->address = address;
+        if (newTip)
+            found->tip = tip;
     } else {
-        m_remembered.push_back({kind, id, address, QDateTime::currentDateTimeUtc()});
+        m_remembered.push_back({kind, id, address, QDateTime::currentDateTimeUtc(), tip});
         if (m_remembered.size() > maxRemembered)
             m_remembered.erase(oldestOfBusiestAddress(m_remembered));
     }

@@ -4,10 +4,11 @@
 //   "ask_new_phones_v1"     "true" or "false": whether a new phone waits for the owner
 //   "pairing_key_v1"        the browser QR code's key (22 characters, base64url)
 //   "remembered_phones_v1"  JSON array of the phones allowed, oldest first
-// A browser phone is known by a fingerprint of the device key its page keeps (the key
-// itself is never stored, nor sent: the fingerprint is the secret its page proves it
-// holds, see phone_proof.h; it crosses the network once, from a phone allowed by hand
-// rather than by the QR code), an app phone by its address. The file is kept readable by
+// A browser phone is known by the public id of its page's hash chain, with the chain's
+// tip: the last link it showed (phone_proof.h). Neither is a secret: nothing kept here
+// or sent lets anyone show a link below the tip. An app phone is known by its address.
+// Browser phones kept by the secret of earlier versions (an id and no tip) are moved to
+// the chain that secret starts when the list is read. The file is kept readable by
 // its owner only. When the list is full, the oldest phone of the address that holds most
 // gives way.
 #include <QByteArray>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -29,7 +31,7 @@ enum class PhoneKind { app, browser };
 struct PhoneIdentity {
     PhoneKind kind = PhoneKind::app;
     QString address;
-    QString device; // the fingerprint of a browser's device key; empty while it has shown none
+    QString device; // a browser's chain id (phone_proof.h); empty while it has shown none
     // The id it is remembered by; empty when it cannot be remembered.
     QString trustId() const { return kind == PhoneKind::app ? address : device; }
 };
@@ -45,9 +47,11 @@ struct WaitingPhone {
 
 struct RememberedPhone {
     PhoneKind kind = PhoneKind::app;
-    QString id;        // browser: its device key's fingerprint; app: its address
+    QString id;        // browser: its chain id; app: its address
     QString address;   // where it last came from
     QDateTime allowed; // when the owner allowed it (UTC)
+    QByteArray tip;    // browser: the last link it showed (32 bytes)
+    QByteArray before; // browser: its old chain's tip, while its page may not have moved on
     bool operator==(const RememberedPhone &) const = default;
 };
 
@@ -56,7 +60,7 @@ struct RememberedPhone {
 QByteArray newPhoneKey();
 // Whether text has the form of such a key; anything else a phone sends is not one.
 bool isPhoneKey(QByteArrayView text);
-// What is kept of a device key: its SHA-256, in hex.
+// What earlier versions kept of a device key: its SHA-256, in hex.
 QString deviceFingerprint(QByteArrayView deviceKey);
 // Compares two secrets in time that depends on their lengths only.
 bool sameSecret(QByteArrayView a, QByteArrayView b);
@@ -84,12 +88,16 @@ public:
     void renewPairingKey();
 
     const std::vector<RememberedPhone> &remembered() const { return m_remembered; }
-    // The secret (32 bytes) of the remembered browser phone whose public id this is
-    // (phone_proof.h), or nothing.
-    std::optional<QByteArray> secretOf(QByteArrayView id) const;
+    // The browser phones load() moved from the secret of earlier versions to a chain:
+    // old id, new id.
+    const std::vector<std::pair<QString, QString>> &movedIds() const { return m_moved; }
+    // The remembered browser phone with this id, or nothing.
+    const RememberedPhone *browser(const QString &id) const;
+    // A link below a tip was shown: the tips from now on, kept at once.
+    void advance(const QString &id, const QByteArray &tip, const QByteArray &before = {});
     bool knows(PhoneKind kind, const QString &id) const;
-    // Adds the phone, or notes the address it now comes from.
-    void remember(PhoneKind kind, const QString &id, const QString &address);
+    // Adds the phone (a browser with its tip), or notes the address it now comes from.
+    void remember(PhoneKind kind, const QString &id, const QString &address, const QByteArray &tip = {});
     // False when it was not remembered.
     bool forget(PhoneKind kind, const QString &id);
 
@@ -101,6 +109,7 @@ private:
     bool m_askFirst = true;
     QByteArray m_pairingKey;
     std::vector<RememberedPhone> m_remembered;
+    std::vector<std::pair<QString, QString>> m_moved;
 };
 
 } // namespace corvane

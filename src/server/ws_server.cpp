@@ -116,6 +116,8 @@ struct WsServer::Impl {
         if (!options.packagedUinputRule)
             options.packagedUinputRule = packagedUinputRulePath();
         trust.load();
+        for (const auto &[from, to] : trust.movedIds())
+            names.rename(from, to); // kept by the secret of earlier versions, now by a chain
         approval.setAsking(asking());
         approval.setPlayingCheck([this](const PhoneIdentity &who) {
             for (const PlayerPtr &player : roster.list())

@@ -6,6 +6,7 @@
 #include "sim_trace.h"
 
 #include "key_catalogue.h"
+#include "phone_names.h"
 #include "phone_proof.h"
 
 #include <QFileInfo>
@@ -277,7 +278,7 @@ TEST_F(ApprovalTest, PagesPairByTheKeyOrTheirDeviceKeyAndARenewedKeyStopsOldCode
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 3000)); // sent with the hello
     ASSERT_EQ(server->rememberedPhones().size(), 1u);
     EXPECT_EQ(server->rememberedPhones()[0].kind, PhoneKind::browser);
-    EXPECT_EQ(server->rememberedPhones()[0].id, deviceFingerprint(deviceA));
+    EXPECT_EQ(server->rememberedPhones()[0].id, QString::fromLatin1(chainOf(deviceA).id));
     scanned.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
 
@@ -299,12 +300,10 @@ TEST_F(ApprovalTest, PagesPairByTheKeyOrTheirDeviceKeyAndARenewedKeyStopsOldCode
     ASSERT_TRUE(silent.handshake(server->port(), page()));
     EXPECT_TRUE(toldToWait(silent));
 
-    // A stranger allowed by hand hands over its secret while it waits, and is
-    // remembered by it: next time it joins at once.
+    // A stranger allowed by hand is remembered by the link it showed: next time it
+    // joins at once.
     auto stranger = openPage(four, deviceB);
     ASSERT_TRUE(toldToWait(*stranger));
-    stranger->send(clientFrame(opcode::text, enrolText(deviceB)));
-    ASSERT_TRUE(stranger->roundTrip());
     ASSERT_TRUE(server->allowPhone(waitingPhone(2).id));
     ASSERT_TRUE(numbered(*stranger, 3));
     stranger.reset();
@@ -336,8 +335,9 @@ TEST_F(ApprovalTest, GuessesAreChargedAtOnceAndACapturedExchangeIsWorthNothing)
         ASSERT_TRUE(guesser.handshake(server->port(), page(), two));
         const QByteArray nonce = nonceOf(guesser);
         QByteArray burst;
+        const QByteArray wrong = clientFrame(opcode::text, helloText(deviceB, nonce, wrongKey));
         for (int i = 0; i < 5000; ++i)
-            burst += clientFrame(opcode::text, helloText(deviceB, nonce, wrongKey));
+            burst += wrong;
         guesser.send(burst + clientFrame(opcode::text, helloText(deviceB, nonce, key)));
         EXPECT_TRUE(closedWith(guesser, 1008));
         EXPECT_EQ(closeReason(guesser), "wrong proof");
@@ -628,4 +628,231 @@ TEST(PhoneTrust, ManyPhonesFromOneAddressPushOutTheirOwnOnly)
     EXPECT_TRUE(trust.knows(PhoneKind::browser, deviceFingerprint(deviceB)));
     EXPECT_TRUE(trust.knows(PhoneKind::browser, deviceFingerprint(deviceA)));
     EXPECT_EQ(trust.remembered().size(), 64u);
+}
+
+namespace {
+
+// A page's chain of its own (not shared with the device keys above).
+TestChain freshChain(const char *name) { return TestChain(deviceSecret(name)); }
+
+// One connection from `from` answering its nonce with answer(nonce).
+std::unique_ptr<RawClient> answerWith(quint16 port, const QByteArray &request, const QHostAddress &from,
+                                      const std::function<QByteArray(const QByteArray &)> &answer)
+{
+    auto client = std::make_unique<RawClient>();
+    EXPECT_TRUE(client->handshake(port, request, from));
+    const QByteArray nonce = nonceOf(*client);
+    EXPECT_FALSE(nonce.isEmpty());
+    client->send(clientFrame(opcode::text, answer(nonce)));
+    return client;
+}
+
+} // namespace
+
+struct ChainTest : ApprovalTest {
+    // One wrong proof empties an address's bucket: its next upgrade gets 429.
+    WsServer::Options strict()
+    {
+        WsServer::Options o = asking();
+        o.attemptBurst = 13;
+        o.attemptRefill = std::chrono::minutes(10);
+        return o;
+    }
+    std::unique_ptr<RawClient> answer(const QHostAddress &from, const std::function<QByteArray(const QByteArray &)> &f)
+    {
+        return answerWith(server->port(), page(), from, f);
+    }
+    // Plays, then goes.
+    void playsAndGoes(const QHostAddress &from, const std::function<QByteArray(const QByteArray &)> &f, int number = 1)
+    {
+        auto phone = answer(from, f);
+        EXPECT_TRUE(numbered(*phone, number));
+        phone.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+    }
+    QByteArray tipOf(const QByteArray &id) const
+    {
+        for (const RememberedPhone &phone : server->rememberedPhones())
+            if (phone.id == QString::fromLatin1(id))
+                return phone.tip;
+        return {};
+    }
+    // The connection was refused as a wrong proof and its address charged for it.
+    bool refusedAndCharged(RawClient &phone, const QHostAddress &from)
+    {
+        if (!closedWith(phone, 1008) || closeReason(phone) != "wrong proof")
+            return false;
+        RawClient next;
+        return !next.handshake(server->port(), page(), from) && next.received.startsWith("HTTP/1.1 429 ");
+    }
+};
+
+TEST_F(ChainTest, EachConnectionShowsTheNextLinkAndNothingSeenOrAboveTheTipHolds)
+{
+    startServer(strict());
+    TestChain chain = freshChain("chain page");
+    const QByteArray key = server->pairingKey();
+    // Paired by the QR code: remembered by its id, the link it showed its tip.
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce, key); });
+    EXPECT_EQ(tipOf(chain.id), chainLink(chain.seed, chainLength - 1));
+    // By its chain alone, and links lost on the way (connections the server never saw
+    // the hello of) within the window.
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce); });
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce, {}, chainWindow); });
+    const QByteArray seen = chainLink(chain.seed, chainLength - chain.used);
+    EXPECT_EQ(tipOf(chain.id), seen);
+
+    // The tip is kept: after a restart, it is where it was.
+    server->dispose();
+    startServer(strict());
+    EXPECT_EQ(tipOf(chain.id), seen);
+
+    const auto link = [&](int belowTip) { return chainLink(chain.seed, chainLength - chain.used - belowTip); };
+    const struct {
+        const char *what;
+        std::function<QByteArray(const QByteArray &)> answer;
+    } wrong[] = {
+        {"the link seen last, proved anew", [&](const QByteArray &n) { return chain.helloWith(seen, n); }},
+        {"a link above the tip", [&](const QByteArray &n) { return chain.helloWith(link(-1), n); }},
+        {"the anchor", [&](const QByteArray &n) { return chain.helloWith(chain.anchor, n); }},
+        {"beyond the window", [&](const QByteArray &n) { return chain.helloWith(link(chainWindow + 1), n); }},
+        {"the next link, proved for another nonce",
+         [&](const QByteArray &) { return chain.helloWith(link(1), "Zm9vYmFyYmF6cXV4cXV1eA"); }},
+        {"garbage", [&](const QByteArray &) {
+             return R"({"type":"hello","id":")" + chain.id + R"(","link":"nothex","proof":[1]})";
+         }},
+        {"no link", [&](const QByteArray &) { return R"({"type":"hello","id":")" + chain.id + "\"}"; }},
+    };
+    int address = 10;
+    for (const auto &c : wrong) {
+        const QHostAddress from(QStringLiteral("127.0.1.%1").arg(address++));
+        auto phone = answer(from, c.answer);
+        EXPECT_TRUE(refusedAndCharged(*phone, from)) << c.what;
+        EXPECT_EQ(tipOf(chain.id), seen) << c.what;
+    }
+    EXPECT_TRUE(server->players().empty());
+    // The phone itself still joins with its next link.
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce); });
+}
+
+TEST_F(ChainTest, WhatAListenerSawOfAnEnrolmentGetsItNothing)
+{
+    startServer(strict());
+    const QByteArray key = server->pairingKey();
+    // Allowed by hand: all it sent is public.
+    TestChain byHand = freshChain("by hand");
+    QByteArray heard, heardNonce;
+    {
+        auto phone = answer(two, [&](const QByteArray &nonce) {
+            heardNonce = nonce;
+            return heard = byHand.hello(nonce);
+        });
+        ASSERT_TRUE(toldToWait(*phone));
+        ASSERT_TRUE(server->allowPhone(waitingPhone().id));
+        ASSERT_TRUE(numbered(*phone, 1));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+    EXPECT_EQ(tipOf(byHand.id), chainLink(byHand.seed, chainLength - 1));
+    // And by the QR code.
+    TestChain paired = freshChain("paired");
+    QByteArray heardPaired;
+    playsAndGoes(three, [&](const QByteArray &nonce) { return heardPaired = paired.hello(nonce, key); });
+
+    const QByteArray byHandLink = chainLink(byHand.seed, chainLength - 1);
+    const struct {
+        const char *what;
+        std::function<QByteArray(const QByteArray &)> answer;
+    } replays[] = {
+        {"the hello as heard", [&](const QByteArray &) { return heard; }},
+        {"its link, proved for the new nonce", [&](const QByteArray &n) { return byHand.helloWith(byHandLink, n); }},
+        {"the paired hello as heard", [&](const QByteArray &) { return heardPaired; }},
+        {"the paired link and anchor, proved anew", [&](const QByteArray &n) {
+             return paired.helloWith(chainLink(paired.seed, chainLength - 1), n);
+         }},
+    };
+    int address = 10;
+    for (const auto &c : replays) {
+        const QHostAddress from(QStringLiteral("127.0.2.%1").arg(address++));
+        auto phone = answer(from, c.answer);
+        EXPECT_TRUE(refusedAndCharged(*phone, from)) << c.what;
+    }
+    // The phones themselves still join with their next links.
+    EXPECT_TRUE(server->players().empty());
+    playsAndGoes(two, [&](const QByteArray &nonce) { return byHand.hello(nonce); });
+    playsAndGoes(three, [&](const QByteArray &nonce) { return paired.hello(nonce); });
+}
+
+TEST_F(ChainTest, AChainRunningLowIsReplacedOnlyWithAValidLink)
+{
+    startServer(strict());
+    TestChain chain = freshChain("re-anchor");
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce, server->pairingKey()); });
+    const QByteArray oldTip = tipOf(chain.id);
+
+    // With a wrong link, the new anchor it brings is not taken.
+    chain.nextSeed = deviceSecret("an attacker's chain");
+    {
+        const QHostAddress from(QStringLiteral("127.0.3.1"));
+        auto phone = answer(from, [&](const QByteArray &n) { return chain.helloWith(oldTip, n); });
+        EXPECT_TRUE(refusedAndCharged(*phone, from));
+        EXPECT_EQ(tipOf(chain.id), oldTip);
+    }
+    // With the next link: the new chain's anchor is the tip, and until the page shows a
+    // link of it, the old chain below that link holds too (the page may not have heard).
+    chain.nextSeed = deviceSecret("the next chain");
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce); });
+    EXPECT_EQ(tipOf(chain.id), chainAnchor(chain.nextSeed));
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce); });
+    // The old link just shown, with another new anchor, is worth nothing.
+    const QByteArray oldLink = chainLink(chain.seed, chainLength - chain.used);
+    {
+        const QHostAddress from(QStringLiteral("127.0.3.2"));
+        TestChain thief = chain;
+        thief.nextSeed = deviceSecret("an attacker's chain");
+        auto phone = answer(from, [&](const QByteArray &n) { return thief.helloWith(oldLink, n); });
+        EXPECT_TRUE(refusedAndCharged(*phone, from));
+        EXPECT_EQ(tipOf(chain.id), chainAnchor(chain.nextSeed));
+    }
+    // On the new chain, under the same id; the old one is over.
+    const TestChain before = chain;
+    chain.moveOn();
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce); });
+    EXPECT_EQ(tipOf(chain.id), chainLink(chain.seed, chainLength - 1));
+    {
+        const QHostAddress from(QStringLiteral("127.0.3.3"));
+        TestChain old = before;
+        old.nextSeed.clear();
+        auto phone = answer(from, [&](const QByteArray &n) { return old.hello(n); });
+        EXPECT_TRUE(refusedAndCharged(*phone, from));
+    }
+}
+
+TEST_F(ChainTest, PhonesRememberedByTheirOldSecretAreMovedToTheChainItStarts)
+{
+    const QByteArray device = "OldPhoneOldPhoneOldPho";
+    {
+        auto store = settings.factory()();
+        store->setValue(QStringLiteral("remembered_phones_v1"),
+                        QString::fromLatin1(R"([{"kind":"browser","id":")" + deviceSecret(device).toHex()
+                                            + R"(","address":"127.0.0.2","allowed":"2026-12-01T10:00:00Z"},)"
+                                              R"({"kind":"browser","id":"not a secret","address":"127.0.0.9"}])"));
+    }
+    {
+        PhoneNames names(settings.factory());
+        names.setName(QString::fromLatin1(deviceSecret(device).toHex()), QStringLiteral("Anna's phone"));
+    }
+    startServer(strict());
+    TestChain chain(deviceSecret(device)); // as its page starts it
+    EXPECT_EQ(server->phoneNames().nameOf(QString::fromLatin1(chain.id)), QStringLiteral("Anna's phone"));
+    ASSERT_EQ(server->rememberedPhones().size(), 1u);
+    EXPECT_EQ(server->rememberedPhones()[0].id, QString::fromLatin1(chain.id));
+    EXPECT_EQ(tipOf(chain.id), chain.anchor);
+    // The old secret is not kept any more.
+    EXPECT_FALSE(settings.factory()()->value(QStringLiteral("remembered_phones_v1")).toString().contains(
+        QString::fromLatin1(deviceSecret(device).toHex())));
+    // Its page joins at once, and moves to a chain of its own at once.
+    chain.nextSeed = deviceSecret("its own chain");
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce); });
+    chain.moveOn();
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce); });
 }

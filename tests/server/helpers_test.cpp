@@ -139,36 +139,50 @@ TEST(RequestHead, VerdictsAndTheCheckedHost)
 }
 
 // The worked example the page's test uses too (page_logic.test.mjs), worked out with a
-// third implementation: what the page sends is what the server checks.
+// third implementation (Python's hashlib): what the page sends is what the server checks.
 TEST(PhoneProof, TheWorkedExampleAndWhatDoesNotHold)
 {
     const QByteArray device = "AbCdEfGhIjKlMnOpQrStU_";
     const QByteArray pairing = "4kX0v9Qm2bYtLr8sWzH1cA";
     const QByteArray nonce = "Zm9vYmFyYmF6cXV4cXV1eA";
-    const QByteArray secret = deviceSecret(device);
-    // The secret is what the trust store has always kept for a browser phone.
-    EXPECT_EQ(QString::fromLatin1(secret.toHex()), deviceFingerprint(device));
-    const QByteArray id = deviceId(secret);
-    EXPECT_EQ(id, "511e7ce58dd2832caf92ca3cf43688dbf89cf9858917a8838f33c0c2f094ca68");
-    const QByteArray proof = "5d96e2c759048d5b6ca671cd46ac46db5b03dc8c8ba4b33d75a3e75d545706ce";
-    const QByteArray pair = "8f635b574a5dd9e13647c61654620821dc7b350418ce5ad380d7221dabb5211a";
-    const QByteArray seal = "1a2b98970aa828d6f46dbf3867dc68284f46a0ebe2b8a2b8f1f47a397d2e9afd";
-    EXPECT_EQ(deviceProof(secret, nonce), proof);
+    // A page with a device key of earlier versions starts its chain from the secret the
+    // trust store kept for it.
+    const QByteArray seed = deviceSecret(device);
+    EXPECT_EQ(QString::fromLatin1(seed.toHex()), deviceFingerprint(device));
+    EXPECT_EQ(seed.toHex(), "d26efe724d7f8d0b9aaec60573fad5c0703afcacdbcb04eb3f4ad9c262042a98");
+    const QByteArray anchor = chainAnchor(seed);
+    EXPECT_EQ(anchor.toHex(), "aed032ab2cc368380bf2bbf59b01c01a0125591eb45a2b68d17ee424ad94b095");
+    const QByteArray id = deviceId(anchor);
+    EXPECT_EQ(id, "17d549f6c4bbe326a8e2cfc7e2ddffe2cac6f0fd6f484f9eb8624aca406651f5");
+    const QByteArray first = chainLink(seed, chainLength - 1);
+    const QByteArray second = chainLink(seed, chainLength - 2);
+    EXPECT_EQ(first.toHex(), "484b976809069df47816a2ab7a0a7114eee63fdfd787af8b8c39a89f42fed1fc");
+    EXPECT_EQ(second.toHex(), "93042849fb7ad41ba45be246251054cbc64bc91042f189f95e5744e975cde56e");
+    const QByteArray proof = "d5c6d55469d157028311de7cb569cd65c5350813afbed7ee77e7b9bf63fcd02a";
+    const QByteArray pair = "a0124acb336481a86586e8a7693d0e752dd8b34ab6e08cf049e7609eac10b417";
+    EXPECT_EQ(deviceProof(first, nonce), proof);
     EXPECT_EQ(pairProof(pairing, nonce, id), pair);
-    EXPECT_EQ(sealSecret(pairing, nonce, secret), seal);
-    EXPECT_EQ(unsealSecret(pairing, nonce, seal), secret);
-    EXPECT_TRUE(deviceProofHolds(secret, nonce, proof));
+    EXPECT_TRUE(deviceProofHolds(first, nonce, proof));
     EXPECT_TRUE(pairProofHolds(pairing, nonce, id, pair));
 
+    // Links: each holds below what is above it, within the steps allowed.
+    EXPECT_EQ(chainSteps(first, anchor, chainWindow), 1);
+    EXPECT_EQ(chainSteps(second, anchor, chainWindow), 2);
+    EXPECT_EQ(chainSteps(second, first, chainWindow), 1);
+    EXPECT_EQ(chainSteps(anchor, anchor, chainWindow), 0); // the tip itself
+    EXPECT_EQ(chainSteps(first, second, chainWindow), 0);  // above the tip
+    EXPECT_EQ(chainSteps(chainLink(seed, chainLength - 17), anchor, chainWindow), 0); // beyond the window
+    EXPECT_EQ(chainSteps(chainLink(seed, chainLength - 17), anchor, chainLength), 17);
+    EXPECT_EQ(chainSteps(seed, anchor, chainLength), chainLength);
+    EXPECT_EQ(chainSteps("short", anchor, chainWindow), 0);
+
     const QByteArray otherNonce = "Zm9vYmFyYmF6cXV4cXV1eB";
-    EXPECT_FALSE(deviceProofHolds(secret, otherNonce, proof)); // replayed on another connection
+    EXPECT_FALSE(deviceProofHolds(first, otherNonce, proof)); // replayed on another connection
     EXPECT_FALSE(pairProofHolds(pairing, otherNonce, id, pair));
     EXPECT_FALSE(pairProofHolds("4kX0v9Qm2bYtLr8sWzH1cB", nonce, id, pair)); // a renewed key
-    EXPECT_FALSE(pairProofHolds(pairing, nonce, deviceId(deviceSecret("other")), pair)); // bound to its id
+    EXPECT_FALSE(pairProofHolds(pairing, nonce, deviceId(chainAnchor(deviceSecret("other"))), pair)); // bound to its id
     EXPECT_FALSE(pairProofHolds({}, nonce, id, pair));
-    EXPECT_FALSE(deviceProofHolds(secret, nonce, proof.toUpper()));
-    EXPECT_NE(unsealSecret(pairing, otherNonce, seal), secret);
-    EXPECT_FALSE(unsealSecret(pairing, nonce, "not hex"));
+    EXPECT_FALSE(deviceProofHolds(first, nonce, proof.toUpper()));
     EXPECT_TRUE(isHexDigest(proof));
     EXPECT_FALSE(isHexDigest(proof.left(63)));
     EXPECT_NE(newProofNonce(), newProofNonce());

@@ -16,7 +16,9 @@ import { DEFAULT_SENSITIVITY, DRAG_AFTER_TAP_MS, TAP_MS, TAP_SLOP_PX, TouchPad }
 import { curveOf, defaultFeel, faceHeld, feelFrom, stickCentre, stickDeflection } from '../../src/web/page/feel.js';
 import { decodeLayout, encodeLayout, layoutCodeOf, layoutFaults, MAX_CODE_LENGTH, PRESETS, RESERVED, overlaps, UNIT_KEYS } from '../../src/web/page/layouts.js';
 import { fitBox, SNAP_GAP_PX } from '../../src/web/page/editor.js';
-import { Pairing, newKey, nonceOf, pairingKeyOf, proofsFor } from '../../src/web/page/pairing.js';
+import {
+  CHAIN_LENGTH, Pairing, RENEW_LEFT, chainLink, chainOf, idOf, newKey, nonceOf, pairingKeyOf, proofsFor,
+} from '../../src/web/page/pairing.js';
 import { hex, hmacSha256, sha256 } from '../../src/web/page/sha256.js';
 import { PULSE_PERIOD_MS, rumbleFrom, rumbleStrength, vibrationPattern } from '../../src/web/page/rumble.js';
 import { AXES, BUTTONS, encodeMouse, encodeState, neutralState, parseMessage, parsePlayerNumber } from '../../src/web/page/wire.js';
@@ -50,7 +52,9 @@ test('the player number is read as the app reads it', () => {
   for (const [text, number] of cases) assert.equal(parsePlayerNumber(text), number, String(text));
 });
 
-test('pairing: the key comes from the fragment only in its form, the device key is made once and kept', () => {
+const bytesOfHex = (text) => Uint8Array.from(text.match(/../g), (pair) => parseInt(pair, 16));
+
+test('pairing: the key comes from the fragment only in its form, the chain is made once, kept and moves on', () => {
   const key = 'AbCdEfGhIjKlMnOpQrStU_';
   const cases = [[`#pair=${key}`, key], [`#x=1&pair=${key}`, key], [`#pair=${key}x`, null], ['#pair=short', null],
     [`#pair=${key.replace('_', '/')}`, null], ['', null], [undefined, null]];
@@ -63,24 +67,51 @@ test('pairing: the key comes from the fragment only in its form, the device key 
   const replaced = [];
   const location = { hash: `#pair=${key}`, pathname: '/', search: '' };
   const history = { replaceState: (state, title, url) => replaced.push(url) };
-  const first = new Pairing({ storage, location, history });
-  const device = items.get('device');
-  assert.match(device, /^[A-Za-z0-9_-]{22}$/);
+  let fill = 0;
+  const random = (bytes) => bytes.fill(fill++);
+  const first = new Pairing({ storage, location, history, random });
   const nonce = 'Zm9vYmFyYmF6cXV4cXV1eA';
   const hello = JSON.parse(first.hello(nonce));
-  assert.deepEqual(Object.keys(hello), ['type', 'id', 'proof', 'pair', 'seal']);
-  assert.ok(!JSON.stringify(hello).includes(device) && !JSON.stringify(hello).includes(key), 'no key in the clear');
-  assert.equal(first.enrolment(), null, 'the seal gave the secret already');
+  assert.deepEqual(Object.keys(hello), ['type', 'id', 'anchor', 'link', 'proof', 'pair']);
+  const { seed } = JSON.parse(items.get('chain'));
+  assert.ok(!JSON.stringify(hello).includes(seed) && !JSON.stringify(hello).includes(key), 'no secret in the clear');
+  assert.equal(hello.id, idOf(hello.anchor));
+  assert.equal(hex(chainLink(bytesOfHex(seed), CHAIN_LENGTH)), hello.anchor);
+  assert.equal(hex(sha256(bytesOfHex(hello.link))), hello.anchor, 'the first link: just below the anchor');
   first.settle(); // played or waited: the key is not sent again and leaves the address bar
-  assert.deepEqual(Object.keys(JSON.parse(first.hello(nonce))), ['type', 'id', 'proof']);
-  assert.deepEqual(JSON.parse(first.enrolment()), { type: 'enrol', secret: hex(sha256(device)) });
+  const second = JSON.parse(first.hello(nonce));
+  assert.deepEqual(Object.keys(second), ['type', 'id', 'anchor', 'link', 'proof']);
+  assert.equal(hex(sha256(bytesOfHex(second.link))), hello.link, 'each connection the link below the last');
   assert.deepEqual(replaced, ['/']);
-  assert.notEqual(JSON.parse(first.hello('another-nonce-1234')).proof, hello.proof, 'each nonce its own proof');
 
-  const again = new Pairing({ storage, location: { hash: '', pathname: '/', search: '' }, history });
-  assert.equal(again.deviceKey, device);
-  items.set('device', 'not a key');
-  assert.notEqual(new Pairing({ storage, location, history }).deviceKey, 'not a key');
+  // Kept: a new page goes on from where the last one stopped.
+  const again = new Pairing({ storage, location: { hash: '', pathname: '/', search: '' }, history, random });
+  const third = JSON.parse(again.hello(nonce));
+  assert.equal(third.id, hello.id);
+  assert.equal(hex(sha256(bytesOfHex(third.link))), second.link);
+
+  // Running low: a new chain's anchor goes with a link of the old one, until it is taken.
+  again.state.used = CHAIN_LENGTH - RENEW_LEFT;
+  const renewing = JSON.parse(again.hello(nonce));
+  assert.match(renewing.next, /^[0-9a-f]{64}$/);
+  assert.equal(hex(chainLink(bytesOfHex(renewing.link), CHAIN_LENGTH - RENEW_LEFT + 1)), hello.anchor, 'a link of the old chain');
+  assert.equal(JSON.parse(again.hello(nonce)).next, renewing.next, 'not heard: offered again');
+  again.taken();
+  const moved = JSON.parse(again.hello(nonce));
+  assert.equal(moved.id, hello.id, 'the same phone to the PC');
+  assert.equal(moved.anchor, renewing.next);
+  assert.equal(moved.next, undefined);
+  assert.equal(hex(sha256(bytesOfHex(moved.link))), moved.anchor);
+  // Told to wait, it goes by its chain's own id.
+  again.waiting();
+  assert.equal(JSON.parse(again.hello(nonce)).id, idOf(moved.anchor));
+  // Spent to the end without a new chain taken: a new phone.
+  again.state = { ...again.state, used: CHAIN_LENGTH, next: null };
+  assert.notEqual(JSON.parse(again.hello(nonce)).anchor, moved.anchor);
+
+  // Garbage kept is replaced.
+  items.set('chain', '{"id":"x"}');
+  assert.match(new Pairing({ storage, location, history, random }).state.seed, /^[0-9a-f]{64}$/);
 });
 
 // FIPS 180-2 appendix B and RFC 4231's test cases.
@@ -114,13 +145,36 @@ test('the page\'s answer to a nonce is the one the server checks', () => {
   for (const bad of [{ type: 'challenge', nonce: 'short' }, { type: 'challenge', nonce: 7 }, { type: 'waiting' }, null]) {
     assert.equal(nonceOf(bad), null, JSON.stringify(bad));
   }
-  assert.deepEqual(proofsFor({ deviceKey: 'AbCdEfGhIjKlMnOpQrStU_', pairingKey: '4kX0v9Qm2bYtLr8sWzH1cA', nonce }), {
+  // A page that had a device key before the chains starts its first chain from it (the
+  // secret the PC kept for it) and moves on to a random one at once.
+  const items = new Map([['device', 'AbCdEfGhIjKlMnOpQrStU_']]);
+  const storage = { get: (name) => items.get(name) ?? null, set: (name, value) => items.set(name, value) };
+  const location = { hash: '#pair=4kX0v9Qm2bYtLr8sWzH1cA', pathname: '/', search: '' };
+  const pairing = new Pairing({ storage, location, history: { replaceState() {} }, random: (bytes) => bytes.fill(7) });
+  assert.equal(pairing.state.seed, 'd26efe724d7f8d0b9aaec60573fad5c0703afcacdbcb04eb3f4ad9c262042a98');
+  const hello = JSON.parse(pairing.hello(nonce));
+  assert.deepEqual(hello, {
     type: 'hello',
-    id: '511e7ce58dd2832caf92ca3cf43688dbf89cf9858917a8838f33c0c2f094ca68',
-    proof: '5d96e2c759048d5b6ca671cd46ac46db5b03dc8c8ba4b33d75a3e75d545706ce',
-    pair: '8f635b574a5dd9e13647c61654620821dc7b350418ce5ad380d7221dabb5211a',
-    seal: '1a2b98970aa828d6f46dbf3867dc68284f46a0ebe2b8a2b8f1f47a397d2e9afd',
+    id: '17d549f6c4bbe326a8e2cfc7e2ddffe2cac6f0fd6f484f9eb8624aca406651f5',
+    anchor: 'aed032ab2cc368380bf2bbf59b01c01a0125591eb45a2b68d17ee424ad94b095',
+    link: '484b976809069df47816a2ab7a0a7114eee63fdfd787af8b8c39a89f42fed1fc',
+    proof: 'd5c6d55469d157028311de7cb569cd65c5350813afbed7ee77e7b9bf63fcd02a',
+    next: chainOf(new Uint8Array(32).fill(7)).anchor,
+    pair: 'a0124acb336481a86586e8a7693d0e752dd8b34ab6e08cf049e7609eac10b417',
   });
+  // Worked out with Python's hashlib: the chain of 32 bytes 0, 1, … 31.
+  const counted = chainOf(Uint8Array.from({ length: 32 }, (_, i) => i));
+  assert.equal(counted.seed, '000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f');
+  assert.equal(counted.anchor, 'fbd3136db367d4cb21dc522f7e8a28ccce1bec79ee01d51fcd31af5d31c08754');
+  // The marks it keeps are links of the chain: an answer from a mark is the one from the seed.
+  assert.equal(counted.marks.length, CHAIN_LENGTH / 256);
+  assert.equal(counted.marks[3], hex(chainLink(bytesOfHex(counted.seed), 3 * 256)));
+  const state = { id: '0'.repeat(64), ...counted, used: 1000, next: null };
+  const { marks, ...unmarked } = state;
+  assert.deepEqual(proofsFor({ state, nonce }), proofsFor({ state: unmarked, nonce }));
+  assert.equal(idOf('fbd3136db367d4cb21dc522f7e8a28ccce1bec79ee01d51fcd31af5d31c08754'),
+    '091b9ec75bfc97be5af7ff900cc304204516931074b8b93e87b5e52be4458ce3');
+  assert.equal(JSON.parse(pairing.hello(nonce)).link, '93042849fb7ad41ba45be246251054cbc64bc91042f189f95e5744e975cde56e');
 });
 
 test('a rumble message gives its motors clamped to 0–1; without both as numbers it gives nothing', () => {

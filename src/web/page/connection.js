@@ -42,17 +42,19 @@ export class Connection {
   // phone plays already, elsewhere), 'full', 'lost'.
   // onMessage(message): every other message object from the server, by its "type".
   // hello(nonce): the page's answer to the PC's nonce (who it is), sent first.
-  // enrolment(): what the page hands over while it waits, or null.
+  // onWaiting(): the PC holds this phone for its owner.
+  // onTaken(): the PC took the hello's proof (the phone plays, or plays elsewhere).
   // onWrongProof(): the PC did not take the page's proof (its pairing key is an old one).
   constructor({
-    onChange = () => {}, onOnline = () => {}, onMessage = () => {}, hello = () => null, enrolment = () => null,
-    onWrongProof = () => {}, now = () => performance.now(),
+    onChange = () => {}, onOnline = () => {}, onMessage = () => {}, hello = () => null, onWaiting = () => {},
+    onTaken = () => {}, onWrongProof = () => {}, now = () => performance.now(),
   } = {}) {
     this.onChange = onChange;
     this.onOnline = onOnline;
     this.onMessage = onMessage;
     this.hello = hello;
-    this.enrolment = enrolment;
+    this.onWaiting = onWaiting;
+    this.onTaken = onTaken;
     this.onWrongProof = onWrongProof;
     this.now = now;
     this.askAgainAt = 0;
@@ -145,10 +147,7 @@ export class Connection {
         } else if (message?.type === 'waiting') {
           this.online = false; // nothing it sends would count
           this.number = null;
-          const enrolment = this.enrolment();
-          if (enrolment) {
-            try { socket.send(enrolment); } catch { /* closed already */ }
-          }
+          this.onWaiting();
           this._set('waiting');
         } else if (message?.type === 'denied') {
           if (Number.isInteger(message.seconds) && message.seconds > 0) denySeconds = Math.min(message.seconds, 86400);
@@ -158,6 +157,7 @@ export class Connection {
         return;
       }
       this.number = number;
+      this.onTaken();
       if (this.phase === 'waiting') {
         // Allowed: from here on it plays, starting from what the page holds now.
         this.online = true;
@@ -182,6 +182,7 @@ export class Connection {
         return;
       }
       if (event.code === NOT_ALLOWED && event.reason === IN_USE) {
+        if (answered) this.onTaken();
         this.online = false;
         this.number = null;
         this._set('taken');
@@ -200,6 +201,7 @@ export class Connection {
         return;
       }
       // The handshake failed or the server turned us away: find out why, then retry.
+      if (event.code === SERVER_FULL && answered) this.onTaken(); // let in, but no room
       const full = event.code === SERVER_FULL ? { players: this.maxPlayers, max: this.maxPlayers } : await fetchStatus();
       if (attempt !== this._attempt) return;
       this._set(this._offlinePhase(full));

@@ -44,12 +44,13 @@ slider.addEventListener('input', () => {
 
 // --- connection ----------------------------------------------------------------------
 
-// Who this phone is to the PC (its device key, and the QR code's pairing key).
+// Who this phone is to the PC (its hash chain, and the QR code's pairing key).
 const pairing = new Pairing({ storage: store });
 // Its handlers follow once the parts they reach are made.
 const connection = new Connection({
   hello: (nonce) => pairing.hello(nonce),
-  enrolment: () => pairing.enrolment(),
+  onWaiting: () => pairing.waiting(),
+  onTaken: () => pairing.taken(),
   onWrongProof: () => pairing.settle(),
 });
 
