@@ -33,7 +33,7 @@ void WsConnection::start()
         QPointer<WsConnection> alive(this);
         const QByteArray first = std::exchange(m_alreadyRead, {});
         consume(first.constData(), std::size_t(first.size()));
-        if (!alive || m_ended)
+        if (!alive || !listening())
             return;
     }
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
@@ -42,6 +42,17 @@ void WsConnection::start()
     }
     if (m_socket->bytesAvailable() > 0)
         onReadyRead();
+}
+
+// Frames are still looked at: the connection's own, or, once disposed while our close is
+// under way, for the phone's answer to it.
+bool WsConnection::listening() const
+{
+    if (m_parser.done())
+        return false;
+    if (!m_ended)
+        return true;
+    return m_disposed && m_closeSent && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
 bool WsConnection::isOpen() const { return !m_closeSent && isConnected(); }
@@ -118,10 +129,21 @@ void WsConnection::dispose()
     m_disposed = true;
     m_ended = true; // nobody is told any more
     disconnect(this, nullptr, nullptr, nullptr);
-    if (m_closeSent && m_socket->state() != QAbstractSocket::UnconnectedState)
-        endSoon(); // tcpEnded deletes us
-    else
+    if (!m_closeSent || m_socket->state() == QAbstractSocket::UnconnectedState) {
         abort();
+        return;
+    }
+    if (m_parser.done()) {
+        endSoon(); // tcpEnded deletes us
+        return;
+    }
+    // Our close waits for the phone's answer (handle ends it then, or the end timer).
+    // Ending the TCP connection before that, with what the phone sent meanwhile still
+    // unread, resets it, and the phone may lose our close frame and what came before it.
+    setReadRate(0);
+    m_socket->flush();
+    armEndTimer();
+    start();
 }
 
 void WsConnection::armEndTimer()
@@ -201,7 +223,7 @@ void WsConnection::onReadyRead()
 
 void WsConnection::consume(const char *data, std::size_t size)
 {
-    if (m_parser.done() || m_ended)
+    if (!listening())
         return; // after a close: read and dropped, so the phone is not blocked writing
     m_events.clear();
     m_parser.feed(std::string_view(data, size), m_events);
@@ -212,7 +234,7 @@ void WsConnection::consume(const char *data, std::size_t size)
     std::vector<ws::FrameEvent> events = std::move(m_events);
     for (ws::FrameEvent &event : events) {
         handle(event);
-        if (!alive || m_ended)
+        if (!alive || !listening())
             return;
     }
     emit heard();

@@ -63,7 +63,8 @@ public:
     // Writes what waits to be sent, as far as the system takes it now.
     void flush();
     // The owner is done with it: no more signals. A close under way gets closeWait to
-    // finish; then the TCP connection ends and the object deletes itself.
+    // finish (the phone's answering close frame, read past whatever it sent before);
+    // then the TCP connection ends and the object deletes itself.
     void dispose();
 
 signals:
@@ -87,6 +88,7 @@ private:
     void armEndTimer();
     void ended();
     void tcpEnded();
+    bool listening() const;
 
     QTcpSocket *m_socket;
     ws::FrameParser m_parser;

@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 
+#include <QRegularExpression>
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -22,6 +24,13 @@
 #include <memory>
 #include <type_traits>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -53,6 +62,66 @@ int deniedSeconds(RawClient &page)
 }
 
 QByteArray state(const char *json) { return clientFrame(opcode::text, json); }
+
+// A page over a plain socket: unlike QTcpSocket it tells a reset from an orderly end.
+// Non-blocking, so the server in this thread runs while it waits.
+struct PlainPage {
+    int fd = -1;
+    QByteArray received;
+    bool reset = false;
+    bool over = false;
+
+    ~PlainPage()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool open(quint16 port, const QHostAddress &from, const QByteArray &request)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{}, remote{};
+        local.sin_family = remote.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(from.toIPv4Address());
+        remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        remote.sin_port = htons(port);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+            || ::connect(fd, reinterpret_cast<sockaddr *>(&remote), sizeof remote) != 0)
+            return false;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return send(request);
+    }
+    bool send(const QByteArray &bytes)
+    {
+        return ::send(fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Takes in what came; true once the connection is over (then `reset` says how).
+    bool pump()
+    {
+        char buffer[4096];
+        while (!over) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got > 0) {
+                received.append(buffer, got);
+            } else if (got == 0) {
+                over = true;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                break;
+            } else {
+                over = true;
+                reset = errno == ECONNRESET;
+            }
+        }
+        return over;
+    }
+    QByteArray nonce()
+    {
+        static const QRegularExpression challenge(QStringLiteral(R"re("type":"challenge","nonce":"([^"]+)")re"));
+        QRegularExpressionMatch match;
+        (void)QTest::qWaitFor([&] { return pump(), (match = challenge.match(QString::fromLatin1(received))).hasMatch(); },
+                              3000);
+        return match.captured(1).toLatin1();
+    }
+};
 
 struct ApprovalTest : MappedServerFixture {
     WsServer::Options asking()
@@ -534,6 +603,38 @@ TEST_F(ApprovalTest, ANoHoldsTheAddressWhateverKeyItBringsAndGrowsForRepeats)
     EXPECT_TRUE(server->saidNo().empty());
     auto third = openPage(two, deviceC);
     EXPECT_TRUE(toldToWait(*third));
+}
+
+// A page goes on sending once it has answered its nonce; turned away then, with much of
+// that still unread, it gets its No and the close, and an orderly end once it answers
+// the close (a reset would lose them in a browser).
+TEST_F(ApprovalTest, APageTurnedAwayWhileItSendsGetsItsNoAndAnOrderlyEnd)
+{
+    startServer(asking());
+    auto asked = openPage(two, deviceA);
+    ASSERT_TRUE(toldToWait(*asked));
+    ASSERT_TRUE(server->denyPhone(waitingPhone().id));
+    ASSERT_TRUE(closedWith(*asked, 1008));
+
+    PlainPage fresh;
+    ASSERT_TRUE(fresh.open(server->port(), two, page()));
+    const QByteArray nonce = fresh.nonce();
+    ASSERT_FALSE(nonce.isEmpty());
+    QByteArray states;
+    while (states.size() < 64 * 1024)
+        states += state(R"({"lx":0,"ly":0,"a":false})");
+    ASSERT_TRUE(fresh.send(clientFrame(opcode::text, helloText(deviceB, nonce)) + states));
+    const QByteArray closeFrame("\x88", 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fresh.pump() || fresh.received.contains(closeFrame); }, 3000));
+    EXPECT_TRUE(fresh.received.contains(R"({"type":"denied","seconds":)"));
+    const qsizetype at = fresh.received.indexOf(closeFrame);
+    ASSERT_GE(at, 0) << (fresh.reset ? "reset" : "ended without a close");
+    ASSERT_GE(fresh.received.size(), at + 4);
+    EXPECT_EQ((quint8(fresh.received[at + 2]) << 8) | quint8(fresh.received[at + 3]), 1008);
+
+    (void)fresh.send(clientFrame(opcode::close, QByteArray("\x03\xf0", 2)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.pump(); }, 3000));
+    EXPECT_FALSE(fresh.reset);
 }
 
 TEST_F(ApprovalTest, HellosObeyTheMessageLimits)
