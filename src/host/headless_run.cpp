@@ -16,7 +16,9 @@ namespace {
 QCoro::Task<> runHeadlessTask(WsServer &server, HeadlessRunner &runner, KeyMappingService &keyMapping, bool &stopRequested)
 {
     co_await keyMapping.load();
-    if (!co_await runner.begin()) {
+    // Awaited into a local, never inside the condition (see README, "Conventions").
+    const bool began = co_await runner.begin();
+    if (!began) {
         server.dispose();
         QCoreApplication::exit(1);
         co_return;
