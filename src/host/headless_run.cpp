@@ -3,6 +3,7 @@
 #include "console.h"
 #include "headless.h"
 #include "key_mapping_service.h"
+#include "settings_store.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -37,7 +38,7 @@ int runHeadless(const LaunchOptions &options)
     WsServer::Options serverOptions;
     options.applyTo(serverOptions);
     serverOptions.settingsStore = [] {
-        return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
+        return openUserSettings();
     };
     serverOptions.libraries = OutputChoice::fromEnvironment(QCoreApplication::applicationDirPath());
     WsServer server(keyMapping, serverOptions);

@@ -17,8 +17,10 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 using namespace corvane;
 using namespace corvane::test;
@@ -88,6 +90,8 @@ TEST_F(HeadlessTest, PortInUseGivesOneClearLineAndExitCodeOne)
     EXPECT_EQ(errors[0], QStringLiteral("corvane: cannot start: port %1 is already in use.").arg(occupier.serverPort()));
 }
 
+#ifndef _WIN32
+// The descriptor table is a POSIX limit: Windows has no such table.
 TEST_F(HeadlessTest, RunningOutOfDescriptorsOnlyPausesAccepting)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -122,6 +126,7 @@ TEST_F(HeadlessTest, RunningOutOfDescriptorsOnlyPausesAccepting)
     RawClient phone;
     EXPECT_TRUE(phone.handshake(port)) << phone.received.toStdString();
 }
+#endif
 
 // The headless runner prints a player's link when its band changes: at the first
 // answer, and when a phone leaves a ping unanswered.
@@ -159,6 +164,7 @@ TEST_F(HeadlessRunnerTest, PrintsAPlayersLinkWhenItChangesBand)
     std::fclose(out);
 }
 
+#ifndef _WIN32
 TEST_F(HeadlessTest, RaisesItsDescriptorLimitToTheHardLimit)
 {
     program.setChildProcessModifier([] {
@@ -175,13 +181,19 @@ TEST_F(HeadlessTest, RaisesItsDescriptorLimitToTheHardLimit)
     EXPECT_EQ(match.captured(1), QStringLiteral("4096"));
     EXPECT_EQ(match.captured(2), QStringLiteral("4096"));
 }
+#endif
 
 // --ask: each waiting phone is one question on standard output, answered with y or n on
 // standard input, whether that is a pipe or a terminal; the printed browser address
 // pairs by itself.
 TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
 {
+#ifdef _WIN32
+    // A console is not typed into from another program: the pipe only.
+    for (const bool terminal : {false}) {
+#else
     for (const bool terminal : {false, true}) {
+#endif
         SCOPED_TRACE(terminal ? "terminal" : "pipe");
         if (program.state() != QProcess::NotRunning) {
             program.kill();
@@ -190,6 +202,7 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
         out.clear();
         QFile::remove(config.filePath(QStringLiteral("Corvane/Corvane Server.conf"))); // nobody remembered
         int master = -1;
+#ifndef _WIN32
         std::string slave;
         if (terminal) {
             master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -205,11 +218,15 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
         } else {
             program.setChildProcessModifier({});
         }
+#endif
         const auto type = [&](const QByteArray &text) {
-            if (terminal)
+#ifndef _WIN32
+            if (terminal) {
                 ASSERT_EQ(::write(master, text.constData(), size_t(text.size())), text.size());
-            else
-                program.write(text);
+                return;
+            }
+#endif
+            program.write(text);
         };
         if (beacon.state() == QAbstractSocket::BoundState)
             beacon.close();
@@ -248,7 +265,9 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
         EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains("Player 2 joined from 127.0.0.3"); }, 5000))
             << out.toStdString();
         EXPECT_EQ(out.count("wants to join"), 2);
+#ifndef _WIN32
         if (master >= 0)
             ::close(master);
+#endif
     }
 }

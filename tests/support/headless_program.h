@@ -46,6 +46,7 @@ public:
         if (!simulate.isEmpty())
             env.insert(QStringLiteral("CORVANE_SIMULATE"), simulate);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("CORVANE_SETTINGS_DIR"), config.path()); // Windows: not the registry
         return env;
     }
     // The output mode the program finds in its settings.

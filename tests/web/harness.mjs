@@ -53,7 +53,7 @@ export class Corvane {
     this.out = '';
     const child = spawn(program, ['--headless', '--port', String(this.port),
       '--beacon-to', `127.0.0.1:${this.beacon.address().port}`, ...this.args], {
-      env: { ...process.env, CORVANE_SIMULATE: '1', CORVANE_SIM_TRACE: this.trace, XDG_CONFIG_HOME: this.dir },
+      env: { ...process.env, CORVANE_SIMULATE: '1', CORVANE_SIM_TRACE: this.trace, XDG_CONFIG_HOME: this.dir, CORVANE_SETTINGS_DIR: this.dir },
       stdio: [this.args.includes('--ask') ? 'pipe' : 'ignore', 'pipe', 'pipe'],
     });
     this.process = child;

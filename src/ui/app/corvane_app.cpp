@@ -3,6 +3,7 @@
 #include "icons.h"
 #include "key_mapping_service.h"
 #include "palette.h"
+#include "settings_store.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -48,7 +49,7 @@ WsServer &CorvaneApp::server()
             options.settingsStore = m_options.store;
         if (!options.settingsStore)
             options.settingsStore = [] {
-                return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
+                return openUserSettings();
             };
         m_server = std::make_unique<WsServer>(keyMapping(), options);
     }
