@@ -15,9 +15,14 @@ function(corvane_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvane_test_main_core)
   endif()
+  set(fixture "")
+  if(WIN32)
+    # Under Wine: the prefix is prepared first (tests/win32/CMakeLists.txt).
+    set(fixture FIXTURES_REQUIRED wine_prefix)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 120)
+               TIMEOUT 120 ${fixture})
 endfunction()

@@ -85,7 +85,7 @@ TEST_F(HeadlessTest, PortInUseGivesOneClearLineAndExitCodeOne)
     run({QStringLiteral("--port"), QString::number(occupier.serverPort())});
     ASSERT_TRUE(program.waitForFinished(15000));
     EXPECT_EQ(program.exitCode(), 1);
-    const QStringList errors = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    const QStringList errors = QString::fromUtf8(program.readAllStandardError().replace("\r\n", "\n")).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     EXPECT_EQ(errors[0], QStringLiteral("corvane: cannot start: port %1 is already in use.").arg(occupier.serverPort()));
 }

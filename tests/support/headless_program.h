@@ -24,7 +24,8 @@ public:
     HeadlessProgram()
     {
         QObject::connect(&process, &QProcess::readyReadStandardOutput,
-                         [this] { out += process.readAllStandardOutput(); });
+                         // Windows writes its line ends as CR LF: the tests match on LF.
+                         [this] { out += process.readAllStandardOutput().replace("\r\n", "\n"); });
     }
     ~HeadlessProgram()
     {
