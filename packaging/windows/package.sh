@@ -4,7 +4,8 @@
 #   <build>/dist/corvane-<version>-setup.exe         the installer (Debian's NSIS)
 # Both hold the same folder: the stripped program, only the libraries and plugins it
 # loads, and the licences of what is shipped. CORVANE_VIGEMBUS_SETUP names a
-# ViGEmBus_Setup.exe to put beside the program (the Connect page offers to run it).
+# ViGEmBus_Setup.exe to put beside the program (the Connect page offers to run it),
+# CORVANE_VIGEMCLIENT_DLL the ViGEmClient.dll the program loads.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -27,6 +28,11 @@ done <"$build/windows-runtime.txt"
 find "$stage" -name '*.exe' -o -name '*.dll' | while read -r f; do $strip --strip-unneeded "$f"; done
 if [ -n "${CORVANE_VIGEMBUS_SETUP:-}" ]; then
   install -m 0644 "$CORVANE_VIGEMBUS_SETUP" "$stage/ViGEmBus_Setup.exe"
+fi
+# The bus's client library (a 64-bit ViGEmClient.dll), which the program loads from its
+# own folder; without it the program runs with keyboard output only.
+if [ -n "${CORVANE_VIGEMCLIENT_DLL:-}" ]; then
+  install -m 0644 "$CORVANE_VIGEMCLIENT_DLL" "$stage/ViGEmClient.dll"
 fi
 
 # --- licences ------------------------------------------------------------------------
