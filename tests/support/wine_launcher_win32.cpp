@@ -28,6 +28,25 @@ const wchar_t *afterFirstArgument(const wchar_t *line)
     return line;
 }
 
+// Copies this process's standard input to the program's. Under Wine the input from Linux
+// is a Linux pipe, which the program cannot peek at as it peeks at a Windows pipe.
+struct Relay {
+    HANDLE from;
+    HANDLE to;
+};
+DWORD WINAPI relayInput(void *argument)
+{
+    const Relay relay = *static_cast<Relay *>(argument);
+    char buffer[4096];
+    DWORD got = 0;
+    DWORD put = 0;
+    while (ReadFile(relay.from, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        if (!WriteFile(relay.to, buffer, got, &put, nullptr))
+            break;
+    CloseHandle(relay.to); // the program sees its input end
+    return 0;
+}
+
 BOOL CALLBACK closeWindowOf(HWND window, LPARAM processId)
 {
     DWORD owner = 0;
@@ -46,12 +65,20 @@ int main()
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE childInput = nullptr;
+    static Relay relay{GetStdHandle(STD_INPUT_HANDLE), nullptr};
+    if (!CreatePipe(&childInput, &relay.to, &inherited, 0))
+        return 3;
+    SetHandleInformation(relay.to, HANDLE_FLAG_INHERIT, 0);
+    startup.hStdInput = childInput;
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child))
         return 3;
+    CloseHandle(childInput);
+    CloseHandle(CreateThread(nullptr, 0, relayInput, &relay, 0, nullptr));
     const wchar_t *stopFile = _wgetenv(L"CORVANE_STOP_FILE");
     DWORD lastAsk = 0;
     while (WaitForSingleObject(child.hProcess, 50) == WAIT_TIMEOUT) {
