@@ -16,6 +16,7 @@ package_pkgs=(dpkg-dev scdoc lintian)
 test_pkgs=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
+  nsis zip
   xvfb xauth libzbar-dev
   chromium firefox-esr webkit2gtk-driver nodejs python3-websockets
   debootstrap systemd
