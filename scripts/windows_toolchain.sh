@@ -38,10 +38,14 @@ src_pkgs=(qt6-base qt6-websockets qcoro qr-code-generator)
 exec 9>"$cache/.lock"
 flock 9
 
-# The lists are refreshed at most once a day.
+# The lists are refreshed at most once a day; older ones still serve when the archive
+# cannot be reached (the versions, and so the key, are then those last seen).
 if [ -z "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' -mtime -1 2>/dev/null)" ]; then
   log "updating the private source lists"
-  apt-get "${apt_opts[@]}" -qq update >&2
+  if ! apt-get "${apt_opts[@]}" -qq update >&2; then
+    [ -n "$(find "$apt_dir/lists" -maxdepth 1 -name '*Sources*' 2>/dev/null)" ] || exit 1
+    log "the archive cannot be reached: using the lists from before"
+  fi
 fi
 versions=""
 for p in "${src_pkgs[@]}"; do
