@@ -21,7 +21,14 @@ done
 . scripts/ccache_env.sh
 prefix=$(scripts/windows_toolchain.sh | tail -n1)
 export CORVANE_WINDOWS_PREFIX=$prefix
-cmake --preset windows -DCORVANE_WINDOWS_PREFIX="$prefix" >/dev/null
+# A new toolchain (changed recipe or packages) means a fresh configuration: the cache
+# holds the old prefix's package paths.
+fresh=()
+cache_file=build/windows/CMakeCache.txt
+if [ -f $cache_file ] && ! grep -qx "CORVANE_WINDOWS_PREFIX:PATH=$prefix" $cache_file; then
+  fresh=(--fresh)
+fi
+cmake --preset windows "${fresh[@]}" -DCORVANE_WINDOWS_PREFIX="$prefix" >/dev/null
 cmake --build --preset windows
 if [ $package = 1 ]; then
   packaging/windows/package.sh build/windows

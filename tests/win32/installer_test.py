@@ -123,7 +123,7 @@ def main():
     os.environ.update(WINEPREFIX=prefix, WINEDEBUG="-all",
                       # netsh is the stand-in placed in system32 below.
                       WINEDLLOVERRIDES="mscoree,mshtml=;netsh.exe=n")
-    subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine_prefix.sh")], check=True)
+    subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "wine_prefix.sh"), "prepare"], check=True)
     system32 = os.path.join(prefix, "drive_c", "windows", "system32")
     shutil.copy(fake_program, os.path.join(system32, "netsh.exe"))
     installed = os.path.join(prefix, "drive_c", "Program Files", "Corvane Server")
