@@ -119,6 +119,8 @@ def main():
     setup = os.path.join(dist, "corvane-%s-setup.exe" % version)
     zipped = check_zip(dist, version)
 
+    os.environ["WINEPREFIX"] = prefix
+    subprocess.run(["wineserver", "-k"], capture_output=True, timeout=60)  # a run before this one
     shutil.rmtree(prefix, ignore_errors=True)
     os.environ.update(WINEPREFIX=prefix, WINEDEBUG="-all",
                       # netsh is the stand-in placed in system32 below.
