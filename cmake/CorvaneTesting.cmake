@@ -44,7 +44,11 @@ function(corvane_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   corvane_target_defaults(${name})
-  if(ARG_NOQT)
+  if(ARG_NOQT AND WIN32)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/plain_test_main.cpp)
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+  elseif(ARG_NOQT)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   elseif(ARG_GUI)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvane_test_main_gui)
@@ -52,10 +56,15 @@ function(corvane_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvane_test_main_core)
   endif()
+  set(fixture "")
+  if(WIN32)
+    # Under Wine: the prefix is prepared first (tests/win32/CMakeLists.txt).
+    set(fixture FIXTURES_REQUIRED wine_prefix)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 120
+               TIMEOUT 120 ${fixture}
                LABELS ${label})
 endfunction()

@@ -16,7 +16,8 @@ test_pkgs=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
-  xvfb xauth libzbar-dev
+  nsis zip
+  xvfb xauth libzbar-dev zbar-tools
   chromium firefox-esr webkit2gtk-driver nodejs python3-websockets
   debootstrap systemd
   qemu-system-x86 busybox-static python3-evdev libsdl2-dev

@@ -2,7 +2,9 @@
 # Installs what is missing, builds everything and runs the whole test suite:
 #   1. the phone-message and WebSocket-framing fuzzers, 60 s in all (clang, libFuzzer
 #      + ASan/UBSan),
-#   2. the Win32 layer cross-compiled with MinGW-w64, its tests under Wine,
+#   2. the Win32 layer cross-compiled with MinGW-w64, its tests under Wine; then the whole
+#      Windows program (scripts/windows.sh): its toolchain from Debian's sources (cached
+#      outside the clone), its suite, end-to-end checks and packages under Wine,
 #   3. the full suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   4. the Debian package, checked with lintian and built again in another folder (the
 #      same bytes); with CORVANE_PACKAGE_TEST=1 (CI sets it)
@@ -39,6 +41,10 @@ step "Win32 layer (MinGW-w64, tests under Wine)"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw
 ctest --preset mingw
+
+# The whole Windows program: self-contained (its own preset, Wine prefix and cache).
+step "Windows program (MinGW-w64, the cached toolchain; suite, packages under Wine)"
+CORVANE_CTEST_JOBS=${CORVANE_CTEST_JOBS:-2} scripts/windows.sh --test
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null

@@ -8,7 +8,8 @@
 namespace corvane {
 
 // Runs onStop on the event loop when the user asks the terminal program to end
-// (Ctrl+C, SIGTERM, closing the console). Installed once per process.
+// (Ctrl+C, SIGTERM, closing the console; on Windows also `taskkill` without /F and the
+// session's end). Installed once per process.
 void installStopRequestHandler(std::function<void()> onStop);
 
 // Hands onLine each whole line in pending (without its CR LF or LF) and keeps the rest.

@@ -15,11 +15,50 @@ namespace corvane {
 namespace {
 std::function<void()> *g_onStop = nullptr;
 
-BOOL WINAPI onConsoleEvent(DWORD)
+void requestStop()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { (*g_onStop)(); }, Qt::QueuedConnection);
+}
+
+BOOL WINAPI onConsoleEvent(DWORD event)
 {
     // Called on a thread of its own: hand the request to the event loop.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { (*g_onStop)(); }, Qt::QueuedConnection);
+    requestStop();
+    // Closing the console, logging off and shutting down end the process as soon as this
+    // returns; waiting here gives the stop its time (the process ends when it is done).
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
+        Sleep(5000);
     return TRUE;
+}
+
+// A hidden top-level window: what `taskkill /PID …` (without /F) and the session's end
+// send a program that has no console is a message to its windows.
+LRESULT CALLBACK stopWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        requestStop();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam)
+            requestStop();
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+void createStopWindow()
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = stopWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"CorvaneStopRequest";
+    RegisterClassW(&windowClass);
+    CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"Corvane Server", WS_POPUP, 0, 0, 0, 0,
+                    nullptr, nullptr, windowClass.hInstance, nullptr);
 }
 } // namespace
 
@@ -29,6 +68,7 @@ void installStopRequestHandler(std::function<void()> onStop)
         return;
     g_onStop = new std::function<void()>(std::move(onStop));
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    createStopWindow();
 }
 
 namespace {

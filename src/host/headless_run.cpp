@@ -3,6 +3,7 @@
 #include "console.h"
 #include "headless.h"
 #include "key_mapping_service.h"
+#include "settings_store.h"
 
 #include <QCoreApplication>
 #include <QSettings>
@@ -16,7 +17,9 @@ namespace {
 QCoro::Task<> runHeadlessTask(WsServer &server, HeadlessRunner &runner, KeyMappingService &keyMapping, bool &stopRequested)
 {
     co_await keyMapping.load();
-    if (!co_await runner.begin()) {
+    // Awaited into a local, never inside the condition (see README, "Conventions").
+    const bool began = co_await runner.begin();
+    if (!began) {
         server.dispose();
         QCoreApplication::exit(1);
         co_return;
@@ -35,7 +38,7 @@ int runHeadless(const LaunchOptions &options)
     WsServer::Options serverOptions;
     options.applyTo(serverOptions);
     serverOptions.settingsStore = [] {
-        return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
+        return openUserSettings();
     };
     serverOptions.libraries = OutputChoice::fromEnvironment(QCoreApplication::applicationDirPath());
     WsServer server(keyMapping, serverOptions);

@@ -1,5 +1,7 @@
 #include "key_mapping_service.h"
 
+#include "settings_store.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -66,7 +68,7 @@ std::unique_ptr<QSettings> KeyMappingService::_openStore() const
 {
     if (m_openStore)
         return m_openStore();
-    return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
+    return openUserSettings();
 }
 
 const KeyDef *KeyMappingService::keyFor(PadInput input) const

@@ -119,7 +119,7 @@ TEST_F(KeyboardServiceTest, DisposeReleasesHeldKeysThenStopsSending)
 TEST(KeyboardServiceWithoutLibrary, KeepsBookkeepingAndInjectsNothing)
 {
     SimTrace trace;
-    KeyboardService keyboard; // "user32.dll" does not exist here
+    KeyboardService keyboard(QStringLiteral("corvane_no_such_user32.dll")); // Windows has a real user32
     EXPECT_FALSE(keyboard.initialize());
     keyboard.sync(keys({"w", "a"}));
     keyboard.sync(keys({"a"}));

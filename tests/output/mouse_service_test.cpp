@@ -131,7 +131,7 @@ TEST_F(MouseServiceTest, DisposeReleasesHeldButtons)
 TEST(MouseServiceWithoutLibrary, StaysHarmless)
 {
     SimTrace trace;
-    MouseService mouse;
+    MouseService mouse(QStringLiteral("corvane_no_such_user32.dll")); // Windows has a real user32
     EXPECT_FALSE(mouse.initialize());
     EXPECT_FALSE(mouse.ready());
     mouse.handle(delta(1, 1, true, {}, 1.0));

@@ -109,7 +109,9 @@ ToolRun runTool(const QStringList &arguments, const QByteArray &input = {})
         process.kill();
     process.waitForFinished(1000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            // Windows writes its line ends as CR LF: the tests match on LF.
+            QString::fromUtf8(process.readAllStandardOutput().replace("\r\n", "\n")),
+            QString::fromUtf8(process.readAllStandardError().replace("\r\n", "\n"))};
 }
 
 PhoneMessage decode(const QString &frame)

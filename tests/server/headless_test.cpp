@@ -19,8 +19,10 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 using namespace corvane;
 using namespace corvane::test;
@@ -85,11 +87,13 @@ TEST_F(HeadlessTest, PortInUseGivesOneClearLineAndExitCodeOne)
     run({QStringLiteral("--port"), QString::number(occupier.serverPort())});
     ASSERT_TRUE(program.waitForFinished(15000));
     EXPECT_EQ(program.exitCode(), 1);
-    const QStringList errors = QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+    const QStringList errors = QString::fromUtf8(program.readAllStandardError().replace("\r\n", "\n")).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
     EXPECT_EQ(errors[0], QStringLiteral("corvane: cannot start: port %1 is already in use.").arg(occupier.serverPort()));
 }
 
+#ifndef _WIN32
+// The descriptor table is a POSIX limit: Windows has no such table.
 TEST_F(HeadlessTest, RunningOutOfDescriptorsOnlyPausesAccepting)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -134,6 +138,7 @@ TEST_F(HeadlessTest, RunningOutOfDescriptorsOnlyPausesAccepting)
     RawClient phone;
     EXPECT_TRUE(phone.handshake(port)) << phone.received.toStdString();
 }
+#endif
 
 // The headless runner prints a player's link when its band changes: at the first
 // answer, and when a phone leaves a ping unanswered.
@@ -217,6 +222,7 @@ TEST_F(HeadlessRunnerTest, AnAnswerIsNotTakenForTheNextPhoneWhenTheOneAskedAbout
     std::fclose(out);
 }
 
+#ifndef _WIN32
 TEST_F(HeadlessTest, RaisesItsDescriptorLimitToTheHardLimit)
 {
     program.setChildProcessModifier([] {
@@ -233,6 +239,7 @@ TEST_F(HeadlessTest, RaisesItsDescriptorLimitToTheHardLimit)
     EXPECT_EQ(match.captured(1), QStringLiteral("4096"));
     EXPECT_EQ(match.captured(2), QStringLiteral("4096"));
 }
+#endif
 
 // --ask: each waiting phone is one question on standard output, answered with y or n on
 // standard input, whether that is a pipe or a terminal; the printed browser address
@@ -240,7 +247,12 @@ TEST_F(HeadlessTest, RaisesItsDescriptorLimitToTheHardLimit)
 TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
 {
     QByteArray lastKey;
+#ifdef _WIN32
+    // A console is not typed into from another program: the pipe only.
+    for (const bool terminal : {false}) {
+#else
     for (const bool terminal : {false, true}) {
+#endif
         SCOPED_TRACE(terminal ? "terminal" : "pipe");
         if (program.state() != QProcess::NotRunning) {
             program.kill();
@@ -249,6 +261,7 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
         out.clear();
         QFile::remove(config.filePath(QStringLiteral("Corvane/Corvane Server.conf"))); // nobody remembered
         int master = -1;
+#ifndef _WIN32
         std::string slave;
         if (terminal) {
             master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -264,11 +277,15 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
         } else {
             program.setChildProcessModifier({});
         }
+#endif
         const auto type = [&](const QByteArray &text) {
-            if (terminal)
+#ifndef _WIN32
+            if (terminal) {
                 ASSERT_EQ(::write(master, text.constData(), size_t(text.size())), text.size());
-            else
-                program.write(text);
+                return;
+            }
+#endif
+            program.write(text);
         };
         if (beacon.state() == QAbstractSocket::BoundState)
             beacon.close();
@@ -307,8 +324,10 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
         EXPECT_TRUE(QTest::qWaitFor([&] { return out.contains("Player 2 joined from 127.0.0.3"); }, 5000))
             << out.toStdString();
         EXPECT_EQ(out.count("wants to join"), 2);
+#ifndef _WIN32
         if (master >= 0)
             ::close(master);
+#endif
         lastKey = key;
     }
 
@@ -316,7 +335,9 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
     program.kill();
     program.waitForFinished(3000);
     out.clear();
+#ifndef _WIN32
     program.setChildProcessModifier({});
+#endif
     if (beacon.state() == QAbstractSocket::BoundState)
         beacon.close();
     run({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ask"), QStringLiteral("--new-pairing-key")});

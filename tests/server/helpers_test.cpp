@@ -272,6 +272,7 @@ TEST(FirewallRule, NetshThatCannotStartMeansNeedsAdmin)
 {
     FakeSystemDir system;
     QFile::remove(system.path() + QStringLiteral("/netsh"));
+    QFile::remove(system.path() + QStringLiteral("/netsh.exe")); // the Windows stand-in
     const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path(), 7777));
     EXPECT_EQ(answer.status, FirewallStatus::needsAdmin);
     EXPECT_TRUE(answer.ruleWasMissing);

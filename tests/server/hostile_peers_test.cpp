@@ -14,8 +14,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 using namespace corvane;
 using namespace corvane::test;
@@ -220,6 +222,8 @@ TEST_F(HostilePeers, BadHandshakesGet400AtOnce)
     EXPECT_TRUE(server->players().empty());
 }
 
+#ifndef _WIN32
+// The descriptor table is a POSIX limit: Windows has no such table.
 TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -266,6 +270,7 @@ TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
     EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
     EXPECT_EQ(playing->socket.state(), QAbstractSocket::ConnectedState);
 }
+#endif
 
 // Stop lets go of every key, mouse button and pad before it waits for any phone to
 // answer its close, however long a phone that has dropped off the network keeps it

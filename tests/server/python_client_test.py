@@ -26,10 +26,17 @@ class Corvane:
         beacon = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         beacon.bind(("127.0.0.1", 0))
         self.beacon = beacon  # the beacon goes here, and nobody reads it
-        env = dict(os.environ, CORVANE_SIMULATE="1", CORVANE_SIM_TRACE=self.trace, XDG_CONFIG_HOME=work)
-        self.process = subprocess.Popen(
-            [program, "--headless", "--port", "0", "--beacon-to", "127.0.0.1:%d" % beacon.getsockname()[1]],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.stop_file = os.path.join(work, "stop")
+        env = dict(os.environ, CORVANE_SIMULATE="1", CORVANE_SIM_TRACE=self.trace, XDG_CONFIG_HOME=work,
+                   CORVANE_SETTINGS_DIR=work, CORVANE_STOP_FILE=self.stop_file)
+        command = [program, "--headless", "--port", "0", "--beacon-to", "127.0.0.1:%d" % beacon.getsockname()[1]]
+        # The Windows build: under Wine, through a launcher that stops the program as
+        # Windows asks a program to end (a signal would end it at once under Wine).
+        launcher = os.environ.get("CORVANE_WINE_LAUNCHER")
+        if launcher:
+            command = ["wine", launcher] + command
+        self.launcher = launcher
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         out = ""
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
@@ -56,7 +63,10 @@ class Corvane:
         return False
 
     def stop(self):
-        self.process.send_signal(signal.SIGTERM)
+        if self.launcher:
+            open(self.stop_file, "w").close()
+        else:
+            self.process.send_signal(signal.SIGTERM)
         try:
             return self.process.wait(15)
         finally:

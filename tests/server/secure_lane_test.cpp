@@ -166,6 +166,7 @@ TEST(SecureLaneProgram, PrintsTheFingerprintItServesAndKeepsItBesideTheSettings)
     const auto startIn = [&](HeadlessProgram &headless, const QStringList &extra) {
         QProcessEnvironment env = headless.environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("CORVANE_SETTINGS_DIR"), config.path());
         return headless.start(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extra, env)
                && headless.waitReady();
     };
@@ -199,6 +200,7 @@ TEST(SecureLaneProgram, PrintsTheFingerprintItServesAndKeepsItBesideTheSettings)
         HeadlessProgram headless;
         QProcessEnvironment env = headless.environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), broken.path());
+        env.insert(QStringLiteral("CORVANE_SETTINGS_DIR"), broken.path());
         ASSERT_TRUE(headless.start({QStringLiteral("--port"), QStringLiteral("0")}, env) && headless.waitReady());
         EXPECT_TRUE(headless.out.contains("Motion aim (Android): not available, plain http only (could not write "))
             << headless.out.toStdString();

@@ -24,7 +24,8 @@ public:
     HeadlessProgram()
     {
         QObject::connect(&process, &QProcess::readyReadStandardOutput,
-                         [this] { out += process.readAllStandardOutput(); });
+                         // Windows writes its line ends as CR LF: the tests match on LF.
+                         [this] { out += process.readAllStandardOutput().replace("\r\n", "\n"); });
     }
     ~HeadlessProgram()
     {
@@ -46,6 +47,7 @@ public:
         if (!simulate.isEmpty())
             env.insert(QStringLiteral("CORVANE_SIMULATE"), simulate);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QStringLiteral("CORVANE_SETTINGS_DIR"), config.path()); // Windows: not the registry
         return env;
     }
     // The output mode the program finds in its settings.

@@ -1,6 +1,7 @@
 // GoogleTest entry point with a Qt application object, so that tests can use the event
 // loop, QSignalSpy and the QTRY_* helpers.
 #include "corvane_test_paths.h"
+#include "test_exit.h"
 
 #include <gtest/gtest.h>
 
@@ -24,5 +25,5 @@ int main(int argc, char **argv)
 #endif
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return corvane::test::endTests(RUN_ALL_TESTS());
 }

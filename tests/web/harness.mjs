@@ -18,6 +18,9 @@ try {
 const program = process.env.CORVANE_PROGRAM;
 const chromiumPath = process.env.CORVANE_CHROMIUM || '/usr/bin/chromium';
 if (!program) throw new Error('CORVANE_PROGRAM must name the corvane program');
+// The Windows build: the program runs under Wine, through a launcher that stops it as
+// Windows asks a program to end (a signal would end it at once under Wine).
+const wineLauncher = process.env.CORVANE_WINE_LAUNCHER;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -51,14 +54,19 @@ export class Corvane {
       await new Promise((resolve) => this.beacon.bind(0, '127.0.0.1', resolve));
     }
     this.out = '';
-    const child = spawn(program, ['--headless', '--port', String(this.port),
-      '--beacon-to', `127.0.0.1:${this.beacon.address().port}`, ...this.args], {
-      env: { ...process.env, CORVANE_SIMULATE: '1', CORVANE_SIM_TRACE: this.trace, XDG_CONFIG_HOME: this.dir },
+    const args = ['--headless', '--port', String(this.port),
+      '--beacon-to', `127.0.0.1:${this.beacon.address().port}`, ...this.args];
+    this.stopFile = path.join(this.dir, 'stop');
+    fs.rmSync(this.stopFile, { force: true });
+    const child = spawn(wineLauncher ? 'wine' : program, wineLauncher ? [wineLauncher, program, ...args] : args, {
+      env: { ...process.env, CORVANE_SIMULATE: '1', CORVANE_SIM_TRACE: this.trace, XDG_CONFIG_HOME: this.dir,
+        CORVANE_SETTINGS_DIR: this.dir, CORVANE_STOP_FILE: this.stopFile },
       stdio: [this.args.includes('--ask') ? 'pipe' : 'ignore', 'pipe', 'pipe'],
     });
     this.process = child;
-    child.stdout.on('data', (chunk) => { this.out += chunk; });
-    child.stderr.on('data', (chunk) => { this.out += chunk; });
+    // Windows writes its line ends as CR LF: the tests match on LF.
+    child.stdout.on('data', (chunk) => { this.out += String(chunk).replaceAll('\r\n', '\n'); });
+    child.stderr.on('data', (chunk) => { this.out += String(chunk).replaceAll('\r\n', '\n'); });
     this.exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
     let match;
     try {
@@ -80,7 +88,8 @@ export class Corvane {
 
   async stop() {
     if (!this.process) return;
-    this.process.kill('SIGTERM');
+    if (wineLauncher) fs.writeFileSync(this.stopFile, '');
+    else this.process.kill('SIGTERM');
     // The deadline's timer is cleared once the program has exited: a pending one would keep
     // node, and so the whole test file, running for its full length.
     let deadline;

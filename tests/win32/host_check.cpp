@@ -2,6 +2,7 @@
 // and the program's resources (linked into this check from the same .rc).
 #include "host_win32.h"
 
+#include <shellapi.h>
 #include <winver.h>
 
 #include <cstdio>
@@ -110,14 +111,23 @@ std::wstring versionString(const std::vector<char> &block, const wchar_t *name)
     return std::wstring(value, length ? length - 1 : 0);
 }
 
-void resources()
+// The resources of this program, or of the program file given (corvane.exe itself).
+void resources(const wchar_t *file)
 {
-    HMODULE self = GetModuleHandleW(nullptr);
+    HMODULE self = file ? LoadLibraryExW(file, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)
+                        : GetModuleHandleW(nullptr);
+    CHECK(self != nullptr);
+    if (!self)
+        return;
     CHECK(FindResourceW(self, MAKEINTRESOURCEW(101), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */) != nullptr);
-    CHECK(LoadIconW(self, MAKEINTRESOURCEW(101)) != nullptr);
+    if (!file)
+        CHECK(LoadIconW(self, MAKEINTRESOURCEW(101)) != nullptr);
 
     wchar_t path[MAX_PATH];
-    GetModuleFileNameW(self, path, MAX_PATH);
+    if (file)
+        lstrcpynW(path, file, MAX_PATH);
+    else
+        GetModuleFileNameW(self, path, MAX_PATH);
     const DWORD size = GetFileVersionInfoSizeW(path, nullptr);
     CHECK(size > 0);
     std::vector<char> block(size);
@@ -151,9 +161,18 @@ void resources()
 
 int main()
 {
+    int argc = 0;
+    wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argc > 1) { // only the given program's resources
+        resources(argv[1]);
+        std::printf("win32 host check: %d passed, %d failed\n", passed, failed);
+        if (failed == 0)
+            std::printf("win32 host check: PASS\n");
+        return failed == 0 ? 0 : 1;
+    }
     commandLine();
     titleBarChoice();
-    resources();
+    resources(nullptr);
     {
         ComApartment apartment; // initialises and releases without trouble
     }

@@ -3,6 +3,7 @@
 #include "icons.h"
 #include "key_mapping_service.h"
 #include "palette.h"
+#include "settings_store.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -97,7 +98,7 @@ KeyMappingService::StoreFactory CorvaneApp::_store() const
 {
     if (m_options.store)
         return m_options.store;
-    return [] { return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server")); };
+    return [] { return openUserSettings(); };
 }
 
 ServerScreen &CorvaneApp::screen()

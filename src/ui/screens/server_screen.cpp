@@ -6,6 +6,7 @@
 #include "palette.h"
 #include "phone_limits.h"
 #include "server_platform.h"
+#include "settings_store.h"
 #include "sidebar.h"
 #include "system_tools.h"
 #include "transient_message.h"
@@ -182,7 +183,7 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
         m_seams.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     if (!m_seams.openSettings)
         m_seams.openSettings = [] {
-            return std::make_unique<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Corvane Server"));
+            return openUserSettings();
         };
 
     auto *root = new QHBoxLayout(this);

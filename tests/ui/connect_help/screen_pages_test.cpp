@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
@@ -129,6 +130,7 @@ TEST_F(ScreenPages, ConnectAndHelpLeadWhereTheySay)
 {
     system.answer(QStringLiteral("powershell.exit"), "0");
     QFile(system.filePath(QStringLiteral("netsh"))).remove(); // the rule cannot be added
+    QFile(system.filePath(QStringLiteral("netsh.exe"))).remove(); // (the Windows stand-in)
     openWindow();
     ASSERT_NE(connectPage(), nullptr);
 
@@ -138,7 +140,8 @@ TEST_F(ScreenPages, ConnectAndHelpLeadWhereTheySay)
 
     QTest::mouseClick(button(helpPage(), QStringLiteral("Open Game Controllers")), Qt::LeftButton);
     ASSERT_EQ(programs.size(), 1u);
-    EXPECT_TRUE(programs[0][0].endsWith(QStringLiteral("control")));
+    EXPECT_TRUE(programs[0][0].contains(QRegularExpression(QStringLiteral("control(\\.exe)?$"))))
+        << programs[0][0].toStdString();
     EXPECT_EQ(programs[0].mid(1), QStringList{QStringLiteral("joy.cpl")});
     QTest::mouseClick(button(helpPage(), QStringLiteral("ViGEmBus download page")), Qt::LeftButton);
     ASSERT_EQ(urls.size(), 1u);

@@ -18,6 +18,7 @@
 #include "test_page.h"
 #include "test_settings.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -83,7 +84,8 @@ TEST_F(PagesInApp, KeysAndTestPagesDriveTheSharedObjects)
     EXPECT_EQ(test->banner(), TestPage::Banner::live);
     QTest::mouseClick(test->joyButton(), Qt::LeftButton);
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_TRUE(started[0].first().endsWith(QStringLiteral("control")));
+    EXPECT_TRUE(started[0].first().contains(QRegularExpression(QStringLiteral("control(\\.exe)?$"))))
+        << started[0].first().toStdString();
     EXPECT_EQ(started[0].mid(1), QStringList{QStringLiteral("joy.cpl")});
     // The button took the focus; the banner gives it back to the panel.
     QTest::mouseClick(test->panel()->focusBanner(), Qt::LeftButton);

@@ -241,7 +241,9 @@ TEST_F(TestPageTest, MissingDriverShowsTheDangerBannerWithoutJoyCpl)
     EXPECT_TRUE(std::equal(inputs[0][0].begin(), inputs[0][0].end(), down.bytes.begin()));
 }
 
+#ifndef _WIN32
 // The Linux outputs: the test pad is a uinput device, and joy.cpl has no place there.
+// (uinput is Linux's own: the Windows build has no such output.)
 TEST_F(TestPageTest, OnUinputTheLivePadIsAUinputDeviceWithoutJoyCpl)
 {
     WsServer::Options o = options();
@@ -277,6 +279,7 @@ TEST_F(TestPageTest, OnUinputWithoutAccessTheBannerLeadsToHelp)
     QTest::mouseClick(page->fixButton(), Qt::LeftButton);
     EXPECT_EQ(host.visitsTo(Page::help), 1);
 }
+#endif
 
 // Four phones hold all four virtual controllers: the page says that the test controller
 // has none to drive, until a phone leaves.
