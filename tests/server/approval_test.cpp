@@ -25,12 +25,14 @@
 #include <type_traits>
 #include <vector>
 
+#ifndef _WIN32
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 using namespace corvane;
 using namespace corvane::test;
@@ -63,6 +65,7 @@ int deniedSeconds(RawClient &page)
 
 QByteArray state(const char *json) { return clientFrame(opcode::text, json); }
 
+#ifndef _WIN32
 // A page over a plain socket: unlike QTcpSocket it tells a reset from an orderly end.
 // Non-blocking, so the server in this thread runs while it waits.
 struct PlainPage {
@@ -122,6 +125,7 @@ struct PlainPage {
         return match.captured(1).toLatin1();
     }
 };
+#endif
 
 struct ApprovalTest : MappedServerFixture {
     WsServer::Options asking()
@@ -605,6 +609,7 @@ TEST_F(ApprovalTest, ANoHoldsTheAddressWhateverKeyItBringsAndGrowsForRepeats)
     EXPECT_TRUE(toldToWait(*third));
 }
 
+#ifndef _WIN32
 // A page goes on sending once it has answered its nonce; turned away then, with much of
 // that still unread, it gets its No and the close, and an orderly end once it answers
 // the close (a reset would lose them in a browser).
@@ -636,6 +641,7 @@ TEST_F(ApprovalTest, APageTurnedAwayWhileItSendsGetsItsNoAndAnOrderlyEnd)
     EXPECT_TRUE(QTest::qWaitFor([&] { return fresh.pump(); }, 3000));
     EXPECT_FALSE(fresh.reset);
 }
+#endif // the plain socket is POSIX's; the close itself is the same code on Windows
 
 TEST_F(ApprovalTest, HellosObeyTheMessageLimits)
 {
