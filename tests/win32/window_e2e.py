@@ -3,7 +3,8 @@
 with the stand-in bus and SendInput, looked at as Windows tools would (window_probe.exe):
 
 - the title "Corvane Server", the frame 1200 × 800 and never smaller than 820 × 600;
-- its first frame, taken from the screen: both QR codes decode (with zbar, on the Linux
+- its frame once the server runs (it starts after the first frame), taken from the
+  screen: both QR codes decode (with zbar, on the Linux
   side) to the address it listens on, the port the beacon names;
 - the title bar follows AppsUseLightTheme (dark at 0, light at 1), through the DWM
   attribute (a stand-in dwmapi.dll records it), and the window is uncloaked once drawn;
@@ -76,10 +77,11 @@ def run_window(probe, folder, light):
     def near(text, width, height):
         w, h = (int(v) for v in text.split())
         return width <= w <= width + 16 and height <= h <= height + 16
-    check(near(seen.get("frame", "0 0"), 1200, 800), "the frame's size: %r" % seen.get("frame"))
+    check(near(seen.get("frame", "0 0"), 1200, 800), "the frame's size: %r\n%s" % (seen.get("frame"), out))
     check(near(seen.get("smallest frame", "0 0"), 820, 600), "never smaller than 820 × 600: %r" % seen.get("smallest frame"))
     check(seen.get("exit") == "0", "closed, it ends with 0:\n" + out)
-    check(seen.get("shot") == "saved", "the first frame taken")
+    check(seen.get("server") == "running", "the server runs after the first frame:\n" + out + result.stderr[-800:])
+    check(seen.get("shot") == "saved", "the frame taken")
 
     codes = subprocess.run(["zbarimg", "-q", "--raw", shot], capture_output=True, text=True).stdout.split("\n")
     codes = [c for c in codes if c]

@@ -1,7 +1,9 @@
 // Starts the window program under Wine and looks at it as Windows tools would:
 //   corvane_window_probe.exe SHOT.bmp PROGRAM ARGS…
-// waits for the program's visible top-level window, prints its title, takes its first
-// frame from the screen into SHOT.bmp (24-bit), asks for a window smaller than any
+// waits for the program's visible top-level window, prints its title, waits for the
+// server it starts after its first frame (CORVANE_TRACE_STARTUP's "server_running" on
+// the program's standard error), takes the frame from the screen into SHOT.bmp (24-bit),
+// asks for a window smaller than any
 // allowed and prints the client size it got, then closes it as the title bar's × does
 // (WM_CLOSE) and prints the program's exit code.
 #include <windows.h>
@@ -21,7 +23,10 @@ BOOL CALLBACK findVisible(HWND window, LPARAM argument)
     auto *search = reinterpret_cast<Search *>(argument);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window) && GetWindowTextLengthW(window) > 0) {
+    RECT frame{};
+    // A window with a frame: Wine may show it a moment before it has its size.
+    if (owner == search->processId && IsWindowVisible(window) && GetWindowTextLengthW(window) > 0
+        && GetWindowRect(window, &frame) && frame.right > frame.left && frame.bottom > frame.top) {
         search->found = window;
         return FALSE;
     }
@@ -72,6 +77,30 @@ bool saveScreen(const RECT &area, const wchar_t *path)
     return copied && written;
 }
 
+// Copies the program's standard error to ours and sets `running` once the server runs.
+struct ErrorReader {
+    HANDLE pipe;
+    HANDLE running;
+};
+
+DWORD WINAPI readErrors(void *argument)
+{
+    auto *reader = static_cast<ErrorReader *>(argument);
+    std::string seen;
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(reader->pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        std::fwrite(buffer, 1, got, stderr);
+        std::fflush(stderr);
+        seen.append(buffer, got);
+        if (seen.find("corvane: server_running") != std::string::npos)
+            SetEvent(reader->running);
+        if (seen.size() > 4096)
+            seen.erase(0, seen.size() - 64);
+    }
+    return 0;
+}
+
 const wchar_t *afterArguments(const wchar_t *line, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -99,13 +128,29 @@ int main()
     if (argc < 3)
         return 2;
     std::wstring command = afterArguments(GetCommandLineW(), 2);
+    SetEnvironmentVariableW(L"CORVANE_TRACE_STARTUP", L"1");
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE errorRead = nullptr;
+    HANDLE errorWrite = nullptr;
+    if (!CreatePipe(&errorRead, &errorWrite, &inherited, 0)) {
+        std::printf("probe: no pipe\n");
+        return 3;
+    }
+    SetHandleInformation(errorRead, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = errorWrite;
     PROCESS_INFORMATION child{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
         std::printf("probe: cannot start the program\n");
         return 3;
     }
+    CloseHandle(errorWrite);
+    ErrorReader reader{errorRead, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    CreateThread(nullptr, 0, readErrors, &reader, 0, nullptr);
     Search search{child.dwProcessId, nullptr};
     for (int i = 0; i < 600 && !search.found; ++i) {
         if (WaitForSingleObject(child.hProcess, 50) == WAIT_OBJECT_0)
@@ -121,7 +166,10 @@ int main()
     wchar_t title[256];
     GetWindowTextW(window, title, 256);
     std::printf("title: %s\n", utf8(title).c_str());
-    Sleep(2500); // the first frame, and the window uncloaked after it
+    // The server starts once the first frame is on screen; its codes are drawn after.
+    const bool running = WaitForSingleObject(reader.running, 60000) == WAIT_OBJECT_0;
+    std::printf("server: %s\n", running ? "running" : "not running");
+    Sleep(1500); // its codes drawn, and the window uncloaked after the first frame
     RECT client{};
     GetClientRect(window, &client);
     POINT origin{0, 0};
