@@ -5,6 +5,7 @@
 #include "own_certificate.h"
 #include "raw_client.h"
 #include "server_fixture.h"
+#include "under_wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,8 @@ using SecureLaneTest = MappedServerFixture;
 
 TEST_F(SecureLaneTest, TheGateHoldsItsRulesOverTlsWithHttpsAsThePagesOrigin)
 {
+    if (underWine())
+        GTEST_SKIP() << wineServesNoTls;
     startServer();
     ASSERT_TRUE(server->secureLane());
     const QByteArray port = QByteArray::number(server->port());
@@ -112,6 +115,8 @@ TEST_F(SecureLaneTest, TheGateHoldsItsRulesOverTlsWithHttpsAsThePagesOrigin)
 
 TEST_F(SecureLaneTest, APhoneOnTheSecureLanePlaysBesideAPlainOne)
 {
+    if (underWine())
+        GTEST_SKIP() << wineServesNoTls;
     startServer();
     SecurePhone secure;
     ASSERT_TRUE(secure.open(server->port())) << secure.socket.errorString().toStdString();
@@ -128,6 +133,8 @@ TEST_F(SecureLaneTest, APhoneOnTheSecureLanePlaysBesideAPlainOne)
 // head's time limit, and a crowd of them makes room for a phone like any other.
 TEST_F(SecureLaneTest, StalledAndBrokenHandshakesAreDroppedAndMakeRoom)
 {
+    if (underWine())
+        GTEST_SKIP() << wineServesNoTls;
     WsServer::Options o = options();
     o.requestHeadTimeout = std::chrono::milliseconds(1500);
     o.maxUnsettled = 4;
@@ -161,6 +168,8 @@ TEST_F(SecureLaneTest, StalledAndBrokenHandshakesAreDroppedAndMakeRoom)
 // with --no-secure-lane serves plain http only.
 TEST(SecureLaneProgram, PrintsTheFingerprintItServesAndKeepsItBesideTheSettings)
 {
+    if (underWine())
+        GTEST_SKIP() << wineServesNoTls;
     QString printed;
     QTemporaryDir config;
     const auto startIn = [&](HeadlessProgram &headless, const QStringList &extra) {
@@ -188,7 +197,9 @@ TEST(SecureLaneProgram, PrintsTheFingerprintItServesAndKeepsItBesideTheSettings)
         struct stat info {};
         const QByteArray path = (config.path() + QStringLiteral("/Corvane/") + own_certificate::fileName).toLocal8Bit();
         ASSERT_EQ(::stat(path.constData(), &info), 0);
+#ifndef _WIN32 // Windows has no mode bits: the folder is the user's own
         EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
     }
     HeadlessProgram plain;
     ASSERT_TRUE(startIn(plain, {QStringLiteral("--no-secure-lane")}));
