@@ -230,11 +230,79 @@ const std::vector<QHostAddress> homeAddresses{QHostAddress(QStringLiteral("192.1
                                               QHostAddress(QStringLiteral("10.0.0.5"))};
 const QDateTime firstStart = QDateTime(QDate(2027, 1, 4), QTime(12, 0), Qt::UTC);
 
+#ifndef _WIN32
 QSslCertificateExtension extensionNamed(const QSslCertificate &certificate, const QString &name)
 {
     for (const QSslCertificateExtension &e : certificate.extensions())
         if (e.name() == name)
             return e;
+    return {};
+}
+#endif
+
+// An extension read from the certificate's own DER (schannel's backend of Qt reads no
+// extension values): the tag and length at `at`, the body's start and its size.
+struct Der {
+    int tag = -1;
+    qsizetype body = 0;
+    qsizetype size = 0;
+    qsizetype end() const { return body + size; }
+};
+
+Der derAt(const QByteArray &der, qsizetype at)
+{
+    if (at + 2 > der.size())
+        return {};
+    Der d{quint8(der[at]), at + 2, quint8(der[at + 1])};
+    if (d.size & 0x80) {
+        const int count = int(d.size & 0x7f);
+        d.size = 0;
+        for (int i = 0; i < count && d.body < der.size(); ++i)
+            d.size = (d.size << 8) | quint8(der[d.body++]);
+    }
+    return d.end() <= der.size() ? d : Der{};
+}
+
+struct Extension {
+    bool found = false;
+    bool critical = false;
+    QByteArray value; // the OCTET STRING's content
+};
+
+// The extension with the object identifier `oid` (its DER bytes after the 06 tag and
+// length): Certificate > TBSCertificate > [3] > Extensions > Extension.
+Extension extensionIn(const QByteArray &der, const QByteArray &oid)
+{
+    const Der certificate = derAt(der, 0);
+    const Der tbs = derAt(der, certificate.body);
+    for (qsizetype at = tbs.body; at < tbs.end();) {
+        const Der field = derAt(der, at);
+        if (field.tag < 0)
+            break;
+        if (field.tag == 0xa3) {
+            const Der list = derAt(der, field.body);
+            for (qsizetype e = list.body; e < list.end();) {
+                const Der one = derAt(der, e);
+                if (one.tag < 0)
+                    break;
+                Der part = derAt(der, one.body);
+                if (part.tag == 0x06 && der.mid(part.body, part.size) == oid) {
+                    Extension found;
+                    found.found = true;
+                    part = derAt(der, part.end());
+                    if (part.tag == 0x01) {
+                        found.critical = part.size == 1 && der[part.body] != 0;
+                        part = derAt(der, part.end());
+                    }
+                    if (part.tag == 0x04)
+                        found.value = der.mid(part.body, part.size);
+                    return found;
+                }
+                e = one.end();
+            }
+        }
+        at = field.end();
+    }
     return {};
 }
 
@@ -259,16 +327,41 @@ TEST(OwnCertificate, NamesThePcsAddressesForAServerOnlyAndForAYear)
     // Its own issuer (not a CA: OpenSSL's isSelfSigned also wants keyCertSign).
     EXPECT_EQ(c.issuerDisplayName(), c.subjectDisplayName());
     EXPECT_TRUE(c.subjectDisplayName().startsWith(QStringLiteral("Corvane Server on ")));
+    // The key kind each system makes: EC P-256 on Linux, RSA 2048 with CryptoAPI (which
+    // schannel takes surely) on Windows; RSA's key is also for key encipherment there.
+#ifdef _WIN32
+    EXPECT_EQ(made->key.algorithm(), QSsl::Rsa);
+    EXPECT_EQ(made->key.length(), 2048);
+    const char keyUsageBits = char(0x80 | 0x20); // digitalSignature, keyEncipherment
+#else
     EXPECT_EQ(made->key.algorithm(), QSsl::Ec);
     EXPECT_EQ(made->key.length(), 256);
+    const char keyUsageBits = char(0x80); // digitalSignature
+#endif
 
-    const QSslCertificateExtension keyUsage = extensionNamed(c, QStringLiteral("keyUsage"));
-    EXPECT_TRUE(keyUsage.isCritical());
-    EXPECT_EQ(keyUsage.value().toStringList(), QStringList{QStringLiteral("Digital Signature")});
+    const QByteArray der = c.toDer();
+    const Extension keyUsage = extensionIn(der, QByteArray("\x55\x1d\x0f", 3));
+    ASSERT_TRUE(keyUsage.found);
+    EXPECT_TRUE(keyUsage.critical);
+    // BIT STRING: its unused-bits count, then the bits, the first one digitalSignature.
+    ASSERT_EQ(keyUsage.value.size(), 4) << keyUsage.value.toHex().toStdString();
+    EXPECT_EQ(keyUsage.value[0], '\x03');
+    EXPECT_EQ(keyUsage.value[3], keyUsageBits) << keyUsage.value.toHex().toStdString();
+    // extendedKeyUsage: serverAuth (1.3.6.1.5.5.7.3.1) and nothing else.
+    EXPECT_EQ(extensionIn(der, QByteArray("\x55\x1d\x25", 3)).value,
+              QByteArray("\x30\x0a\x06\x08\x2b\x06\x01\x05\x05\x07\x03\x01", 12));
+    // basicConstraints: no CA (an empty SEQUENCE, or one with cA FALSE).
+    const Extension constraints = extensionIn(der, QByteArray("\x55\x1d\x13", 3));
+    ASSERT_TRUE(constraints.found);
+    EXPECT_TRUE(constraints.value == QByteArray("\x30\x00", 2) || constraints.value == QByteArray("\x30\x03\x01\x01\x00", 5))
+        << constraints.value.toHex().toStdString();
+#ifndef _WIN32
+    // Qt's OpenSSL backend reads the same.
+    EXPECT_EQ(extensionNamed(c, QStringLiteral("keyUsage")).value().toStringList(),
+              QStringList{QStringLiteral("Digital Signature")});
     EXPECT_EQ(extensionNamed(c, QStringLiteral("extendedKeyUsage")).value().toStringList(),
               QStringList{QStringLiteral("TLS Web Server Authentication")});
-    EXPECT_EQ(extensionNamed(c, QStringLiteral("basicConstraints")).value().toMap().value(QStringLiteral("ca")),
-              QVariant(false));
+#endif
 
     EXPECT_EQ(own_certificate::fingerprint(c).size(), 32 * 3 - 1);
     EXPECT_EQ(own_certificate::fingerprint(c),
@@ -278,7 +371,9 @@ TEST(OwnCertificate, NamesThePcsAddressesForAServerOnlyAndForAYear)
     struct stat info {};
     const QByteArray path = QDir(folder.path()).filePath(own_certificate::fileName).toLocal8Bit();
     ASSERT_EQ(::stat(path.constData(), &info), 0);
+#ifndef _WIN32 // Windows has no mode bits: the folder is the user's own
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+#endif
 }
 
 TEST(OwnCertificate, IsKeptUntilTheAddressesMoveOrItsEndIsNear)
