@@ -24,9 +24,13 @@ BOOL CALLBACK findVisible(HWND window, LPARAM argument)
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     RECT frame{};
-    // A window with a frame: Wine may show it a moment before it has its size.
+    // The program's own window: with a title bar and a size (Wine may show it a moment
+    // before it has its size), not one of the short-lived popups a start can bring.
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
     if (owner == search->processId && IsWindowVisible(window) && GetWindowTextLengthW(window) > 0
-        && GetWindowRect(window, &frame) && frame.right > frame.left && frame.bottom > frame.top) {
+        && (style & WS_CAPTION) == WS_CAPTION && !(style & WS_CHILD)
+        && !(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) && GetWindowRect(window, &frame)
+        && frame.right > frame.left && frame.bottom > frame.top) {
         search->found = window;
         return FALSE;
     }
@@ -166,6 +170,9 @@ int main()
     wchar_t title[256];
     GetWindowTextW(window, title, 256);
     std::printf("title: %s\n", utf8(title).c_str());
+    wchar_t className[256];
+    GetClassNameW(window, className, 256);
+    std::printf("class: %s\n", utf8(className).c_str());
     // The server starts once the first frame is on screen; its codes are drawn after.
     const bool running = WaitForSingleObject(reader.running, 60000) == WAIT_OBJECT_0;
     std::printf("server: %s\n", running ? "running" : "not running");
