@@ -166,7 +166,7 @@ int main()
         TerminateProcess(child.hProcess, 1);
         return 4;
     }
-    const HWND window = search.found;
+    HWND window = search.found;
     wchar_t title[256];
     GetWindowTextW(window, title, 256);
     std::printf("title: %s\n", utf8(title).c_str());
@@ -177,6 +177,14 @@ int main()
     const bool running = WaitForSingleObject(reader.running, 60000) == WAIT_OBJECT_0;
     std::printf("server: %s\n", running ? "running" : "not running");
     Sleep(1500); // its codes drawn, and the window uncloaked after the first frame
+    // Under Wine the one seen first is now and then gone by then (a window of the same
+    // title and class, ended as the start goes on): the one that is there now is looked at.
+    Search again{child.dwProcessId, nullptr};
+    EnumWindows(findVisible, reinterpret_cast<LPARAM>(&again));
+    if (again.found && again.found != window) {
+        std::printf("window: another one than the first seen\n");
+        window = again.found;
+    }
     RECT client{};
     GetClientRect(window, &client);
     POINT origin{0, 0};
