@@ -68,3 +68,14 @@ function(corvane_add_test name)
                TIMEOUT 120 ${fixture}
                LABELS ${label})
 endfunction()
+
+# zbar reads the QR codes back in tests. It has no Windows build here and is not in the
+# run set: ZBAR_FOUND tells a folder whether its QR-reading tests can be built.
+macro(corvane_find_zbar)
+  if(NOT WIN32)
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND)
+      pkg_check_modules(ZBAR QUIET IMPORTED_TARGET zbar)
+    endif()
+  endif()
+endmacro()

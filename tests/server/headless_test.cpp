@@ -144,22 +144,50 @@ TEST_F(HeadlessTest, RunningOutOfDescriptorsOnlyPausesAccepting)
 // answer, and when a phone leaves a ping unanswered.
 using HeadlessRunnerTest = ServerFixture;
 
+// A headless runner whose lines go to a file the test reads back; ended when it goes.
+class Printed {
+public:
+    explicit Printed(WsServer &server)
+    {
+        if (m_file.open())
+            m_out = fdopen(dup(m_file.handle()), "w");
+        if (m_out) {
+            m_runner = std::make_unique<HeadlessRunner>(server, m_out, m_out);
+            m_begun = QCoro::waitFor(m_runner->begin());
+        }
+    }
+    ~Printed()
+    {
+        if (m_runner)
+            QCoro::waitFor(m_runner->end());
+        m_runner.reset();
+        if (m_out)
+            std::fclose(m_out);
+    }
+    bool begun() const { return m_begun; }
+    HeadlessRunner &runner() { return *m_runner; }
+    QString lines() const
+    {
+        QFile f(m_file.fileName());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile m_file;
+    FILE *m_out = nullptr;
+    std::unique_ptr<HeadlessRunner> m_runner;
+    bool m_begun = false;
+};
+
 TEST_F(HeadlessRunnerTest, PrintsAPlayersLinkWhenItChangesBand)
 {
     auto o = options();
     o.pingInterval = std::chrono::milliseconds(100);
     o.silenceLimit = std::chrono::milliseconds(1000);
     server = std::make_unique<WsServer>(keyMapping, o);
-    QTemporaryFile printed;
-    ASSERT_TRUE(printed.open());
-    FILE *out = fdopen(dup(printed.handle()), "w");
-    ASSERT_NE(out, nullptr);
-    HeadlessRunner runner(*server, out, out);
-    ASSERT_TRUE(QCoro::waitFor(runner.begin()));
-    const auto lines = [&] {
-        QFile f(printed.fileName());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
+    Printed printed(*server);
+    ASSERT_TRUE(printed.begun());
+    const auto lines = [&] { return printed.lines(); };
     Phone phone;
     ASSERT_TRUE(phone.open(server->port()));
     const QRegularExpression good(QStringLiteral("Player 1 link: (good|fair|poor) \\(\\d+ ms\\)\n"));
@@ -172,8 +200,6 @@ TEST_F(HeadlessRunnerTest, PrintsAPlayersLinkWhenItChangesBand)
     // some ten pings went unanswered.
     EXPECT_TRUE(QTest::qWaitFor([&] { return lines().contains(QStringLiteral("Player 2 left")); }, 5000));
     EXPECT_EQ(lines().count(QStringLiteral("Player 2 link:")), 1);
-    QCoro::waitFor(runner.end());
-    std::fclose(out);
 }
 
 // A phone asked about can be pushed out of its place by strangers from other addresses
@@ -185,16 +211,10 @@ TEST_F(HeadlessRunnerTest, AnAnswerIsNotTakenForTheNextPhoneWhenTheOneAskedAbout
     o.approval = Approval::ask;
     o.maxWaiting = 2;
     server = std::make_unique<WsServer>(keyMapping, o);
-    QTemporaryFile printed;
-    ASSERT_TRUE(printed.open());
-    FILE *out = fdopen(dup(printed.handle()), "w");
-    ASSERT_NE(out, nullptr);
-    HeadlessRunner runner(*server, out, out);
-    ASSERT_TRUE(QCoro::waitFor(runner.begin()));
-    const auto lines = [&] {
-        QFile f(printed.fileName());
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
+    Printed printed(*server);
+    ASSERT_TRUE(printed.begun());
+    HeadlessRunner &runner = printed.runner();
+    const auto lines = [&] { return printed.lines(); };
     const auto asked = [&](const char *address) {
         return QTest::qWaitFor(
             [&] { return lines().contains(QStringLiteral("The phone at %1 (Corvane app) wants to join.").arg(address)); },
@@ -218,8 +238,6 @@ TEST_F(HeadlessRunnerTest, AnAnswerIsNotTakenForTheNextPhoneWhenTheOneAskedAbout
     QTest::qWait(1100);
     runner.answer("n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return pushers[0].closeCode() == 1008; }, 3000));
-    QCoro::waitFor(runner.end());
-    std::fclose(out);
 }
 
 #ifndef _WIN32
