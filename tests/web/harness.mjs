@@ -110,7 +110,10 @@ export class Corvane {
   calls(name) {
     let text = '';
     try { text = fs.readFileSync(this.trace, 'utf8'); } catch { return []; }
-    return text.split('\n').filter(Boolean).map((line) => JSON.parse(line)).filter((c) => !name || c.call === name);
+    // A line the program is still writing (under Wine a write can land in pieces) is read
+    // the next time, whole.
+    const whole = text.slice(0, text.lastIndexOf('\n') + 1);
+    return whole.split('\n').filter(Boolean).map((line) => JSON.parse(line)).filter((c) => !name || c.call === name);
   }
 
   // The controller reports sent to the simulated bus, decoded.
