@@ -7,7 +7,7 @@
 #include "help_page.h"
 #include "key_mapping_service.h"
 #include "key_mapping_panel.h"
-#include "test_page.h"
+#include "onscreen_pad_page.h"
 #include "ws_server.h"
 
 namespace corvane {
@@ -33,7 +33,7 @@ QWidget *makePageBody(Page page, PageContext &context)
         return panel;
     }
     case Page::test: {
-        auto *page = new TestPage(context.server, context.host);
+        auto *page = new OnscreenPadPage(context.server, context.host);
         KeyMappingService &keys = context.keyMapping;
         const auto follow = [page, &keys] { page->setOutputMode(keys.mode()); };
         follow();

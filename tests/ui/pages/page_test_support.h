@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for driving the pages with real events under the offscreen platform.
 #include "stick_ring.h"
-#include "test_control.h"
-#include "test_controller_panel.h"
+#include "pad_control.h"
+#include "onscreen_pad_panel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,9 +50,9 @@ inline QString screenshotDir()
 
 // Whether every control of the panel shows its state fully: lit looks and stick dots
 // have finished moving.
-inline bool panelSettled(const TestControllerPanel &panel)
+inline bool panelSettled(const OnscreenPadPanel &panel)
 {
-    for (const TestControl *control : panel.findChildren<TestControl *>())
+    for (const PadControl *control : panel.findChildren<PadControl *>())
         if (control->litAmount() != (control->isLit() ? 1.0 : 0.0))
             return false;
     for (Stick stick : {Stick::left, Stick::right})

@@ -13,9 +13,9 @@
 #include "page_test_support.h"
 #include "physical_key.h"
 #include "sim_trace.h"
-#include "test_controller_panel.h"
-#include "test_control.h"
-#include "test_page.h"
+#include "onscreen_pad_panel.h"
+#include "pad_control.h"
+#include "onscreen_pad_page.h"
 #include "test_settings.h"
 
 #include <QRegularExpression>
@@ -78,10 +78,10 @@ TEST_F(PagesInApp, KeysAndTestPagesDriveTheSharedObjects)
     // Test Controller: the panel has the focus at once and drives the test pad and keys.
     app.screen().go(Page::test);
     QTRY_VERIFY(!app.screen().fading());
-    auto *test = qobject_cast<TestPage *>(app.screen().body());
+    auto *test = qobject_cast<OnscreenPadPage *>(app.screen().body());
     ASSERT_NE(test, nullptr);
     QTRY_VERIFY(test->panel()->hasFocus());
-    EXPECT_EQ(test->banner(), TestPage::Banner::live);
+    EXPECT_EQ(test->banner(), OnscreenPadPage::Banner::live);
     QTest::mouseClick(test->joyButton(), Qt::LeftButton);
     ASSERT_EQ(started.size(), 1u);
     EXPECT_TRUE(started[0].first().contains(QRegularExpression(QStringLiteral("control(\\.exe)?$"))))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "test_pad_logic.h"
+#include "onscreen_pad_logic.h"
 
 #include <QtGlobal>
 

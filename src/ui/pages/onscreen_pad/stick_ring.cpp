@@ -3,7 +3,7 @@
 #include "metrics.h"
 #include "palette.h"
 
-#include "test_pad_logic.h"
+#include "onscreen_pad_logic.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "metrics.h"
 #include "palette.h"
-#include "test_pad_logic.h"
+#include "onscreen_pad_logic.h"
 #include "type_scale.h"
 
 #include <QMouseEvent>

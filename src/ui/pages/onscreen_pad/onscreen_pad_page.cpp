@@ -1,4 +1,4 @@
-#include "test_page.h"
+#include "onscreen_pad_page.h"
 
 #include "desk_button.h"
 #include "desk_card.h"
@@ -10,7 +10,7 @@
 #include "metrics.h"
 #include "palette.h"
 #include "rounded_box.h"
-#include "test_controller_panel.h"
+#include "onscreen_pad_panel.h"
 #include "ws_server.h"
 
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@
 
 namespace corvane {
 
-TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
+OnscreenPadPage::OnscreenPadPage(WsServer &server, PageHost &host, QWidget *parent)
     : QWidget(parent), m_server(server)
 {
     auto *column = new QVBoxLayout(this);
@@ -44,28 +44,28 @@ TestPage::TestPage(WsServer &server, PageHost &host, QWidget *parent)
     m_bannerBox = banner;
     column->addWidget(banner);
 
-    m_panel = new TestControllerPanel([this](const CorvaneState &state) { m_server.testUpdate(state); });
+    m_panel = new OnscreenPadPanel([this](const CorvaneState &state) { m_server.testUpdate(state); });
     m_panel->setPhoneState(server.lastState());
-    connect(&server, &WsServer::lastStateChanged, m_panel, &TestControllerPanel::setPhoneState);
+    connect(&server, &WsServer::lastStateChanged, m_panel, &OnscreenPadPanel::setPhoneState);
     m_panel->setRumble(server.testRumble());
-    connect(&server, &WsServer::testRumbleChanged, m_panel, &TestControllerPanel::setRumble);
+    connect(&server, &WsServer::testRumbleChanged, m_panel, &OnscreenPadPanel::setRumble);
     column->addWidget(new DeskCard(m_panel, metrics::cardInset, this));
     column->addStretch(1);
 
-    connect(&server, &WsServer::changed, this, &TestPage::_rebuildBanner);
+    connect(&server, &WsServer::changed, this, &OnscreenPadPage::_rebuildBanner);
     _rebuildBanner();
 }
 
-QString TestPage::bannerText() const { return m_bannerText->text(); }
+QString OnscreenPadPage::bannerText() const { return m_bannerText->text(); }
 
-void TestPage::setOutputMode(OutputMode mode)
+void OnscreenPadPage::setOutputMode(OutputMode mode)
 {
     m_mode = mode;
     m_panel->setOutputMode(mode);
     _rebuildBanner();
 }
 
-void TestPage::_rebuildBanner()
+void OnscreenPadPage::_rebuildBanner()
 {
     const bool running = m_server.running();
     const bool bridge = m_server.vigemAvailable();

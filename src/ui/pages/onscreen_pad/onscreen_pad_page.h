@@ -11,27 +11,27 @@ class DeskLabel;
 class IconView;
 class PageHost;
 class RoundedBox;
-class TestControllerPanel;
+class OnscreenPadPanel;
 class WsServer;
 
 // The Test Controller page body: a banner about the test controller's readiness (with
 // "Open joy.cpl" while the bridge works on Windows, "How to fix" where the fix is on the
-// Help page) over a card holding the TestControllerPanel,
+// Help page) over a card holding the OnscreenPadPanel,
 // whose states go to the server's test controller and which shows the phones' input.
-class TestPage : public QWidget {
+class OnscreenPadPage : public QWidget {
     Q_OBJECT
 public:
     // noTestPad: running, but the phones hold every virtual controller there is.
     enum class Banner { stopped, live, noTestPad, bridgeDown };
 
-    TestPage(WsServer &server, PageHost &host, QWidget *parent = nullptr);
+    OnscreenPadPage(WsServer &server, PageHost &host, QWidget *parent = nullptr);
 
     Banner banner() const { return m_banner; }
     QString bannerText() const;
     DeskButton *joyButton() const { return m_joyButton; }
     // "How to fix", where the fix for a controller that cannot be made is on Help.
     DeskButton *fixButton() const { return m_fixButton; }
-    TestControllerPanel *panel() const { return m_panel; }
+    OnscreenPadPanel *panel() const { return m_panel; }
     // The output mode decides what the banner and the live bar say goes out.
     void setOutputMode(OutputMode mode);
 
@@ -46,7 +46,7 @@ private:
     DeskLabel *m_bannerText = nullptr;
     DeskButton *m_joyButton = nullptr;
     DeskButton *m_fixButton = nullptr;
-    TestControllerPanel *m_panel = nullptr;
+    OnscreenPadPanel *m_panel = nullptr;
 };
 
 } // namespace corvane

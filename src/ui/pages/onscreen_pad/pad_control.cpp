@@ -1,4 +1,4 @@
-#include "test_control.h"
+#include "pad_control.h"
 
 #include "metrics.h"
 #include "palette.h"
@@ -48,7 +48,7 @@ const QColor faintBorder = palette::lineStrong;
 } // namespace
 
 // ---------------------------------------------------------------------------------------
-TestControl::TestControl(const QString &id, ControlLook look, QWidget *parent)
+PadControl::PadControl(const QString &id, ControlLook look, QWidget *parent)
     : QWidget(parent), m_look(std::move(look))
 {
     setObjectName(id);
@@ -62,7 +62,7 @@ TestControl::TestControl(const QString &id, ControlLook look, QWidget *parent)
     });
 }
 
-QSize TestControl::sizeHint() const
+QSize PadControl::sizeHint() const
 {
     int w = m_look.width, h = m_look.height;
     switch (m_look.shape) {
@@ -75,9 +75,9 @@ QSize TestControl::sizeHint() const
     return {w + 2 * metrics::testGlow, h + 2 * metrics::testGlow};
 }
 
-QRect TestControl::controlRect() const { return rect().adjusted(metrics::testGlow, metrics::testGlow, -metrics::testGlow, -metrics::testGlow); }
+QRect PadControl::controlRect() const { return rect().adjusted(metrics::testGlow, metrics::testGlow, -metrics::testGlow, -metrics::testGlow); }
 
-void TestControl::setLit(bool lit)
+void PadControl::setLit(bool lit)
 {
     if (lit == m_lit)
         return;
@@ -88,7 +88,7 @@ void TestControl::setLit(bool lit)
     m_anim.start();
 }
 
-void TestControl::_pointerDown(int pointer)
+void PadControl::_pointerDown(int pointer)
 {
     if (m_pointers.contains(pointer))
         return;
@@ -97,7 +97,7 @@ void TestControl::_pointerDown(int pointer)
         onPress();
 }
 
-void TestControl::_pointerUp(int pointer)
+void PadControl::_pointerUp(int pointer)
 {
     if (!m_pointers.remove(pointer))
         return;
@@ -105,7 +105,7 @@ void TestControl::_pointerUp(int pointer)
         onRelease();
 }
 
-bool TestControl::event(QEvent *event)
+bool PadControl::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::TouchBegin:
@@ -134,7 +134,7 @@ bool TestControl::event(QEvent *event)
     }
 }
 
-void TestControl::mousePressEvent(QMouseEvent *event)
+void PadControl::mousePressEvent(QMouseEvent *event)
 {
     // Touches arrive as touch events; a mouse event made from one is the same pointer.
     if (event->pointingDevice() && event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen) {
@@ -149,7 +149,7 @@ void TestControl::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
-void TestControl::mouseReleaseEvent(QMouseEvent *event)
+void PadControl::mouseReleaseEvent(QMouseEvent *event)
 {
     // The mouse is one pointer: it lets go when its last button does.
     if (event->buttons() == Qt::NoButton)
@@ -157,7 +157,7 @@ void TestControl::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-void TestControl::paintEvent(QPaintEvent *)
+void PadControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -169,7 +169,7 @@ void TestControl::paintEvent(QPaintEvent *)
     }
 }
 
-void TestControl::_paintLook(QPainter &p, bool lit)
+void PadControl::_paintLook(QPainter &p, bool lit)
 {
     constexpr qreal halfLine = metrics::testLine / 2;
     const QRectF box = QRectF(controlRect()).adjusted(halfLine, halfLine, -halfLine, -halfLine);

@@ -26,18 +26,18 @@ struct LogicalKey {
 // One on-screen control of the test controller: its identifier, its PC key and the
 // rule by which a phone state lights it. A button's identifier is its key in the shared
 // button table and its rule is null: the phone lights it by that button's field.
-struct TestControlDef {
+struct PadControlDef {
     std::string_view id;
     Qt::Key key;
     bool (*phoneLit)(const CorvaneState &);
 };
 
 // The 25 controls in table order.
-std::span<const TestControlDef> testControls();
-const TestControlDef *testControl(std::string_view id);
+std::span<const PadControlDef> testControls();
+const PadControlDef *testControl(std::string_view id);
 
 // What the user holds on the test page: keys, on-screen presses and the two sliders.
-struct TestPadInputs {
+struct OnscreenPadInputs {
     std::set<LogicalKey> heldKeys;
     std::map<std::string, bool, std::less<>> pressedControls; // entries are never removed
     double ltAnalog = 0.0;
@@ -52,7 +52,7 @@ struct TestPadInputs {
 };
 
 // The one state the page sends for the current inputs. Nothing of the phone enters it.
-CorvaneState composeTestState(const TestPadInputs &inputs);
+CorvaneState composeTestState(const OnscreenPadInputs &inputs);
 
 // Whether the phone state shows any input (sticks beyond 0.1, triggers beyond 0.05, a
 // button).
@@ -62,7 +62,7 @@ bool phoneActive(const CorvaneState &phone);
 bool phonePressed(std::string_view id, const CorvaneState &phone);
 
 // Lit by an on-screen press, by its held PC key or by the phone.
-bool controlLit(std::string_view id, const TestPadInputs &inputs, const CorvaneState &phone);
+bool controlLit(std::string_view id, const OnscreenPadInputs &inputs, const CorvaneState &phone);
 
 // The larger of the local and the phone trigger, within 0..1.
 double shownTrigger(double local, double phone);
@@ -86,9 +86,9 @@ struct StickView {
     double dotY = 0.0;
     bool active = false;
 };
-StickView stickView(Stick stick, const TestPadInputs &inputs, const CorvaneState &phone);
+StickView stickView(Stick stick, const OnscreenPadInputs &inputs, const CorvaneState &phone);
 
 enum class LiveStatus { phone, sending, idle };
-LiveStatus liveStatus(const TestPadInputs &inputs, const CorvaneState &phone);
+LiveStatus liveStatus(const OnscreenPadInputs &inputs, const CorvaneState &phone);
 
 } // namespace corvane

@@ -33,10 +33,10 @@ struct ControlLook {
 // (mouse or touch), released by that same pointer's up or cancel wherever it is by
 // then; each control follows its own pointers, so several can be held at once. Never
 // takes keyboard focus.
-class TestControl : public QWidget {
+class PadControl : public QWidget {
     Q_OBJECT
 public:
-    TestControl(const QString &id, ControlLook look, QWidget *parent = nullptr);
+    PadControl(const QString &id, ControlLook look, QWidget *parent = nullptr);
 
     QString id() const { return objectName(); }
     const ControlLook &look() const { return m_look; }

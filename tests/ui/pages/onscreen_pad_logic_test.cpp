@@ -1,5 +1,5 @@
 // Composing the test controller's state and what the page shows from it.
-#include "test_pad_logic.h"
+#include "onscreen_pad_logic.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 namespace corvane {
 namespace {
 
-TestPadInputs holding(std::initializer_list<Qt::Key> keys, std::initializer_list<const char *> pressed = {})
+OnscreenPadInputs holding(std::initializer_list<Qt::Key> keys, std::initializer_list<const char *> pressed = {})
 {
-    TestPadInputs in;
+    OnscreenPadInputs in;
     for (auto k : keys)
         in.heldKeys.insert(LogicalKey{k, false});
     for (auto id : pressed)
@@ -21,7 +21,7 @@ TestPadInputs holding(std::initializer_list<Qt::Key> keys, std::initializer_list
 
 struct StickCase {
     const char *name;
-    TestPadInputs inputs;
+    OnscreenPadInputs inputs;
     double lx, ly, rx, ry;
 };
 
@@ -53,7 +53,7 @@ TEST(TestPadCompose, ButtonsFollowTheirKeyOrTheirControl)
             continue; // stick directions and trigger buttons are covered elsewhere
         SCOPED_TRACE(std::string(id));
         const auto byKey = composeTestState(holding({c.key}));
-        TestPadInputs onScreen;
+        OnscreenPadInputs onScreen;
         onScreen.pressedControls[std::string(id)] = true;
         const auto byPress = composeTestState(onScreen);
         // Exactly one field changes, the same one for both ways of pressing.
@@ -62,7 +62,7 @@ TEST(TestPadCompose, ButtonsFollowTheirKeyOrTheirControl)
         EXPECT_TRUE(phonePressed(id, byKey));
     }
     // The keypad digit is another key: it drives nothing.
-    TestPadInputs keypad;
+    OnscreenPadInputs keypad;
     keypad.heldKeys.insert(LogicalKey{Qt::Key_1, true});
     EXPECT_EQ(composeTestState(keypad), CorvaneState{});
     // A released control stays in the map as false and counts as not pressed.
@@ -111,7 +111,7 @@ TEST(TestPadPhone, LightsControlsButNeverEntersTheComposedState)
     phone.lt = 0.8;
     phone.ly = 0.5; // exactly 0.5 does not light
     phone.lx = -0.51;
-    TestPadInputs in;
+    OnscreenPadInputs in;
     in.ltAnalog = 0.3;
     EXPECT_TRUE(controlLit("lt_btn", in, phone));
     EXPECT_FALSE(controlLit("ls_down", in, phone));
@@ -159,7 +159,7 @@ TEST(TestPadLiveBar, AnyLocalInputCountsAsSending)
 {
     EXPECT_EQ(liveStatus({}, {}), LiveStatus::idle);
     EXPECT_EQ(liveStatus(holding({Qt::Key_Z}), {}), LiveStatus::sending);
-    TestPadInputs slider;
+    OnscreenPadInputs slider;
     slider.rtAnalog = 0.01;
     EXPECT_EQ(liveStatus(slider, {}), LiveStatus::sending);
     EXPECT_EQ(liveStatus(holding({}, {"home"}), {}), LiveStatus::sending);

@@ -1,4 +1,4 @@
-#include "test_pad_logic.h"
+#include "onscreen_pad_logic.h"
 
 #include "corvane_buttons.h"
 
@@ -9,7 +9,7 @@ namespace corvane {
 
 namespace {
 
-constexpr TestControlDef controls[] = {
+constexpr PadControlDef controls[] = {
     {"a", Qt::Key_Space, nullptr},
     {"b", Qt::Key_B, nullptr},
     {"x", Qt::Key_N, nullptr},
@@ -38,7 +38,7 @@ constexpr TestControlDef controls[] = {
 };
 
 // A button control shows its field of the state; the others have their own rule.
-bool litByPhone(const TestControlDef &c, const CorvaneState &phone)
+bool litByPhone(const PadControlDef &c, const CorvaneState &phone)
 {
     if (c.phoneLit)
         return c.phoneLit(phone);
@@ -49,7 +49,7 @@ bool litByPhone(const TestControlDef &c, const CorvaneState &phone)
 double bracket(bool held) { return held ? 1.0 : 0.0; }
 
 // One stick axis: the negative key and on-screen key against the positive ones.
-double axis(const TestPadInputs &in, Qt::Key negKey, std::string_view negId, Qt::Key posKey,
+double axis(const OnscreenPadInputs &in, Qt::Key negKey, std::string_view negId, Qt::Key posKey,
             std::string_view posId)
 {
     const double v = -bracket(in.held(negKey)) + bracket(in.held(posKey)) - bracket(in.isActive(negId))
@@ -57,16 +57,16 @@ double axis(const TestPadInputs &in, Qt::Key negKey, std::string_view negId, Qt:
     return std::clamp(v, -1.0, 1.0);
 }
 
-bool button(const TestPadInputs &in, std::string_view id)
+bool button(const OnscreenPadInputs &in, std::string_view id)
 {
     return in.isActive(id) || in.held(testControl(id)->key);
 }
 
 } // namespace
 
-std::span<const TestControlDef> testControls() { return controls; }
+std::span<const PadControlDef> testControls() { return controls; }
 
-const TestControlDef *testControl(std::string_view id)
+const PadControlDef *testControl(std::string_view id)
 {
     for (const auto &c : controls)
         if (c.id == id)
@@ -74,15 +74,15 @@ const TestControlDef *testControl(std::string_view id)
     return nullptr;
 }
 
-bool TestPadInputs::isActive(std::string_view id) const
+bool OnscreenPadInputs::isActive(std::string_view id) const
 {
     const auto it = pressedControls.find(id);
     return it != pressedControls.end() && it->second;
 }
 
-bool TestPadInputs::held(Qt::Key key) const { return heldKeys.contains(LogicalKey{key, false}); }
+bool OnscreenPadInputs::held(Qt::Key key) const { return heldKeys.contains(LogicalKey{key, false}); }
 
-bool TestPadInputs::anyPressed() const
+bool OnscreenPadInputs::anyPressed() const
 {
     return std::any_of(pressedControls.begin(), pressedControls.end(), [](const auto &e) { return e.second; });
 }
@@ -95,7 +95,7 @@ std::pair<double, double> dragToStick(double x, double y)
     return {x, y};
 }
 
-CorvaneState composeTestState(const TestPadInputs &in)
+CorvaneState composeTestState(const OnscreenPadInputs &in)
 {
     CorvaneState s;
     // A drag and the keys add up, within the axis' range.
@@ -127,7 +127,7 @@ bool phonePressed(std::string_view id, const CorvaneState &phone)
     return c && litByPhone(*c, phone);
 }
 
-bool controlLit(std::string_view id, const TestPadInputs &inputs, const CorvaneState &phone)
+bool controlLit(std::string_view id, const OnscreenPadInputs &inputs, const CorvaneState &phone)
 {
     const auto *c = testControl(id);
     return c && (inputs.isActive(id) || inputs.held(c->key) || litByPhone(*c, phone));
@@ -142,7 +142,7 @@ double shownTrigger(double local, double phone)
 
 int triggerPercent(double shown) { return static_cast<int>(std::round(shown * 100.0)); }
 
-StickView stickView(Stick stick, const TestPadInputs &in, const CorvaneState &phone)
+StickView stickView(Stick stick, const OnscreenPadInputs &in, const CorvaneState &phone)
 {
     const bool left = stick == Stick::left;
     const double px = left ? phone.lx : phone.rx;
@@ -166,7 +166,7 @@ StickView stickView(Stick stick, const TestPadInputs &in, const CorvaneState &ph
     return v;
 }
 
-LiveStatus liveStatus(const TestPadInputs &in, const CorvaneState &phone)
+LiveStatus liveStatus(const OnscreenPadInputs &in, const CorvaneState &phone)
 {
     if (phoneActive(phone))
         return LiveStatus::phone;

@@ -1,4 +1,4 @@
-#include "test_controller_panel.h"
+#include "onscreen_pad_panel.h"
 
 #include "desk_label.h"
 #include "held_keys.h"
@@ -11,7 +11,7 @@
 #include "rounded_box.h"
 #include "rumble_meters.h"
 #include "stick_ring.h"
-#include "test_control.h"
+#include "pad_control.h"
 #include "trigger_slider.h"
 #include "type_scale.h"
 
@@ -95,7 +95,7 @@ Pill *makeTag(const QString &text, QWidget *parent)
 
 } // namespace
 
-TestControllerPanel::TestControllerPanel(OnState onState, QWidget *parent)
+OnscreenPadPanel::OnscreenPadPanel(OnState onState, QWidget *parent)
     : QWidget(parent), m_onState(std::move(onState))
 {
     // The panel is the focus handle: keys reach it while it holds the focus (a click on
@@ -115,42 +115,42 @@ TestControllerPanel::TestControllerPanel(OnState onState, QWidget *parent)
     _redraw();
 }
 
-TestControllerPanel::~TestControllerPanel() = default;
+OnscreenPadPanel::~OnscreenPadPanel() = default;
 
-StickRing *TestControllerPanel::stickRing(Stick stick) const { return m_rings[stick == Stick::left ? 0 : 1]; }
+StickRing *OnscreenPadPanel::stickRing(Stick stick) const { return m_rings[stick == Stick::left ? 0 : 1]; }
 
-TriggerSlider *TestControllerPanel::triggerSlider(Stick side) const { return m_sliders[side == Stick::left ? 0 : 1]; }
+TriggerSlider *OnscreenPadPanel::triggerSlider(Stick side) const { return m_sliders[side == Stick::left ? 0 : 1]; }
 
-QString TestControllerPanel::liveText() const { return m_liveLabel->text(); }
+QString OnscreenPadPanel::liveText() const { return m_liveLabel->text(); }
 
-bool TestControllerPanel::liveActive() const { return liveStatus(m_inputs, m_phone) != LiveStatus::idle; }
+bool OnscreenPadPanel::liveActive() const { return liveStatus(m_inputs, m_phone) != LiveStatus::idle; }
 
-void TestControllerPanel::setPhoneState(const CorvaneState &state)
+void OnscreenPadPanel::setPhoneState(const CorvaneState &state)
 {
     m_phone = state;
     _onPhone();
 }
 
-void TestControllerPanel::setRumble(const Rumble &rumble)
+void OnscreenPadPanel::setRumble(const Rumble &rumble)
 {
     m_rumble->setRumble(rumble);
 }
 
 // --- state ------------------------------------------------------------------------------
 
-void TestControllerPanel::_press(const QString &id)
+void OnscreenPadPanel::_press(const QString &id)
 {
     m_inputs.pressedControls[id.toStdString()] = true;
     _emit();
 }
 
-void TestControllerPanel::_release(const QString &id)
+void OnscreenPadPanel::_release(const QString &id)
 {
     m_inputs.pressedControls[id.toStdString()] = false;
     _emit();
 }
 
-void TestControllerPanel::_emit()
+void OnscreenPadPanel::_emit()
 {
     const CorvaneState state = composeTestState(m_inputs);
     _redraw();
@@ -158,19 +158,19 @@ void TestControllerPanel::_emit()
         m_onState(state);
 }
 
-bool TestControllerPanel::_isActive(const QString &id) const { return m_inputs.isActive(id.toStdString()); }
+bool OnscreenPadPanel::_isActive(const QString &id) const { return m_inputs.isActive(id.toStdString()); }
 
-bool TestControllerPanel::_k(Qt::Key key) const { return m_inputs.held(key); }
+bool OnscreenPadPanel::_k(Qt::Key key) const { return m_inputs.held(key); }
 
-bool TestControllerPanel::_phonePressed(const QString &id) const { return phonePressed(id.toStdString(), m_phone); }
+bool OnscreenPadPanel::_phonePressed(const QString &id) const { return phonePressed(id.toStdString(), m_phone); }
 
-bool TestControllerPanel::_lit(const QString &id) const { return controlLit(id.toStdString(), m_inputs, m_phone); }
+bool OnscreenPadPanel::_lit(const QString &id) const { return controlLit(id.toStdString(), m_inputs, m_phone); }
 
-bool TestControllerPanel::_phoneActive() const { return phoneActive(m_phone); }
+bool OnscreenPadPanel::_phoneActive() const { return phoneActive(m_phone); }
 
-void TestControllerPanel::_onPhone() { _redraw(); }
+void OnscreenPadPanel::_onPhone() { _redraw(); }
 
-void TestControllerPanel::_onKey(QKeyEvent *event)
+void OnscreenPadPanel::_onKey(QKeyEvent *event)
 {
     // A release is matched to its press by the physical key: Shift pressed or let go in
     // between changes the layout key the release reports ("!" for 1).
@@ -187,7 +187,7 @@ void TestControllerPanel::_onKey(QKeyEvent *event)
     event->accept();
 }
 
-bool TestControllerPanel::event(QEvent *event)
+bool OnscreenPadPanel::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ShortcutOverride:
@@ -214,7 +214,7 @@ bool TestControllerPanel::event(QEvent *event)
     }
 }
 
-void TestControllerPanel::focusInEvent(QFocusEvent *event)
+void OnscreenPadPanel::focusInEvent(QFocusEvent *event)
 {
     // Opened with the page or clicked, the focus banner says where the keys go; reached
     // with Tab, the panel shows the focus ring as every control does.
@@ -226,7 +226,7 @@ void TestControllerPanel::focusInEvent(QFocusEvent *event)
     QWidget::focusInEvent(event);
 }
 
-void TestControllerPanel::_showFocus(bool focused)
+void OnscreenPadPanel::_showFocus(bool focused)
 {
     // While it has the focus every key is the test controller's, Tab included: say how
     // to get out.
@@ -235,7 +235,7 @@ void TestControllerPanel::_showFocus(bool focused)
     m_focusTag->setText(focused ? QStringLiteral("keys on") : QStringLiteral("click to use keys"));
 }
 
-void TestControllerPanel::setOutputMode(OutputMode mode)
+void OnscreenPadPanel::setOutputMode(OutputMode mode)
 {
     if (mode == m_mode)
         return;
@@ -243,13 +243,13 @@ void TestControllerPanel::setOutputMode(OutputMode mode)
     _redraw();
 }
 
-void TestControllerPanel::resizeEvent(QResizeEvent *event)
+void OnscreenPadPanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_focusRing->setGeometry(rect());
 }
 
-void TestControllerPanel::focusOutEvent(QFocusEvent *event)
+void OnscreenPadPanel::focusOutEvent(QFocusEvent *event)
 {
     m_focusRing->hide();
     _showFocus(false);
@@ -265,7 +265,7 @@ void TestControllerPanel::focusOutEvent(QFocusEvent *event)
     QWidget::focusOutEvent(event);
 }
 
-void TestControllerPanel::showEvent(QShowEvent *event)
+void OnscreenPadPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_focusRequested)
@@ -275,7 +275,7 @@ void TestControllerPanel::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
-void TestControllerPanel::_redraw()
+void OnscreenPadPanel::_redraw()
 {
     for (auto it = m_controls.cbegin(); it != m_controls.cend(); ++it)
         it.value()->setLit(_lit(it.key()));
@@ -311,7 +311,7 @@ void TestControllerPanel::_redraw()
 
 // --- sections ---------------------------------------------------------------------------
 
-QWidget *TestControllerPanel::_focusBanner()
+QWidget *OnscreenPadPanel::_focusBanner()
 {
     auto *box = new FocusBanner([this] { setFocus(Qt::MouseFocusReason); }, this);
     box->setObjectName(QStringLiteral("focusBanner"));
@@ -333,7 +333,7 @@ QWidget *TestControllerPanel::_focusBanner()
     return box;
 }
 
-QWidget *TestControllerPanel::_liveBar()
+QWidget *OnscreenPadPanel::_liveBar()
 {
     auto *box = new RoundedBox(metrics::bannerRadius, palette::raised, palette::line, this);
     box->setObjectName(QStringLiteral("liveBar"));
@@ -351,16 +351,16 @@ QWidget *TestControllerPanel::_liveBar()
     return box;
 }
 
-TestControl *TestControllerPanel::_addControl(const QString &id, const ControlLook &look)
+PadControl *OnscreenPadPanel::_addControl(const QString &id, const ControlLook &look)
 {
-    auto *control = new TestControl(id, look, this);
+    auto *control = new PadControl(id, look, this);
     m_controls.insert(id, control);
     control->onPress = [this, id] { _press(id); };
     control->onRelease = [this, id] { _release(id); };
     return control;
 }
 
-TestControl *TestControllerPanel::_testBtn(const QString &label, const QString &id, const QString &hint,
+PadControl *OnscreenPadPanel::_testBtn(const QString &label, const QString &id, const QString &hint,
                                            BtnOptions o)
 {
     ControlLook look;
@@ -380,7 +380,7 @@ TestControl *TestControllerPanel::_testBtn(const QString &label, const QString &
     return control;
 }
 
-QWidget *TestControllerPanel::_trigSlider(Stick side)
+QWidget *OnscreenPadPanel::_trigSlider(Stick side)
 {
     const bool left = side == Stick::left;
     auto *slider = new TriggerSlider(left ? QStringLiteral("LT analog") : QStringLiteral("RT analog"), this);
@@ -396,7 +396,7 @@ QWidget *TestControllerPanel::_trigSlider(Stick side)
     return slider;
 }
 
-QWidget *TestControllerPanel::_triggersRow()
+QWidget *OnscreenPadPanel::_triggersRow()
 {
     auto *row = new QWidget(this);
     auto *h = new QHBoxLayout(row);
@@ -404,7 +404,7 @@ QWidget *TestControllerPanel::_triggersRow()
     h->setSpacing(metrics::testTriggersGap);
 
     // The trigger buttons press fully and forget the slider's value on release.
-    auto trigger = [this](const QString &label, const QString &id, const QString &hint, double TestPadInputs::*analog) {
+    auto trigger = [this](const QString &label, const QString &id, const QString &hint, double OnscreenPadInputs::*analog) {
         BtnOptions o;
         o.gradient = true;
         o.onPress = [this, id, analog] {
@@ -427,13 +427,13 @@ QWidget *TestControllerPanel::_triggersRow()
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(0);
         if (left) {
-            buttons->addWidget(trigger(QStringLiteral("LT"), QStringLiteral("lt_btn"), QStringLiteral("T"), &TestPadInputs::ltAnalog));
+            buttons->addWidget(trigger(QStringLiteral("LT"), QStringLiteral("lt_btn"), QStringLiteral("T"), &OnscreenPadInputs::ltAnalog));
             buttons->addWidget(_testBtn(QStringLiteral("LB"), QStringLiteral("lb"), QStringLiteral("Q"), bumper));
             buttons->addStretch(1);
         } else {
             buttons->addStretch(1);
             buttons->addWidget(_testBtn(QStringLiteral("RB"), QStringLiteral("rb"), QStringLiteral("E"), bumper));
-            buttons->addWidget(trigger(QStringLiteral("RT"), QStringLiteral("rt_btn"), QStringLiteral("R"), &TestPadInputs::rtAnalog));
+            buttons->addWidget(trigger(QStringLiteral("RT"), QStringLiteral("rt_btn"), QStringLiteral("R"), &OnscreenPadInputs::rtAnalog));
         }
         col->addLayout(buttons);
         auto *sliderRow = new QHBoxLayout;
@@ -449,7 +449,7 @@ QWidget *TestControllerPanel::_triggersRow()
     return row;
 }
 
-TestControl *TestControllerPanel::_dpadArm(const QString &id)
+PadControl *OnscreenPadPanel::_dpadArm(const QString &id)
 {
     ControlLook look;
     look.shape = ControlShape::dpadArm;
@@ -510,7 +510,7 @@ QWidget *captioned(const QString &text, QWidget *content, QWidget *parent, Qt::A
 
 } // namespace
 
-QWidget *TestControllerPanel::_dpadWidget()
+QWidget *OnscreenPadPanel::_dpadWidget()
 {
     auto *cluster = new Cluster(true, this);
     constexpr int far = metrics::testCluster - metrics::testDpadArm; // 74
@@ -521,7 +521,7 @@ QWidget *TestControllerPanel::_dpadWidget()
     return captioned(QStringLiteral("D-PAD"), cluster, this, Qt::AlignLeft);
 }
 
-TestControl *TestControllerPanel::_homeBtn()
+PadControl *OnscreenPadPanel::_homeBtn()
 {
     ControlLook look;
     look.shape = ControlShape::home;
@@ -529,7 +529,7 @@ TestControl *TestControllerPanel::_homeBtn()
     return _addControl(QStringLiteral("home"), look);
 }
 
-QWidget *TestControllerPanel::_centerSystemBtns()
+QWidget *OnscreenPadPanel::_centerSystemBtns()
 {
     auto *box = new QWidget(this);
     auto *v = new QVBoxLayout(box);
@@ -547,7 +547,7 @@ QWidget *TestControllerPanel::_centerSystemBtns()
     return box;
 }
 
-TestControl *TestControllerPanel::_faceBtn(const QString &id)
+PadControl *OnscreenPadPanel::_faceBtn(const QString &id)
 {
     ControlLook look;
     look.shape = ControlShape::face;
@@ -559,7 +559,7 @@ TestControl *TestControllerPanel::_faceBtn(const QString &id)
     return _addControl(id, look);
 }
 
-QWidget *TestControllerPanel::_abxyWidget()
+QWidget *OnscreenPadPanel::_abxyWidget()
 {
     auto *cluster = new Cluster(false, this);
     constexpr int far = metrics::testCluster - metrics::testFaceButton;
@@ -570,7 +570,7 @@ QWidget *TestControllerPanel::_abxyWidget()
     return captioned(QStringLiteral("BUTTONS"), cluster, this, Qt::AlignRight);
 }
 
-QWidget *TestControllerPanel::_mainRow()
+QWidget *OnscreenPadPanel::_mainRow()
 {
     auto *row = new QWidget(this);
     auto *h = new QHBoxLayout(row);
@@ -583,7 +583,7 @@ QWidget *TestControllerPanel::_mainRow()
     return row;
 }
 
-TestControl *TestControllerPanel::_stickKey(const QString &id, const QString &letter)
+PadControl *OnscreenPadPanel::_stickKey(const QString &id, const QString &letter)
 {
     ControlLook look;
     look.shape = ControlShape::stickKey;
@@ -591,7 +591,7 @@ TestControl *TestControllerPanel::_stickKey(const QString &id, const QString &le
     return _addControl(id, look);
 }
 
-StickRing *TestControllerPanel::_stickCenter(Stick stick)
+StickRing *OnscreenPadPanel::_stickCenter(Stick stick)
 {
     auto *ring = new StickRing(this);
     ring->setObjectName(stick == Stick::left ? QStringLiteral("leftRing") : QStringLiteral("rightRing"));
@@ -608,7 +608,7 @@ StickRing *TestControllerPanel::_stickCenter(Stick stick)
     return ring;
 }
 
-QWidget *TestControllerPanel::_stickSim(Stick stick)
+QWidget *OnscreenPadPanel::_stickSim(Stick stick)
 {
     const bool left = stick == Stick::left;
     const QString p = left ? QStringLiteral("ls_") : QStringLiteral("rs_");
@@ -650,7 +650,7 @@ QWidget *TestControllerPanel::_stickSim(Stick stick)
     return box;
 }
 
-QWidget *TestControllerPanel::_sticksRow()
+QWidget *OnscreenPadPanel::_sticksRow()
 {
     auto *row = new QWidget(this);
     auto *h = new QHBoxLayout(row);
@@ -661,6 +661,6 @@ QWidget *TestControllerPanel::_sticksRow()
     return row;
 }
 
-QWidget *TestControllerPanel::_kbLegend() { return new KeyLegend(this); }
+QWidget *OnscreenPadPanel::_kbLegend() { return new KeyLegend(this); }
 
 } // namespace corvane

@@ -1,6 +1,6 @@
 // The Test page against a real connection server and the stand-in device libraries:
 // what is held on the page reaches the simulated bus and the simulated SendInput.
-#include "test_page.h"
+#include "onscreen_pad_page.h"
 
 #include "corvane_sim_paths.h"
 #include "desk_button.h"
@@ -17,8 +17,8 @@
 #include "stick_ring.h"
 #include "sim_trace.h"
 #include "sim_vigem_hooks.h"
-#include "test_controller_panel.h"
-#include "test_control.h"
+#include "onscreen_pad_panel.h"
+#include "pad_control.h"
 #include "test_settings.h"
 #include "ws_server.h"
 #include "input_records.h"
@@ -36,7 +36,7 @@ namespace {
 
 using test::sendKey;
 
-class TestPageTest : public ::testing::Test {
+class OnscreenPadPageTest : public ::testing::Test {
 protected:
     void SetUp() override { applyDeskTheme(*qApp); }
 
@@ -66,7 +66,7 @@ protected:
     {
         window = new QWidget;
         auto *layout = new QVBoxLayout(window);
-        page = new TestPage(*server, host, window);
+        page = new OnscreenPadPage(*server, host, window);
         layout->addWidget(page);
         test::showActive(*window, {980, 1000});
         QTRY_VERIFY(page->panel()->hasFocus());
@@ -86,16 +86,16 @@ protected:
     KeyMappingService keyMapping{settings.factory()};
     std::unique_ptr<WsServer> server;
     QWidget *window = nullptr;
-    TestPage *page = nullptr;
+    OnscreenPadPage *page = nullptr;
     test::FakePageHost host;
 };
 
-TEST_F(TestPageTest, HeldKeyReachesTheBusAndInKeyboardModeSendInput)
+TEST_F(OnscreenPadPageTest, HeldKeyReachesTheBusAndInKeyboardModeSendInput)
 {
     makeServer(options());
     startServer();
     showPage();
-    EXPECT_EQ(page->banner(), TestPage::Banner::live);
+    EXPECT_EQ(page->banner(), OnscreenPadPage::Banner::live);
     EXPECT_TRUE(page->joyButton()->isVisible());
     QTest::mouseClick(page->joyButton(), Qt::LeftButton);
     EXPECT_EQ(host.gameControllers, 1);
@@ -144,7 +144,7 @@ static std::int16_t thumbLX(const std::vector<std::uint8_t> &report)
 
 // A stick dragged with the mouse moves the test pad's stick by as much (analog), and
 // comes back to the centre when let go.
-TEST_F(TestPageTest, ADraggedStickReachesTheBusAsAnalogValuesAndRecentres)
+TEST_F(OnscreenPadPageTest, ADraggedStickReachesTheBusAsAnalogValuesAndRecentres)
 {
     makeServer(options());
     startServer();
@@ -177,7 +177,7 @@ TEST_F(TestPageTest, ADraggedStickReachesTheBusAsAnalogValuesAndRecentres)
 }
 
 // What the page says goes out follows the output mode.
-TEST_F(TestPageTest, TheBannerAndTheLiveBarFollowTheOutputMode)
+TEST_F(OnscreenPadPageTest, TheBannerAndTheLiveBarFollowTheOutputMode)
 {
     makeServer(options());
     startServer();
@@ -197,12 +197,12 @@ TEST_F(TestPageTest, TheBannerAndTheLiveBarFollowTheOutputMode)
     EXPECT_TRUE(page->panel()->findChild<DeskLabel *>(QStringLiteral("focusText"))->text().contains(QStringLiteral("Ctrl+Tab")));
 }
 
-TEST_F(TestPageTest, BannerFollowsTheServerAndTheBridge)
+TEST_F(OnscreenPadPageTest, BannerFollowsTheServerAndTheBridge)
 {
     makeServer(options());
     showPage();
     // Stopped: the warning, and the bridge is not loaded yet, so no joy.cpl button.
-    EXPECT_EQ(page->banner(), TestPage::Banner::stopped);
+    EXPECT_EQ(page->banner(), OnscreenPadPage::Banner::stopped);
     EXPECT_EQ(page->bannerText(), QStringLiteral("Start the server first, then use the test controller."));
     EXPECT_FALSE(page->joyButton()->isVisible());
 
@@ -214,19 +214,19 @@ TEST_F(TestPageTest, BannerFollowsTheServerAndTheBridge)
     sendKey(QEvent::KeyRelease, Qt::Key_Space, 0);
 
     startServer();
-    QTRY_COMPARE(page->banner(), TestPage::Banner::live);
+    QTRY_COMPARE(page->banner(), OnscreenPadPage::Banner::live);
     EXPECT_EQ(page->bannerText(), QStringLiteral(
         "Virtual Xbox 360 controller is live. Open Game Controllers (joy.cpl) to watch it respond."));
     EXPECT_TRUE(page->joyButton()->isVisible());
 }
 
-TEST_F(TestPageTest, MissingDriverShowsTheDangerBannerWithoutJoyCpl)
+TEST_F(OnscreenPadPageTest, MissingDriverShowsTheDangerBannerWithoutJoyCpl)
 {
     test::ScopedEnv noDriver("CORVANE_SIM_DRIVER", "missing");
     makeServer(options());
     startServer();
     showPage();
-    EXPECT_EQ(page->banner(), TestPage::Banner::bridgeDown);
+    EXPECT_EQ(page->banner(), OnscreenPadPage::Banner::bridgeDown);
     EXPECT_EQ(page->bannerText(), QString::fromUtf8("The virtual controller isn’t active. Fix it on the Connect page first."));
     EXPECT_FALSE(page->joyButton()->isVisible());
 
@@ -244,14 +244,14 @@ TEST_F(TestPageTest, MissingDriverShowsTheDangerBannerWithoutJoyCpl)
 #ifndef _WIN32
 // The Linux outputs: the test pad is a uinput device, and joy.cpl has no place there.
 // (uinput is Linux's own: the Windows build has no such output.)
-TEST_F(TestPageTest, OnUinputTheLivePadIsAUinputDeviceWithoutJoyCpl)
+TEST_F(OnscreenPadPageTest, OnUinputTheLivePadIsAUinputDeviceWithoutJoyCpl)
 {
     WsServer::Options o = options();
     o.libraries.uinput = OutputChoice::Uinput::simulated;
     makeServer(std::move(o));
     startServer();
     showPage();
-    EXPECT_EQ(page->banner(), TestPage::Banner::live);
+    EXPECT_EQ(page->banner(), OnscreenPadPage::Banner::live);
     EXPECT_EQ(page->bannerText(), QString::fromUtf8("Virtual Xbox 360 controller is live. Watch it respond with "
                                                     "evtest, jstest or a browser’s gamepad tester."));
     EXPECT_FALSE(page->joyButton()->isVisible());
@@ -264,7 +264,7 @@ TEST_F(TestPageTest, OnUinputTheLivePadIsAUinputDeviceWithoutJoyCpl)
 }
 
 // The fix for a /dev/uinput that cannot be used is on the Help page, and the banner says so.
-TEST_F(TestPageTest, OnUinputWithoutAccessTheBannerLeadsToHelp)
+TEST_F(OnscreenPadPageTest, OnUinputWithoutAccessTheBannerLeadsToHelp)
 {
     test::ScopedEnv denied("CORVANE_SIM_UINPUT", "denied");
     WsServer::Options o = options();
@@ -272,7 +272,7 @@ TEST_F(TestPageTest, OnUinputWithoutAccessTheBannerLeadsToHelp)
     makeServer(std::move(o));
     startServer();
     showPage();
-    EXPECT_EQ(page->banner(), TestPage::Banner::bridgeDown);
+    EXPECT_EQ(page->banner(), OnscreenPadPage::Banner::bridgeDown);
     EXPECT_TRUE(page->bannerText().contains(QStringLiteral("Help page"))) << page->bannerText().toStdString();
     EXPECT_FALSE(page->joyButton()->isVisible());
     ASSERT_TRUE(page->fixButton()->isVisible());
@@ -283,7 +283,7 @@ TEST_F(TestPageTest, OnUinputWithoutAccessTheBannerLeadsToHelp)
 
 // Four phones hold all four virtual controllers: the page says that the test controller
 // has none to drive, until a phone leaves.
-TEST_F(TestPageTest, BannerSaysWhenPhonesHoldEveryController)
+TEST_F(OnscreenPadPageTest, BannerSaysWhenPhonesHoldEveryController)
 {
     makeServer(options());
     startServer();
@@ -295,13 +295,13 @@ TEST_F(TestPageTest, BannerSaysWhenPhonesHoldEveryController)
         phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
     }
     QTRY_COMPARE(int(server->players().size()), 4);
-    QTRY_COMPARE(page->banner(), TestPage::Banner::noTestPad);
+    QTRY_COMPARE(page->banner(), OnscreenPadPage::Banner::noTestPad);
     EXPECT_TRUE(page->bannerText().contains(QStringLiteral("Disconnect a phone"))) << page->bannerText().toStdString();
     phones.pop_back();
-    QTRY_COMPARE(page->banner(), TestPage::Banner::live);
+    QTRY_COMPARE(page->banner(), OnscreenPadPage::Banner::live);
 }
 
-TEST_F(TestPageTest, PhoneStateLightsThePanelLive)
+TEST_F(OnscreenPadPageTest, PhoneStateLightsThePanelLive)
 {
     makeServer(options());
     startServer();
@@ -323,7 +323,7 @@ TEST_F(TestPageTest, PhoneStateLightsThePanelLive)
     EXPECT_EQ(page->panel()->liveText(), QString::fromUtf8("Idle — press a button here or on your phone"));
 }
 
-TEST_F(TestPageTest, AGamesRumbleOnTheTestControllerShowsItsTwoMotors)
+TEST_F(OnscreenPadPageTest, AGamesRumbleOnTheTestControllerShowsItsTwoMotors)
 {
     QLibrary bus(QString::fromUtf8(sim::vigemLibraryPath));
     const auto fire = reinterpret_cast<sim::FireX360Notification::Fn>(bus.resolve(sim::FireX360Notification::name));
@@ -344,14 +344,14 @@ TEST_F(TestPageTest, AGamesRumbleOnTheTestControllerShowsItsTwoMotors)
     QTRY_VERIFY(!meters->isVisible());
 }
 
-TEST_F(TestPageTest, Screenshot)
+TEST_F(OnscreenPadPageTest, Screenshot)
 {
     makeServer(options());
     startServer();
     showPage();
     sendKey(QEvent::KeyPress, Qt::Key_L, 0);
     QTRY_VERIFY(test::panelSettled(*page->panel()));
-    ASSERT_TRUE(window->grab().save(test::screenshotDir() + QStringLiteral("/test_page.png")));
+    ASSERT_TRUE(window->grab().save(test::screenshotDir() + QStringLiteral("/onscreen_pad_page.png")));
     // What the picture shows: the held L lights the right stick's right key (cyan border
     // and letter); the left key stays unlit.
     const auto cyanPixels = [](QWidget *w) {

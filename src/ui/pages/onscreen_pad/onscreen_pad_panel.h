@@ -4,7 +4,7 @@
 #include "held_keys.h"
 #include "metrics.h"
 #include "pad_input.h"
-#include "test_pad_logic.h"
+#include "onscreen_pad_logic.h"
 
 #include <QHash>
 #include <QWidget>
@@ -21,7 +21,7 @@ class PulseDot;
 class RoundedBox;
 class RumbleMeters;
 class StickRing;
-class TestControl;
+class PadControl;
 class TriggerSlider;
 struct ControlLook;
 
@@ -30,13 +30,13 @@ struct ControlLook;
 // and handed to onState at once. It knows nothing of the server: the page binds onState
 // to the test controller and feeds setPhoneState with the phones' latest state, which
 // lights the controls live but never enters the composed state.
-class TestControllerPanel : public QWidget {
+class OnscreenPadPanel : public QWidget {
     Q_OBJECT
 public:
     using OnState = std::function<void(const CorvaneState &)>;
 
-    explicit TestControllerPanel(OnState onState, QWidget *parent = nullptr);
-    ~TestControllerPanel() override;
+    explicit OnscreenPadPanel(OnState onState, QWidget *parent = nullptr);
+    ~OnscreenPadPanel() override;
 
     // Where the test controller's input goes: the live bar says so.
     void setOutputMode(OutputMode mode);
@@ -46,8 +46,8 @@ public:
     void setRumble(const Rumble &rumble);
     RumbleMeters *rumbleMeters() const { return m_rumble; }
 
-    const TestPadInputs &inputs() const { return m_inputs; }
-    TestControl *control(const QString &id) const { return m_controls.value(id); }
+    const OnscreenPadInputs &inputs() const { return m_inputs; }
+    PadControl *control(const QString &id) const { return m_controls.value(id); }
     StickRing *stickRing(Stick stick) const;
     TriggerSlider *triggerSlider(Stick side) const;
     QString liveText() const;
@@ -83,14 +83,14 @@ private:
     QWidget *_trigSlider(Stick side);
     QWidget *_mainRow();
     QWidget *_dpadWidget();
-    TestControl *_dpadArm(const QString &id);
+    PadControl *_dpadArm(const QString &id);
     QWidget *_centerSystemBtns();
-    TestControl *_homeBtn();
+    PadControl *_homeBtn();
     QWidget *_abxyWidget();
-    TestControl *_faceBtn(const QString &id);
+    PadControl *_faceBtn(const QString &id);
     QWidget *_sticksRow();
     QWidget *_stickSim(Stick stick);
-    TestControl *_stickKey(const QString &id, const QString &letter);
+    PadControl *_stickKey(const QString &id, const QString &letter);
     StickRing *_stickCenter(Stick stick);
     QWidget *_kbLegend();
 
@@ -103,17 +103,17 @@ private:
         std::function<void()> onPress;
         std::function<void()> onRelease;
     };
-    TestControl *_testBtn(const QString &label, const QString &id, const QString &hint, BtnOptions options);
-    TestControl *_addControl(const QString &id, const ControlLook &look);
+    PadControl *_testBtn(const QString &label, const QString &id, const QString &hint, BtnOptions options);
+    PadControl *_addControl(const QString &id, const ControlLook &look);
 
     OnState m_onState;
-    TestPadInputs m_inputs;
+    OnscreenPadInputs m_inputs;
     HeldKeys m_held;
     CorvaneState m_phone;
     bool m_focusRequested = false;
     QWidget *m_focusRing = nullptr; // over the controls, shown while focused from the keyboard
 
-    QHash<QString, TestControl *> m_controls;
+    QHash<QString, PadControl *> m_controls;
     StickRing *m_rings[2] = {nullptr, nullptr};
     TriggerSlider *m_sliders[2] = {nullptr, nullptr};
     QWidget *m_focusBanner = nullptr;

@@ -1,12 +1,12 @@
 // The on-screen test controller with real pointer, touch and key events.
-#include "test_controller_panel.h"
+#include "onscreen_pad_panel.h"
 
 #include "desk_theme.h"
 #include "page_test_support.h"
 #include "palette.h"
 #include "physical_key.h"
 #include "stick_ring.h"
-#include "test_control.h"
+#include "pad_control.h"
 #include "trigger_slider.h"
 #include "../pixel_count.h"
 
@@ -23,7 +23,7 @@ namespace {
 
 using test::sendKey;
 
-class TestControllerPanelTest : public ::testing::Test {
+class OnscreenPadPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -31,7 +31,7 @@ protected:
         auto *layout = new QVBoxLayout(&window);
         field = new QLineEdit(&window);
         layout->addWidget(field);
-        panel = new TestControllerPanel([this](const CorvaneState &s) { sent.push_back(s); }, &window);
+        panel = new OnscreenPadPanel([this](const CorvaneState &s) { sent.push_back(s); }, &window);
         layout->addWidget(panel);
         test::showActive(window, {900, 900});
         // The panel asks for the focus once, after its first frame.
@@ -45,7 +45,7 @@ protected:
     void hold(int k) { key(QEvent::KeyPress, k); }
     void letGo(int k) { key(QEvent::KeyRelease, k); }
 
-    TestControl *control(const char *id) { return panel->control(QString::fromLatin1(id)); }
+    PadControl *control(const char *id) { return panel->control(QString::fromLatin1(id)); }
     QPoint centreOf(const char *id) { return control(id)->controlRect().center(); }
     QPoint inWindow(const char *id) { return control(id)->mapTo(&window, centreOf(id)); }
 
@@ -54,10 +54,10 @@ protected:
     std::vector<CorvaneState> sent;
     QWidget window;
     QLineEdit *field = nullptr;
-    TestControllerPanel *panel = nullptr;
+    OnscreenPadPanel *panel = nullptr;
 };
 
-TEST_F(TestControllerPanelTest, KeysComposeSticksWithoutNormalising)
+TEST_F(OnscreenPadPanelTest, KeysComposeSticksWithoutNormalising)
 {
     hold(Qt::Key_W);
     hold(Qt::Key_D);
@@ -79,7 +79,7 @@ TEST_F(TestControllerPanelTest, KeysComposeSticksWithoutNormalising)
     EXPECT_EQ(last().ly, -1.0);
 }
 
-TEST_F(TestControllerPanelTest, AutoRepeatSendsNothing)
+TEST_F(OnscreenPadPanelTest, AutoRepeatSendsNothing)
 {
     hold(Qt::Key_W);
     ASSERT_EQ(sent.size(), 1u);
@@ -96,7 +96,7 @@ TEST_F(TestControllerPanelTest, AutoRepeatSendsNothing)
     EXPECT_EQ(sent.size(), 2u);
 }
 
-TEST_F(TestControllerPanelTest, EveryKeyIsConsumedAndCountsAsActivity)
+TEST_F(OnscreenPadPanelTest, EveryKeyIsConsumedAndCountsAsActivity)
 {
     EXPECT_EQ(panel->liveText(), QString::fromUtf8("Idle — press a button here or on your phone"));
     hold(Qt::Key_Z);
@@ -128,7 +128,7 @@ TEST_F(TestControllerPanelTest, EveryKeyIsConsumedAndCountsAsActivity)
     EXPECT_TRUE(control("select")->isLit());
 }
 
-TEST_F(TestControllerPanelTest, TriggerButtonOverridesAndForgetsTheSlider)
+TEST_F(OnscreenPadPanelTest, TriggerButtonOverridesAndForgetsTheSlider)
 {
     auto *slider = panel->triggerSlider(Stick::left);
     const QRectF track = slider->trackRect();
@@ -163,7 +163,7 @@ TEST_F(TestControllerPanelTest, TriggerButtonOverridesAndForgetsTheSlider)
     EXPECT_NEAR(last().lt, 0.4, 0.01);
 }
 
-TEST_F(TestControllerPanelTest, SliderDragSendsOneStatePerChange)
+TEST_F(OnscreenPadPanelTest, SliderDragSendsOneStatePerChange)
 {
     auto *slider = panel->triggerSlider(Stick::right);
     const QRectF track = slider->trackRect();
@@ -182,7 +182,7 @@ TEST_F(TestControllerPanelTest, SliderDragSendsOneStatePerChange)
     EXPECT_EQ(panel->liveText(), QString::fromUtf8("Sending to virtual controller…"));
 }
 
-TEST_F(TestControllerPanelTest, PhoneLightsControlsWithoutSending)
+TEST_F(OnscreenPadPanelTest, PhoneLightsControlsWithoutSending)
 {
     auto *slider = panel->triggerSlider(Stick::left);
     const QRectF track = slider->trackRect();
@@ -219,7 +219,7 @@ TEST_F(TestControllerPanelTest, PhoneLightsControlsWithoutSending)
     EXPECT_EQ(slider->percentText(), QStringLiteral("30%"));
 }
 
-TEST_F(TestControllerPanelTest, SeveralPointersHoldSeveralControls)
+TEST_F(OnscreenPadPanelTest, SeveralPointersHoldSeveralControls)
 {
     QPointingDevice *touch = QTest::createTouchDevice();
     QTest::touchEvent(&window, touch).press(0, inWindow("a"), &window);
@@ -239,7 +239,7 @@ TEST_F(TestControllerPanelTest, SeveralPointersHoldSeveralControls)
     EXPECT_EQ(last(), CorvaneState{});
 }
 
-TEST_F(TestControllerPanelTest, ReleasingOutsideStillReleases)
+TEST_F(OnscreenPadPanelTest, ReleasingOutsideStillReleases)
 {
     QTest::mousePress(control("y"), Qt::LeftButton, {}, centreOf("y"));
     EXPECT_TRUE(last().y);
@@ -251,7 +251,7 @@ TEST_F(TestControllerPanelTest, ReleasingOutsideStillReleases)
     EXPECT_TRUE(panel->hasFocus());
 }
 
-TEST_F(TestControllerPanelTest, FocusLossLetsGoOfHeldKeys)
+TEST_F(OnscreenPadPanelTest, FocusLossLetsGoOfHeldKeys)
 {
     hold(Qt::Key_Space);
     EXPECT_TRUE(last().a);
@@ -273,7 +273,7 @@ TEST_F(TestControllerPanelTest, FocusLossLetsGoOfHeldKeys)
 // Shift changes the layout key a release reports (1 comes back as "!"): the release
 // still lets go of what the press held, and a digit with Shift held still drives its
 // control. Events carry the platform's scan codes, as real ones do.
-TEST_F(TestControllerPanelTest, ReleaseMatchesItsPressWhateverShiftDid)
+TEST_F(OnscreenPadPanelTest, ReleaseMatchesItsPressWhateverShiftDid)
 {
     const quint32 one = *nativeScanCodeOf(0x1E);   // main-row 1
     const quint32 two = *nativeScanCodeOf(0x1F);   // main-row 2
@@ -303,7 +303,7 @@ TEST_F(TestControllerPanelTest, ReleaseMatchesItsPressWhateverShiftDid)
 namespace corvane {
 namespace {
 
-TEST_F(TestControllerPanelTest, Screenshot)
+TEST_F(OnscreenPadPanelTest, Screenshot)
 {
     window.resize(960, 900);
     hold(Qt::Key_W);
