@@ -4,30 +4,14 @@
 // WM_CLOSE to the program's windows (what `taskkill /PID` without /F does). Its exit code
 // is the program's. (A signal from Linux would end the program under Wine at once, without
 // its clean stop.)
+#include "command_line_win32.h"
+
 #include <windows.h>
 
 #include <cwchar>
 #include <string>
 
 namespace {
-// The command line after the first argument (this program), as it was given.
-const wchar_t *afterFirstArgument(const wchar_t *line)
-{
-    if (*line == L'"') {
-        ++line;
-        while (*line && *line != L'"')
-            ++line;
-        if (*line)
-            ++line;
-    } else {
-        while (*line && *line != L' ' && *line != L'\t')
-            ++line;
-    }
-    while (*line == L' ' || *line == L'\t')
-        ++line;
-    return line;
-}
-
 // Copies this process's standard input to the program's. Under Wine the input from Linux
 // is a Linux pipe, which the program cannot peek at as it peeks at a Windows pipe.
 struct Relay {
@@ -59,7 +43,7 @@ BOOL CALLBACK closeWindowOf(HWND window, LPARAM processId)
 
 int main()
 {
-    std::wstring command = afterFirstArgument(GetCommandLineW());
+    std::wstring command = corvane::test::afterArguments(GetCommandLineW(), 1);
     if (command.empty())
         return 2;
     STARTUPINFOW startup{};

@@ -6,6 +6,8 @@
 // asks for a window smaller than any
 // allowed and prints the client size it got, then closes it as the title bar's × does
 // (WM_CLOSE) and prints the program's exit code.
+#include "command_line_win32.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -104,25 +106,6 @@ DWORD WINAPI readErrors(void *argument)
     }
     return 0;
 }
-
-const wchar_t *afterArguments(const wchar_t *line, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (*line == L'"') {
-            ++line;
-            while (*line && *line != L'"')
-                ++line;
-            if (*line)
-                ++line;
-        } else {
-            while (*line && *line != L' ' && *line != L'\t')
-                ++line;
-        }
-        while (*line == L' ' || *line == L'\t')
-            ++line;
-    }
-    return line;
-}
 } // namespace
 
 int main()
@@ -131,7 +114,7 @@ int main()
     wchar_t **argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argc < 3)
         return 2;
-    std::wstring command = afterArguments(GetCommandLineW(), 2);
+    std::wstring command = corvane::test::afterArguments(GetCommandLineW(), 2);
     SetEnvironmentVariableW(L"CORVANE_TRACE_STARTUP", L"1");
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     HANDLE errorRead = nullptr;
