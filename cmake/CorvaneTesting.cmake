@@ -31,6 +31,17 @@ function(corvane_label_tests)
   endif()
 endfunction()
 
+# In the Windows build, every test of the current folder so far waits for the Wine prefix
+# (the fixture tests/win32 sets up); call it after the folder's last add_test.
+function(corvane_tests_wait_for_wine_prefix)
+  if(WIN32)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    if(tests)
+      set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    endif()
+  endif()
+endfunction()
+
 # corvane_add_test(<name> SOURCES <files…> LIBS <targets…> [GUI] [SLOW])
 # One GoogleTest executable; every test case becomes a CTest test. With GUI the
 # executable gets a QApplication (offscreen platform), otherwise a QCoreApplication.
