@@ -50,7 +50,7 @@ ln -s corvane.1.gz "$root/usr/share/man/man1/corvane-headless.1.gz"
 # The fonts' licence text, in the copyright file's form (indented, "." for empty lines).
 ofl=$(sed -n '/^SIL OPEN FONT LICENSE/,$p' assets/fonts/PlusJakartaSans-OFL.txt |
   sed -e 's/[[:space:]]*$//' -e 's/^$/./' -e 's/^/ /')
-awk -v ofl="$ofl" '$0 == "@OFL@" { print ofl; next } { print }' packaging/debian/copyright >"$doc/copyright"
+awk -v ofl="$ofl" '$0 == "@OFL@" { print ofl; next } { print }' packaging/linux/debian/copyright >"$doc/copyright"
 cat >"$work/debian/changelog" <<EOF
 corvane ($version) unstable; urgency=medium
 
@@ -62,9 +62,9 @@ gzip -9n -c "$work/debian/changelog" >"$doc/changelog.gz"
 
 # The control file: dependencies from the libraries the programs load (dpkg-shlibdeps),
 # the installed size from the tree (dpkg-gencontrol).
-sed "s|@MAINTAINER@|$maintainer|" packaging/debian/control >"$work/debian/control"
+sed "s|@MAINTAINER@|$maintainer|" packaging/linux/debian/control >"$work/debian/control"
 install -d "$root/DEBIAN"
-install -m 0755 packaging/debian/postinst "$root/DEBIAN/postinst"
+install -m 0755 packaging/linux/debian/postinst "$root/DEBIAN/postinst"
 (
   cd "$work"
   dpkg-shlibdeps -Tdebian/substvars root/usr/bin/corvane root/usr/bin/corvane-headless
