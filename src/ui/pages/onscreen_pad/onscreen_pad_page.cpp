@@ -44,7 +44,8 @@ OnscreenPadPage::OnscreenPadPage(WsServer &server, PageHost &host, QWidget *pare
     m_bannerBox = banner;
     column->addWidget(banner);
 
-    m_panel = new OnscreenPadPanel([this](const CorvaneState &state) { m_server.testUpdate(state); });
+    m_panel = new OnscreenPadPanel;
+    connect(m_panel, &OnscreenPadPanel::stateChanged, this, [this](const CorvaneState &state) { m_server.testUpdate(state); });
     m_panel->setPhoneState(server.lastState());
     connect(&server, &WsServer::lastStateChanged, m_panel, &OnscreenPadPanel::setPhoneState);
     m_panel->setRumble(server.testRumble());

@@ -93,16 +93,14 @@ void PadControl::_pointerDown(int pointer)
     if (m_pointers.contains(pointer))
         return;
     m_pointers.insert(pointer);
-    if (onPress)
-        onPress();
+    emit pressed();
 }
 
 void PadControl::_pointerUp(int pointer)
 {
     if (!m_pointers.remove(pointer))
         return;
-    if (onRelease)
-        onRelease();
+    emit released();
 }
 
 bool PadControl::event(QEvent *event)
