@@ -103,7 +103,8 @@ int runWindow(const LaunchOptions &options)
     host::prepareWindow(window);
     if (qEnvironmentVariable("CORVANE_TRACE_STARTUP") == QLatin1String("1"))
         new StartupTrace(window, corvane.server());
-    DesktopShell shell(corvane, [] { QCoreApplication::quit(); });
+    DesktopShell shell(corvane);
+    QObject::connect(&shell, &DesktopShell::quitRequested, &shell, [] { QCoreApplication::quit(); });
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, [&shell] { shell.bringToFront(); });
     shell.start(options.tray);
     return QApplication::exec();

@@ -154,7 +154,8 @@ TEST_F(DesktopFixture, TheTrayFollowsTheServer)
     o.server.port = occupant.serverPort();
     o.server.approval = Approval::ask;
     CorvaneApp app(std::move(o));
-    DesktopShell shell(app, [this] { ++quits; });
+    DesktopShell shell(app);
+    QObject::connect(&shell, &DesktopShell::quitRequested, [this] { ++quits; });
     Tray &tray = shell.tray();
     if (!Tray::available())
         std::printf("[ note ] no system tray on this desktop: the icon is not shown, its menu is checked\n");
@@ -202,7 +203,8 @@ TEST_F(DesktopFixture, TheTrayFollowsTheServer)
 TEST_F(DesktopFixture, ClosingTheWindowEndsTheProgramUnlessKeptInTheTray)
 {
     CorvaneApp app(options());
-    DesktopShell shell(app, [this] { ++quits; });
+    DesktopShell shell(app);
+    QObject::connect(&shell, &DesktopShell::quitRequested, [this] { ++quits; });
     shell.start(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.window()));
     app.window().close();
@@ -230,7 +232,8 @@ TEST_F(DesktopFixture, AWaitingPhoneIsToldWhenTheWindowIsNotInFront)
     CorvaneApp::Options o = options();
     o.server.approval = Approval::ask;
     CorvaneApp app(std::move(o));
-    DesktopShell shell(app, [this] { ++quits; });
+    DesktopShell shell(app);
+    QObject::connect(&shell, &DesktopShell::quitRequested, [this] { ++quits; });
     QSignalSpy told(&shell.tray(), &Tray::told);
     shell.start(true); // started with the session: no window, the server runs
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(app.server().running()); }, 10000));
@@ -262,7 +265,8 @@ TEST_F(DesktopFixture, AWaitingCardDoesNotMoveWhatIsInView)
     CorvaneApp::Options o = options();
     o.server.approval = Approval::ask;
     CorvaneApp app(std::move(o));
-    DesktopShell shell(app, [this] { ++quits; });
+    DesktopShell shell(app);
+    QObject::connect(&shell, &DesktopShell::quitRequested, [this] { ++quits; });
     app.window().resize(820, 600);
     shell.start(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.server().running(); }, 10000));
@@ -295,7 +299,8 @@ TEST_F(DesktopFixture, AWaitingCardDoesNotMoveWhatIsInView)
 TEST_F(DesktopFixture, AFifthPhoneIsSaidUnderThePlayers)
 {
     CorvaneApp app(options());
-    DesktopShell shell(app, [this] { ++quits; });
+    DesktopShell shell(app);
+    QObject::connect(&shell, &DesktopShell::quitRequested, [this] { ++quits; });
     shell.start(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.server().running(); }, 10000));
     std::vector<std::unique_ptr<QWebSocket>> phones;
@@ -327,7 +332,8 @@ TEST_F(DesktopFixture, AnotherPortCanBeChosenWhenTheUsualOneIsTaken)
     o.server.port = occupant.serverPort();
     o.portFromCommandLine = true;
     CorvaneApp app(std::move(o));
-    DesktopShell shell(app, [this] { ++quits; });
+    DesktopShell shell(app);
+    QObject::connect(&shell, &DesktopShell::quitRequested, [this] { ++quits; });
     shell.start(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(app.server().startFailures() == 1); }, 10000));
     auto *page = app.screen().body()->findChild<ConnectPage *>() ? app.screen().body()->findChild<ConnectPage *>()

@@ -151,11 +151,14 @@ TEST_F(Widgets, TooltipsKeepTheThemeLookEachTimeTheyShow)
     QToolTip::hideText();
 }
 
-TEST_F(Widgets, DeskButtonWithoutOnTapLooksTheSameAndIgnoresClicks)
+TEST_F(Widgets, DeskButtonThatNothingListensToLooksTheSameAndIgnoresClicks)
 {
     int taps = 0;
-    DeskButton withTap(QStringLiteral("Start server"), Icon::power, [&] { ++taps; }, DeskButtonKind::primary, false);
-    DeskButton withoutTap(QStringLiteral("Start server"), Icon::power, {}, DeskButtonKind::primary, false);
+    DeskButton withTap(QStringLiteral("Start server"), Icon::power, DeskButtonKind::primary, false);
+    QObject::connect(&withTap, &QAbstractButton::clicked, [&] { ++taps; });
+    DeskButton withoutTap(QStringLiteral("Start server"), Icon::power, DeskButtonKind::primary, false);
+    EXPECT_EQ(withTap.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(withoutTap.cursor().shape(), Qt::ArrowCursor);
     for (DeskButton *b : {&withTap, &withoutTap}) {
         b->resize(b->sizeHint());
         b->show();
@@ -179,7 +182,7 @@ TEST_F(Widgets, DeskButtonWithoutOnTapLooksTheSameAndIgnoresClicks)
 TEST_F(Widgets, DeskButtonCutsLongLabelOnOneLine)
 {
     DeskButton b(QStringLiteral("A very long label that will never fit in the space it was given"), Icon::openInNew,
-                 [] {}, DeskButtonKind::secondary, true);
+                 DeskButtonKind::secondary, true);
     const QSize hint = b.sizeHint();
     EXPECT_LT(b.minimumSizeHint().width(), 80);
     EXPECT_EQ(b.minimumSizeHint().height(), hint.height()); // never wraps
@@ -203,7 +206,7 @@ TEST_F(Widgets, DeskButtonKindsAndCompactSizes)
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 24;
     };
     for (const DeskButtonKind kind : {DeskButtonKind::primary, DeskButtonKind::secondary}) {
-        DeskButton button(QStringLiteral("Move"), std::nullopt, {}, kind, false);
+        DeskButton button(QStringLiteral("Move"), std::nullopt, kind, false);
         button.resize(button.sizeHint());
         const QImage shot = button.grab().toImage();
         const auto look = DeskButton::lookOf(kind);
@@ -215,8 +218,8 @@ TEST_F(Widgets, DeskButtonKindsAndCompactSizes)
         EXPECT_TRUE(labelled) << int(kind);
         EXPECT_FALSE(near(look.fill, look.content)) << int(kind);
     }
-    DeskButton wide(QStringLiteral("Go"), std::nullopt, {}, DeskButtonKind::primary, false);
-    DeskButton compact(QStringLiteral("Go"), std::nullopt, {}, DeskButtonKind::primary, true);
+    DeskButton wide(QStringLiteral("Go"), std::nullopt, DeskButtonKind::primary, false);
+    DeskButton compact(QStringLiteral("Go"), std::nullopt, DeskButtonKind::primary, true);
     EXPECT_GE(wide.sizeHint().height() - compact.sizeHint().height(), 6); // 22 vs 16 padding
     // A kind change animates the fill over 200 ms.
     wide.setKind(DeskButtonKind::secondary);
@@ -357,17 +360,16 @@ TEST_F(Widgets, FocusedControlsDrawTheAccentRingAndActOnSpaceAndEnter)
     int clicks = 0;
     const auto count = [&clicks] { ++clicks; };
     std::vector<QAbstractButton *> controls{
-        new DeskButton(QStringLiteral("Start server"), Icon::power, count, DeskButtonKind::primary, false),
-        new DeskButton(QStringLiteral("How to fix"), std::nullopt, count, DeskButtonKind::secondary, true),
-        new DeskButton(QStringLiteral("Clear all"), Icon::backspace, count, DeskButtonKind::quiet, true),
-        new IconButton(Icon::linkOff, 18, palette::textMuted, QStringLiteral("Disconnect this phone"), count),
+        new DeskButton(QStringLiteral("Start server"), Icon::power, DeskButtonKind::primary, false),
+        new DeskButton(QStringLiteral("How to fix"), std::nullopt, DeskButtonKind::secondary, true),
+        new DeskButton(QStringLiteral("Clear all"), Icon::backspace, DeskButtonKind::quiet, true),
+        new IconButton(Icon::linkOff, 18, palette::textMuted, QStringLiteral("Disconnect this phone")),
         new CopyButton(QStringLiteral("192.168.1.20:7777")),
         Pill::copyChip(QStringLiteral("10.0.0.5:7777")),
     };
     for (QAbstractButton *c : controls) {
         row->addWidget(c);
-        if (!qobject_cast<DeskButton *>(c) && !qobject_cast<IconButton *>(c))
-            QObject::connect(c, &QAbstractButton::clicked, count);
+        QObject::connect(c, &QAbstractButton::clicked, count);
     }
     window.resize(760, 64);
     window.show();

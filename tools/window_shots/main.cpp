@@ -187,7 +187,7 @@ int main(int argc, char **argv)
     options.seams.openSettings = options.store;
     CorvaneApp app(std::move(options));
     QWidget &window = app.window();
-    DesktopShell shell(app, [] {});
+    DesktopShell shell(app);
     shell.start(false);
     if (o.portTaken) {
         (void)QTest::qWaitFor([&] { return app.server().startFailures() > 0; }, 10000);

@@ -10,8 +10,7 @@
 
 namespace corvane {
 
-DesktopShell::DesktopShell(CorvaneApp &app, std::function<void()> quit, QObject *parent)
-    : QObject(parent), m_app(app), m_quit(std::move(quit))
+DesktopShell::DesktopShell(CorvaneApp &app, QObject *parent) : QObject(parent), m_app(app)
 {
     QWidget &window = m_app.window();
     window.installEventFilter(this);
@@ -28,11 +27,10 @@ DesktopShell::DesktopShell(CorvaneApp &app, std::function<void()> quit, QObject 
 Tray &DesktopShell::tray()
 {
     if (!m_tray) {
-        Tray::Actions actions;
-        actions.show = [this] { bringToFront(); };
-        actions.showWaiting = [this] { bringToFront(true); };
-        actions.quit = [this] { m_quit(); };
-        m_tray = std::make_unique<Tray>(m_app.server(), m_app.window(), std::move(actions));
+        m_tray = std::make_unique<Tray>(m_app.server(), m_app.window());
+        connect(m_tray.get(), &Tray::showRequested, this, [this] { bringToFront(); });
+        connect(m_tray.get(), &Tray::showWaitingRequested, this, [this] { bringToFront(true); });
+        connect(m_tray.get(), &Tray::quitRequested, this, &DesktopShell::quitRequested);
         m_tray->show();
         m_app.settings().setTrayAvailable(m_tray->visible());
     }
@@ -74,7 +72,7 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
             m_app.window().hide();
             return true;
         }
-        m_quit();
+        emit quitRequested();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -3,7 +3,6 @@
 // coming to the front when asked, and telling of a phone that waits.
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -14,8 +13,7 @@ class Tray;
 class DesktopShell : public QObject {
     Q_OBJECT
 public:
-    // quit ends the program (QApplication::quit in the program; tests record it).
-    DesktopShell(CorvaneApp &app, std::function<void()> quit, QObject *parent = nullptr);
+    explicit DesktopShell(CorvaneApp &app, QObject *parent = nullptr);
     ~DesktopShell() override;
 
     // Shows the window, or with inTray keeps it hidden behind the tray icon (started with
@@ -27,12 +25,15 @@ public:
     // The tray icon, made when first needed (after the first frame, at the latest).
     Tray &tray();
 
+signals:
+    // The program should end (the program connects QCoreApplication::quit; tests count it).
+    void quitRequested();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     CorvaneApp &m_app;
-    std::function<void()> m_quit;
     std::unique_ptr<Tray> m_tray;
 };
 

@@ -58,15 +58,12 @@ QString playerLine(const ConnectedPlayer &player, const QString &name)
 }
 } // namespace
 
-Tray::Tray(WsServer &server, QWidget &window, Actions actions, QObject *parent)
-    : QObject(parent), m_server(server), m_window(window), m_actions(std::move(actions))
+Tray::Tray(WsServer &server, QWidget &window, QObject *parent)
+    : QObject(parent), m_server(server), m_window(window)
 {
     m_icon = new QSystemTrayIcon(this);
     m_menu = new QMenu;
-    m_show = m_menu->addAction(QStringLiteral("Show Corvane"), this, [this] {
-        if (m_actions.show)
-            m_actions.show();
-    });
+    m_show = m_menu->addAction(QStringLiteral("Show Corvane"), this, &Tray::showRequested);
     m_menu->addSeparator();
     m_playersMenu = new QMenu(QStringLiteral("Players"), m_menu);
     m_players = m_menu->addMenu(m_playersMenu);
@@ -78,21 +75,13 @@ Tray::Tray(WsServer &server, QWidget &window, Actions actions, QObject *parent)
             m_server.start();
     });
     m_menu->addSeparator();
-    m_quit = m_menu->addAction(QStringLiteral("Quit Corvane"), this, [this] {
-        if (m_actions.quit)
-            m_actions.quit();
-    });
+    m_quit = m_menu->addAction(QStringLiteral("Quit Corvane"), this, &Tray::quitRequested);
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            if (m_actions.show)
-                m_actions.show();
-        }
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            emit showRequested();
     });
-    connect(m_icon, &QSystemTrayIcon::messageClicked, this, [this] {
-        if (m_actions.showWaiting)
-            m_actions.showWaiting();
-    });
+    connect(m_icon, &QSystemTrayIcon::messageClicked, this, &Tray::showWaitingRequested);
     connect(&m_server, &WsServer::changed, this, &Tray::_refresh);
     _refresh();
 }
@@ -153,10 +142,8 @@ void Tray::_refresh()
     for (const PlayerPtr &player : players)
         m_playersMenu->addAction(playerLine(*player, m_server.phoneNames().nameOf(player->trustId())))->setEnabled(false);
     for (const WaitingPhone &phone : waiting)
-        m_playersMenu->addAction(QStringLiteral("Waiting to join · %1").arg(phone.address), this, [this] {
-            if (m_actions.showWaiting)
-                m_actions.showWaiting();
-        });
+        m_playersMenu->addAction(QStringLiteral("Waiting to join · %1").arg(phone.address), this,
+                                 &Tray::showWaitingRequested);
     if (players.empty() && waiting.empty())
         m_playersMenu->addAction(running ? QStringLiteral("No phone connected") : QStringLiteral("Server stopped"))
             ->setEnabled(false);

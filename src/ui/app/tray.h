@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -23,13 +21,7 @@ public:
     // What the icon shows: its dot's colour follows this.
     enum class State { stopped, failed, running, playing, waiting };
 
-    struct Actions {
-        std::function<void()> show; // the window in front, on its last page
-        std::function<void()> showWaiting; // the window in front, on Connect
-        std::function<void()> quit;
-    };
-
-    Tray(WsServer &server, QWidget &window, Actions actions, QObject *parent = nullptr);
+    Tray(WsServer &server, QWidget &window, QObject *parent = nullptr);
     ~Tray() override;
 
     // Whether the desktop has a tray (and so whether the icon is shown).
@@ -46,6 +38,11 @@ public:
     QString tellWaiting(const WaitingPhone &phone);
 
 signals:
+    // The window in front, on its last page.
+    void showRequested();
+    // The window in front, on Connect (a phone waits).
+    void showWaitingRequested();
+    void quitRequested();
     // After each update from the server (tests).
     void updated();
     // The message that was shown (tests; the desktop may not show one).
@@ -57,7 +54,6 @@ private:
 
     WsServer &m_server;
     QWidget &m_window;
-    Actions m_actions;
     QSystemTrayIcon *m_icon;
     QMenu *m_menu;
     QAction *m_show;

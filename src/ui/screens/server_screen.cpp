@@ -206,7 +206,9 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
         m_sidebarLayout->addSpacing(sm::navGap);
     }
     m_sidebarLayout->addStretch(1);
-    m_card = new ServerCard([this] { _startServer(); }, [this] { _stopServer(); }, m_sidebar);
+    m_card = new ServerCard(m_sidebar);
+    connect(m_card, &ServerCard::startRequested, this, &ServerScreen::_startServer);
+    connect(m_card, &ServerCard::stopRequested, this, &ServerScreen::_stopServer);
     m_sidebarLayout->addWidget(m_card);
     root->addWidget(m_sidebar);
 

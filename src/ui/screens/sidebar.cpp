@@ -197,25 +197,18 @@ void NavItem::paintEvent(QPaintEvent *)
     paintFocusRing(p, box, sm::navRadius);
 }
 
-ServerCard::ServerCard(std::function<void()> onStart, std::function<void()> onStop, QWidget *parent)
-    : QWidget(parent), m_onStart(std::move(onStart)), m_onStop(std::move(onStop))
+ServerCard::ServerCard(QWidget *parent) : QWidget(parent)
 {
-    const auto press = [this] {
-        if (m_running) {
-            if (m_onStop)
-                m_onStop();
-        } else if (m_onStart) {
-            m_onStart();
-        }
-    };
     m_dot = new PulseDot(palette::textFaint, false, this);
     m_statusLabel = new DeskLabel(QString(), type::TextStyle::strong, DeskLabel::Mode::elided, this);
     m_detailLabel = new DeskLabel(QString(), type::TextStyle::small, DeskLabel::Mode::elided, this);
     m_detailLabel->setColor(palette::textFaint);
-    m_button = new DeskButton(QStringLiteral("Start server"), Icon::power, press, DeskButtonKind::primary, true, this);
+    m_button = new DeskButton(QStringLiteral("Start server"), Icon::power, DeskButtonKind::primary, true, this);
     m_button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_button, &QAbstractButton::clicked, this, &ServerCard::_press);
     m_compactButton = new IconButton(Icon::power, sm::compactPowerIcon, palette::accent,
-                                     QStringLiteral("Start server"), press, this);
+                                     QStringLiteral("Start server"), this);
+    connect(m_compactButton, &QAbstractButton::clicked, this, &ServerCard::_press);
 
     m_dotRow = new QWidget(this);
     auto *rowLayout = new QHBoxLayout(m_dotRow);
@@ -225,6 +218,14 @@ ServerCard::ServerCard(std::function<void()> onStart, std::function<void()> onSt
     auto *column = new QVBoxLayout(this);
     column->setSpacing(0);
     _applyLayout();
+}
+
+void ServerCard::_press()
+{
+    if (m_running)
+        emit stopRequested();
+    else
+        emit startRequested();
 }
 
 void ServerCard::_applyLayout()

@@ -9,8 +9,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <functional>
-
 class QPainter;
 
 namespace corvane {
@@ -96,11 +94,12 @@ private:
     QVariantAnimation m_fillAnimation;
 };
 
-// The server's status and the Start/Stop control at the bottom of the sidebar.
+// The server's status and the Start/Stop control at the bottom of the sidebar; the control
+// asks through startRequested or stopRequested, by the running state last set.
 class ServerCard : public QWidget {
     Q_OBJECT
 public:
-    explicit ServerCard(std::function<void()> onStart, std::function<void()> onStop, QWidget *parent = nullptr);
+    explicit ServerCard(QWidget *parent = nullptr);
 
     // running decides the control; detail is the second line (the address while running,
     // else why phones can't connect), explained further in its tooltip.
@@ -114,14 +113,17 @@ public:
     DeskButton *button() const { return m_button; }
     IconButton *compactButton() const { return m_compactButton; }
 
+signals:
+    void startRequested();
+    void stopRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void _applyLayout();
+    void _press();
 
-    std::function<void()> m_onStart;
-    std::function<void()> m_onStop;
     bool m_compact = false;
     bool m_running = false;
     QString m_statusText;

@@ -6,6 +6,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QMetaMethod>
 #include <QPainter>
 
 namespace corvane {
@@ -23,23 +24,18 @@ DeskButton::Look DeskButton::lookOf(DeskButtonKind kind)
     return {palette::withAlpha(palette::raised, 0), palette::textMuted, palette::withAlpha(palette::raised, 0)};
 }
 
-DeskButton::DeskButton(const QString &label, std::optional<Icon> icon, Action onTap,
-                       DeskButtonKind kind, bool compact, QWidget *parent)
-    : FocusButton(parent), m_icon(icon), m_onTap(std::move(onTap)), m_kind(kind),
-      m_compact(compact), m_fill(lookOf(kind).fill)
+DeskButton::DeskButton(const QString &label, std::optional<Icon> icon, DeskButtonKind kind, bool compact,
+                       QWidget *parent)
+    : FocusButton(parent), m_icon(icon), m_kind(kind), m_compact(compact), m_fill(lookOf(kind).fill)
 {
     setText(label);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    _followListeners();
     m_fillAnimation.setDuration(metrics::fillAnimationMs);
     connect(&m_fillAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_fill = v.value<QColor>();
         update();
-    });
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_onTap)
-            m_onTap();
     });
 }
 
@@ -59,10 +55,26 @@ void DeskButton::setIcon(std::optional<Icon> icon)
     _relayout();
 }
 
-void DeskButton::setOnTap(Action onTap)
+void DeskButton::connectNotify(const QMetaMethod &signal)
 {
-    m_onTap = std::move(onTap);
-    setCursor(m_onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    FocusButton::connectNotify(signal);
+    if (signal == QMetaMethod::fromSignal(&QAbstractButton::clicked))
+        _followListeners();
+}
+
+void DeskButton::disconnectNotify(const QMetaMethod &signal)
+{
+    FocusButton::disconnectNotify(signal);
+    // An invalid method: every connection went at once.
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&QAbstractButton::clicked))
+        _followListeners();
+}
+
+void DeskButton::_followListeners()
+{
+    m_acts = isSignalConnected(QMetaMethod::fromSignal(&QAbstractButton::clicked));
+    setCursor(m_acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
 }
 
 void DeskButton::setKind(DeskButtonKind kind)
@@ -155,7 +167,7 @@ void DeskButton::paintEvent(QPaintEvent *)
     p.setPen(look.border.alpha() ? QPen(look.border, 1) : Qt::NoPen);
     p.setBrush(m_fill);
     p.drawRoundedRect(box, metrics::buttonRadius, metrics::buttonRadius);
-    if (m_hovered && m_onTap) {
+    if (m_hovered && m_acts) {
         p.setPen(Qt::NoPen);
         p.setBrush(palette::withAlpha(QColor(Qt::white), metrics::buttonHoverOpacity));
         p.drawRoundedRect(box, metrics::buttonRadius, metrics::buttonRadius);

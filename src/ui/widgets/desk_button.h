@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QVariantAnimation>
 
-#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -15,25 +14,21 @@ namespace corvane {
 enum class DeskButtonKind { primary, secondary, quiet };
 
 // The themed button: rounded rectangle sized to its content, fill/content/border by kind,
-// one-line label cut with an ellipsis when space runs out. Without onTap it looks the
-// same and ignores clicks.
+// one-line label cut with an ellipsis when space runs out. Its taps are its clicked()
+// signal; with nothing connected to it, it looks the same but shows no hover and no hand.
 class DeskButton : public FocusButton {
     Q_OBJECT
 public:
-    using Action = std::function<void()>;
-
-    DeskButton(const QString &label, std::optional<Icon> icon, Action onTap, DeskButtonKind kind,
-               bool compact, QWidget *parent = nullptr);
+    DeskButton(const QString &label, std::optional<Icon> icon, DeskButtonKind kind, bool compact,
+               QWidget *parent = nullptr);
 
     QString label() const { return text(); }
     std::optional<Icon> icon() const { return m_icon; }
     DeskButtonKind kind() const { return m_kind; }
     bool compact() const { return m_compact; }
-    bool hasOnTap() const { return static_cast<bool>(m_onTap); }
 
     void setLabel(const QString &label);
     void setIcon(std::optional<Icon> icon);
-    void setOnTap(Action onTap);
     void setKind(DeskButtonKind kind);
     void setCompact(bool compact);
 
@@ -55,15 +50,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void connectNotify(const QMetaMethod &signal) override;
+    void disconnectNotify(const QMetaMethod &signal) override;
 
 private:
     void _relayout();
+    void _followListeners();
     QFont _labelFont() const;
     int _iconSize() const;
     QMargins _padding() const;
 
     std::optional<Icon> m_icon;
-    Action m_onTap;
+    bool m_acts = false; // something listens to clicked()
     DeskButtonKind m_kind;
     bool m_compact;
     bool m_hovered = false;

@@ -60,20 +60,14 @@ void SymbolTile::paintEvent(QPaintEvent *)
     icons::paint(p, m_icon, QRectF((width() - s) / 2, (height() - s) / 2, s, s), m_color);
 }
 
-IconButton::IconButton(Icon icon, int iconSize, const QColor &color, const QString &tooltip,
-                       Action onTap, QWidget *parent)
-    : FocusButton(parent), m_icon(icon), m_iconSize(iconSize), m_color(color),
-      m_onTap(std::move(onTap))
+IconButton::IconButton(Icon icon, int iconSize, const QColor &color, const QString &tooltip, QWidget *parent)
+    : FocusButton(parent), m_icon(icon), m_iconSize(iconSize), m_color(color)
 {
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_onTap)
-            m_onTap();
-    });
 }
 
 void IconButton::setIcon(Icon icon)

@@ -7,8 +7,6 @@
 #include <QColor>
 #include <QWidget>
 
-#include <functional>
-
 namespace corvane {
 
 // A symbol at a fixed size in one colour.
@@ -54,19 +52,16 @@ private:
 };
 
 // A round icon-only button with a tooltip; hover draws a faint circle behind the symbol.
+// Its taps are its clicked() signal.
 class IconButton : public FocusButton {
     Q_OBJECT
 public:
-    using Action = std::function<void()>;
-
-    IconButton(Icon icon, int iconSize, const QColor &color, const QString &tooltip, Action onTap,
-               QWidget *parent = nullptr);
+    IconButton(Icon icon, int iconSize, const QColor &color, const QString &tooltip, QWidget *parent = nullptr);
 
     Icon icon() const { return m_icon; }
     QColor color() const { return m_color; }
     void setIcon(Icon icon);
     void setColor(const QColor &color);
-    void setOnTap(Action onTap) { m_onTap = std::move(onTap); }
 
     QSize sizeHint() const override;
 
@@ -77,7 +72,6 @@ private:
     Icon m_icon;
     int m_iconSize;
     QColor m_color;
-    Action m_onTap;
 };
 
 } // namespace corvane

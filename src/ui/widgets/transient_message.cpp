@@ -54,14 +54,15 @@ void TransientMessage::show(QWidget *from, const QString &text, int durationMs, 
     // Only a message with a button takes the pointer; others let clicks through.
     message->setAttribute(Qt::WA_TransparentForMouseEvents, !withAction);
     if (withAction && !message->m_action) {
-        message->m_action = new DeskButton(QString(), std::nullopt, [message] {
+        message->m_action = new DeskButton(QString(), std::nullopt, DeskButtonKind::secondary, true, message);
+        message->m_action->setObjectName(QStringLiteral("messageAction"));
+        connect(message->m_action, &QAbstractButton::clicked, message, [message] {
             const auto run = std::move(message->m_onAction);
             message->m_onAction = {};
             message->hide();
             if (run)
                 run();
-        }, DeskButtonKind::secondary, true, message);
-        message->m_action->setObjectName(QStringLiteral("messageAction"));
+        });
     }
     if (message->m_action) {
         message->m_action->setLabel(actionLabel);

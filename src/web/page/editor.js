@@ -84,16 +84,16 @@ export class LayoutEditor {
   // arrangement: the Arrangement; field: its element; bar: the editor's toolbar element,
   // with buttons [data-edit="undo|reset|hide|cancel|save"] and [data-edit-name];
   // handle: the resize handle; reserved(): the page's own areas (client rects) that no
-  // control may cover; standard(): the standard layout as shares; done(layout): called
+  // control may cover; standard(): the standard layout as shares; onDone(layout): called
   // with the layout to keep on Save, with undefined on Cancel.
-  constructor({ arrangement, field, bar, handle, reserved, standard, done }) {
+  constructor({ arrangement, field, bar, handle, reserved, standard, onDone }) {
     this.arrangement = arrangement;
     this.field = field;
     this.bar = bar;
     this.handle = handle;
     this.reserved = reserved;
     this.standard = standard;
-    this.done = done;
+    this.onDone = onDone;
     this.open = false;
     this.fingers = new Map(); // id → { x, y }
     this.gesture = null;
@@ -141,12 +141,12 @@ export class LayoutEditor {
         break;
       case 'cancel':
         this._close();
-        this.done(undefined);
+        this.onDone(undefined);
         return;
       case 'save': {
         const kept = this.layout;
         this._close();
-        this.done(kept);
+        this.onDone(kept);
         return;
       }
       default: return;

@@ -46,12 +46,16 @@ slider.addEventListener('input', () => {
 
 // Who this phone is to the PC (its hash chain, and the QR code's pairing key).
 const pairing = new Pairing({ storage: store });
-// Its handlers follow once the parts they reach are made.
 const connection = new Connection({
   hello: (nonce) => pairing.hello(nonce),
   onWaiting: () => pairing.waiting(),
   onTaken: () => pairing.taken(),
   onWrongProof: () => pairing.settle(),
+  // These reach parts made further down (see "the connection's handlers").
+  onMessage: serverMessage,
+  onChange: connectionChanged,
+  // A new connection starts from what this page holds now.
+  onOnline: () => outbox.resend(),
 });
 
 const status = new StatusWatch({
@@ -141,7 +145,7 @@ const editor = new LayoutEditor({
     arrangement.apply(editing, { ghosts: true });
     return measured;
   },
-  done(layout) {
+  onDone(layout) {
     const keep = layout === undefined ? editor.before : layout;
     arrangement.apply(keep);
     if (layout !== undefined) settings.layout = encodeLayout(layout);
@@ -188,8 +192,8 @@ if (settings.mode === 'touchpad') routing.setMode('touchpad');
 
 // Every setting the player can change, in one list: another part of the page adds its
 // own with menu.add({ section, id, label, kind, … }) (menu.js lists the kinds).
-const menu = new Menu({ panel: $('menu'), opener: $('menu-open'), closer: $('menu-close') });
-menu.onOpen = letGo; // nothing stays held under the panel
+// Nothing stays held under the open panel.
+const menu = new Menu({ panel: $('menu'), opener: $('menu-open'), closer: $('menu-close'), onOpen: letGo });
 menu.add({ section: 'Feel', id: 'buzz', label: 'Buzz on press', kind: 'switch', shown: () => canVibrate, get: () => settings.buzz, set: (on) => { settings.buzz = on; } });
 menu.add({
   section: 'Feel', id: 'rumble', label: 'Game rumble', kind: 'switch', shown: () => canVibrate,
@@ -353,11 +357,11 @@ const serverMessages = {
     if (motors) rumbleFeedback.set(motors);
   },
 };
-connection.onMessage = (message) => {
+function serverMessage(message) {
   const handle = serverMessages[message.type];
   if (handle) handle(message);
-};
-connection.onChange = (c) => {
+}
+function connectionChanged(c) {
   // Playing or waiting, the pairing key has been read: it is not kept.
   if (c.phase === 'waiting' || c.number !== null) pairing.settle();
   // Whatever was held goes when the controls are covered; the server already let go.
@@ -367,9 +371,7 @@ connection.onChange = (c) => {
   motionHeld();
   if (!c.online) showLink($('link'), null);
   awake.want(c.online);
-};
-// A new connection starts from what this page holds now.
-connection.onOnline = () => outbox.resend();
+}
 
 status.update(connection);
 connection.start();

@@ -10,13 +10,13 @@
 
 export class Menu {
   // panel: the panel element (its list goes into [data-menu-list]); opener: the button
-  // that opens it; closer: the button that closes it.
-  constructor({ panel, opener, closer }) {
+  // that opens it; closer: the button that closes it; onOpen(): after it has opened.
+  constructor({ panel, opener, closer, onOpen = () => {} }) {
     this.panel = panel;
     this.list = panel.querySelector('[data-menu-list]');
     this.opener = opener;
     this.entries = [];
-    this.onOpen = () => {};
+    this.onOpen = onOpen;
     opener.addEventListener('click', () => this.open());
     closer.addEventListener('click', () => this.close());
     panel.ownerDocument.addEventListener('keydown', (event) => {

@@ -29,7 +29,7 @@ export class MotionPanel {
     this.place = place;
     this.setTimer = setTimer;
     this.listening = false;
-    this.onMotion = (event) => this.aim.handle(event);
+    this.motionListener = (event) => this.aim.handle(event); // kept to be taken off again
     this._build(panel.ownerDocument);
     opener.addEventListener('click', () => this.show(panel.hidden));
     this._show();
@@ -100,10 +100,10 @@ export class MotionPanel {
     }
     s.on = on;
     if (on && !this.listening) {
-      this.events.addEventListener('devicemotion', this.onMotion);
+      this.events.addEventListener('devicemotion', this.motionListener);
       this.listening = true;
     } else if (!on && this.listening) {
-      this.events.removeEventListener('devicemotion', this.onMotion);
+      this.events.removeEventListener('devicemotion', this.motionListener);
       this.listening = false;
     }
     this.aim.stop();

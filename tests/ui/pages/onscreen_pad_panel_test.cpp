@@ -31,7 +31,8 @@ protected:
         auto *layout = new QVBoxLayout(&window);
         field = new QLineEdit(&window);
         layout->addWidget(field);
-        panel = new OnscreenPadPanel([this](const CorvaneState &s) { sent.push_back(s); }, &window);
+        panel = new OnscreenPadPanel(&window);
+        QObject::connect(panel, &OnscreenPadPanel::stateChanged, [this](const CorvaneState &s) { sent.push_back(s); });
         layout->addWidget(panel);
         test::showActive(window, {900, 900});
         // The panel asks for the focus once, after its first frame.

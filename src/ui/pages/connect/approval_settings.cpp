@@ -47,8 +47,7 @@ QString askDetail(bool ask)
 }
 } // namespace
 
-RememberedPhoneRow::RememberedPhoneRow(const RememberedPhone &phone, const QString &name, std::function<void()> onForget,
-                                       QWidget *parent)
+RememberedPhoneRow::RememberedPhoneRow(const RememberedPhone &phone, const QString &name, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("rememberedPhone"));
@@ -72,9 +71,9 @@ RememberedPhoneRow::RememberedPhoneRow(const RememberedPhone &phone, const QStri
     detail->setText(detailText);
     row->addLayout(lines(name.isEmpty() ? phoneKindLabel(phone.kind) : name, detail), 1);
     row->addSpacing(endGap);
-    m_forget = new DeskButton(QStringLiteral("Forget"), std::nullopt, std::move(onForget), DeskButtonKind::secondary,
-                              true);
+    m_forget = new DeskButton(QStringLiteral("Forget"), std::nullopt, DeskButtonKind::secondary, true);
     m_forget->setObjectName(QStringLiteral("forget"));
+    connect(m_forget, &QAbstractButton::clicked, this, &RememberedPhoneRow::forgetRequested);
     m_forget->setToolTip(QStringLiteral("It will have to be allowed again"));
     row->addWidget(m_forget, 0, Qt::AlignVCenter);
 }
@@ -158,8 +157,9 @@ void ApprovalSettings::refresh()
     for (auto it = phones.rbegin(); it != phones.rend(); ++it) {
         m_remembered->addWidget(new Divider);
         const RememberedPhone phone = *it;
-        m_remembered->addWidget(new RememberedPhoneRow(phone, m_server.phoneNames().nameOf(phone.id),
-                                                       [this, phone] { m_server.forgetPhone(phone); }));
+        auto *row = new RememberedPhoneRow(phone, m_server.phoneNames().nameOf(phone.id));
+        connect(row, &RememberedPhoneRow::forgetRequested, this, [this, phone] { m_server.forgetPhone(phone); });
+        m_remembered->addWidget(row);
     }
 }
 

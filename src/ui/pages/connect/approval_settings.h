@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 class QVBoxLayout;
@@ -22,10 +21,12 @@ class RememberedPhoneRow : public QWidget {
     Q_OBJECT
 public:
     // name: the one the owner gave it, shown as its title (else what kind of phone it is).
-    RememberedPhoneRow(const RememberedPhone &phone, const QString &name, std::function<void()> onForget,
-                       QWidget *parent = nullptr);
+    RememberedPhoneRow(const RememberedPhone &phone, const QString &name, QWidget *parent = nullptr);
 
     DeskButton *forgetButton() const { return m_forget; }
+
+signals:
+    void forgetRequested();
 
 private:
     DeskButton *m_forget;

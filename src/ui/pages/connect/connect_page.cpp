@@ -170,9 +170,8 @@ QWidget *ConnectPage::_buildStoppedDetails()
     m_portSlot->setContentsMargins(0, 0, 0, 0);
     col->addLayout(m_portSlot);
 
-    m_startButton = new DeskButton(
-        QStringLiteral("Start server"), Icon::power, [this] { m_server.start(); },
-        DeskButtonKind::primary, false);
+    m_startButton = new DeskButton(QStringLiteral("Start server"), Icon::power, DeskButtonKind::primary, false);
+    connect(m_startButton, &QAbstractButton::clicked, this, [this] { m_server.start(); });
     m_startButton->setObjectName(QStringLiteral("startServer"));
     col->addWidget(m_startButton, 0, Qt::AlignLeft);
     return w;
@@ -203,8 +202,8 @@ void ConnectPage::_buildPortRow()
     portCaption->setBuddy(m_portField);
     connect(m_portField, &QLineEdit::returnPressed, this, &ConnectPage::_startOnChosenPort);
     portRow->addWidget(m_portField, 0, Qt::AlignVCenter);
-    auto *usePort = new DeskButton(QStringLiteral("Start on this port"), Icon::power, [this] { _startOnChosenPort(); },
-                                   DeskButtonKind::primary, false);
+    auto *usePort = new DeskButton(QStringLiteral("Start on this port"), Icon::power, DeskButtonKind::primary, false);
+    connect(usePort, &QAbstractButton::clicked, this, [this] { _startOnChosenPort(); });
     usePort->setObjectName(QStringLiteral("startOnPort"));
     portRow->addWidget(usePort, 0, Qt::AlignVCenter);
     portRow->addStretch(1);
@@ -283,10 +282,10 @@ QWidget *ConnectPage::_buildChecksSection()
 
 QWidget *ConnectPage::_makeAction(CheckAction action)
 {
-    auto button = [](const QString &label, std::optional<Icon> icon, DeskButton::Action onTap,
-                     DeskButtonKind kind) {
-        auto *b = new DeskButton(label, icon, std::move(onTap), kind, true);
+    auto button = [this](const QString &label, std::optional<Icon> icon, auto onTap, DeskButtonKind kind) {
+        auto *b = new DeskButton(label, icon, kind, true);
         b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        connect(b, &QAbstractButton::clicked, this, onTap);
         return b;
     };
     switch (action) {
@@ -408,22 +407,22 @@ void ConnectPage::_refreshPlayers()
         if (i > 0)
             m_playerRows->addWidget(new Divider);
         std::weak_ptr<ConnectedPlayer> weak = player;
-        auto *row = new PlayerRow(
-            player->number(), player->address(), player->hasPad(), m_server.outputSystem(),
-            [this, weak] {
-                if (PlayerPtr p = weak.lock())
-                    m_server.disconnectPlayer(p);
-            },
-            [this, weak] {
-                if (PlayerPtr p = weak.lock())
-                    m_server.buzz(p);
-            });
+        auto *row = new PlayerRow(player->number(), player->address(), player->hasPad(), m_server.outputSystem());
+        connect(row, &PlayerRow::disconnectRequested, this, [this, weak] {
+            if (PlayerPtr p = weak.lock())
+                m_server.disconnectPlayer(p);
+        });
+        connect(row, &PlayerRow::buzzRequested, this, [this, weak] {
+            if (PlayerPtr p = weak.lock())
+                m_server.buzz(p);
+        });
         row->setLink(player->link());
         const QString trustId = player->trustId();
-        if (!trustId.isEmpty())
-            row->setName(shown[i].name, [this, trustId](const QString &name) {
-                m_server.phoneNames().setName(trustId, name);
-            });
+        if (!trustId.isEmpty()) {
+            row->setName(shown[i].name, true);
+            connect(row, &PlayerRow::renameRequested, this,
+                    [this, trustId](const QString &name) { m_server.phoneNames().setName(trustId, name); });
+        }
         m_rowOf[player.get()] = row;
         m_playerRows->addWidget(row);
     }

@@ -20,8 +20,8 @@ PairingRenew::PairingRenew(WsServer &server, QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_button = new DeskButton(QStringLiteral("New pairing code"), Icon::restart, [&server] { server.renewPairingKey(); },
-                              DeskButtonKind::secondary, true);
+    m_button = new DeskButton(QStringLiteral("New pairing code"), Icon::restart, DeskButtonKind::secondary, true);
+    connect(m_button, &QAbstractButton::clicked, this, [&server] { server.renewPairingKey(); });
     m_button->setObjectName(QStringLiteral("renewPairing"));
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     row->addSpacing(textGap);

@@ -26,8 +26,7 @@ constexpr int linkGap = 12;
 constexpr int buzzGap = 8;
 } // namespace
 
-PlayerRow::PlayerRow(int number, const QString &address, bool hasPad, OutputSystem system, std::function<void()> onDisconnect,
-                     std::function<void()> onBuzz, QWidget *parent)
+PlayerRow::PlayerRow(int number, const QString &address, bool hasPad, OutputSystem system, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("playerRow"));
@@ -64,8 +63,8 @@ PlayerRow::PlayerRow(int number, const QString &address, bool hasPad, OutputSyst
     detail->setObjectName(QStringLiteral("playerDetail"));
     lines->addWidget(detail);
     layout->addLayout(lines, 1);
-    m_rename = new DeskButton(QStringLiteral("Name"), std::nullopt, [this] { _startNaming(); },
-                              DeskButtonKind::quiet, true);
+    m_rename = new DeskButton(QStringLiteral("Name"), std::nullopt, DeskButtonKind::quiet, true);
+    connect(m_rename, &QAbstractButton::clicked, this, &PlayerRow::_startNaming);
     m_rename->setObjectName(QStringLiteral("rename"));
     m_rename->setToolTip(QStringLiteral("Give this phone a name, shown instead of its address"));
     m_rename->hide();
@@ -74,13 +73,15 @@ PlayerRow::PlayerRow(int number, const QString &address, bool hasPad, OutputSyst
     m_link = new LinkBadge;
     layout->addWidget(m_link, 0, Qt::AlignVCenter);
     layout->addSpacing(linkGap);
-    m_buzz = new DeskButton(QStringLiteral("Buzz"), std::nullopt, std::move(onBuzz), DeskButtonKind::secondary, true);
+    m_buzz = new DeskButton(QStringLiteral("Buzz"), std::nullopt, DeskButtonKind::secondary, true);
+    connect(m_buzz, &QAbstractButton::clicked, this, &PlayerRow::buzzRequested);
     m_buzz->setObjectName(QStringLiteral("buzz"));
     m_buzz->setToolTip(QStringLiteral("Vibrate this phone for a moment, to see which one it is"));
     layout->addWidget(m_buzz, 0, Qt::AlignVCenter);
     layout->addSpacing(buzzGap);
     m_disconnect = new IconButton(Icon::linkOff, disconnectIcon, palette::textMuted,
-                                  QStringLiteral("Disconnect this phone"), std::move(onDisconnect));
+                                  QStringLiteral("Disconnect this phone"));
+    connect(m_disconnect, &QAbstractButton::clicked, this, &PlayerRow::disconnectRequested);
     m_disconnect->setObjectName(QStringLiteral("disconnect"));
     layout->addWidget(m_disconnect, 0, Qt::AlignVCenter);
     setName(QString());
@@ -88,13 +89,13 @@ PlayerRow::PlayerRow(int number, const QString &address, bool hasPad, OutputSyst
 
 void PlayerRow::setLink(const PlayerLink &link) { m_link->setLink(link); }
 
-void PlayerRow::setName(const QString &name, std::function<void(const QString &)> onRename)
+void PlayerRow::setName(const QString &name, bool renamable)
 {
     m_name = name;
-    m_onRename = std::move(onRename);
+    m_renamable = renamable;
     m_title->setText(name.isEmpty() ? QStringLiteral("Player %1").arg(m_number)
                                     : QStringLiteral("Player %1 · %2").arg(m_number).arg(name));
-    m_rename->setVisible(bool(m_onRename));
+    m_rename->setVisible(m_renamable);
     m_rename->setLabel(name.isEmpty() ? QStringLiteral("Name") : QStringLiteral("Rename"));
 }
 
@@ -116,8 +117,8 @@ void PlayerRow::_endNaming(bool keep)
     m_nameField->hide();
     m_title->show();
     m_rename->setFocus(Qt::OtherFocusReason);
-    if (keep && m_onRename)
-        m_onRename(m_nameField->text()); // the row is rebuilt with the name
+    if (keep && m_renamable)
+        emit renameRequested(m_nameField->text());
 }
 
 bool PlayerRow::eventFilter(QObject *watched, QEvent *event)

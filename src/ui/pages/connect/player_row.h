@@ -5,8 +5,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QLineEdit;
 
 namespace corvane {
@@ -19,23 +17,28 @@ class LinkBadge;
 // One connected phone on the Connect page: its "P<n>" badge, "Player <n>", the phone's
 // address with its virtual controller (or why it has none), its link, a "Buzz" button
 // that makes that phone vibrate for a moment (so the players can tell whose phone is
-// which), and a button that disconnects it.
+// which), and a button that disconnects it. The buttons ask through its signals.
 class PlayerRow : public QWidget {
     Q_OBJECT
 public:
-    PlayerRow(int number, const QString &address, bool hasPad, OutputSystem system, std::function<void()> onDisconnect,
-              std::function<void()> onBuzz = {}, QWidget *parent = nullptr);
+    PlayerRow(int number, const QString &address, bool hasPad, OutputSystem system, QWidget *parent = nullptr);
 
     DeskButton *buzzButton() const { return m_buzz; }
     IconButton *disconnectButton() const { return m_disconnect; }
     LinkBadge *linkBadge() const { return m_link; }
     void setLink(const PlayerLink &link);
-    // The owner's name for the phone ("Player 1 · Anna’s phone"); with onRename, a Name
-    // button lets the owner type one (empty removes it).
-    void setName(const QString &name, std::function<void(const QString &)> onRename = {});
+    // The owner's name for the phone ("Player 1 · Anna’s phone"); renamable: a Name
+    // button lets the owner type one (empty removes it), told by renameRequested.
+    void setName(const QString &name, bool renamable = false);
     DeskButton *renameButton() const { return m_rename; }
     QLineEdit *nameField() const { return m_nameField; }
     bool naming() const;
+
+signals:
+    void disconnectRequested();
+    void buzzRequested();
+    // The name typed (empty: none); the row is rebuilt with it.
+    void renameRequested(const QString &name);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,7 +49,7 @@ private:
 
     int m_number = 0;
     QString m_name;
-    std::function<void(const QString &)> m_onRename;
+    bool m_renamable = false;
     DeskLabel *m_title;
     QLineEdit *m_nameField;
     DeskButton *m_rename;

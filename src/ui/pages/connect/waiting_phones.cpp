@@ -47,8 +47,7 @@ QString waitedText(qint64 seconds)
     return QStringLiteral("waiting %1 h").arg(seconds / 3600);
 }
 
-WaitingPhoneRow::WaitingPhoneRow(const WaitingPhone &phone, QDateTime since, std::function<void()> onAllow,
-                                 std::function<void()> onDeny, QWidget *parent)
+WaitingPhoneRow::WaitingPhoneRow(const WaitingPhone &phone, QDateTime since, QWidget *parent)
     : QWidget(parent), m_phone(phone), m_since(since.isValid() ? since : QDateTime::currentDateTimeUtc())
 {
     setObjectName(QStringLiteral("waitingPhone"));
@@ -69,17 +68,18 @@ WaitingPhoneRow::WaitingPhoneRow(const WaitingPhone &phone, QDateTime since, std
     m_detail->setObjectName(QStringLiteral("waitingDetail"));
     lines->addWidget(m_detail);
     row->addLayout(lines, 1);
-    m_deny = new DeskButton(QStringLiteral("Deny"), std::nullopt, [this] { _confirm(true); },
-                            DeskButtonKind::secondary, true);
+    m_deny = new DeskButton(QStringLiteral("Deny"), std::nullopt, DeskButtonKind::secondary, true);
     m_deny->setObjectName(QStringLiteral("deny"));
-    m_allow = new DeskButton(QStringLiteral("Allow"), Icon::check, std::move(onAllow), DeskButtonKind::primary, true);
+    connect(m_deny, &QAbstractButton::clicked, this, [this] { _confirm(true); });
+    m_allow = new DeskButton(QStringLiteral("Allow"), Icon::check, DeskButtonKind::primary, true);
     m_allow->setObjectName(QStringLiteral("allow"));
-    m_keepWaiting = new DeskButton(QStringLiteral("Keep waiting"), std::nullopt, [this] { _confirm(false); },
-                                   DeskButtonKind::secondary, true);
+    connect(m_allow, &QAbstractButton::clicked, this, &WaitingPhoneRow::allowRequested);
+    m_keepWaiting = new DeskButton(QStringLiteral("Keep waiting"), std::nullopt, DeskButtonKind::secondary, true);
     m_keepWaiting->setObjectName(QStringLiteral("keepWaiting"));
-    m_confirmDeny = new DeskButton(QStringLiteral("Turn away"), Icon::close, std::move(onDeny),
-                                   DeskButtonKind::secondary, true);
+    connect(m_keepWaiting, &QAbstractButton::clicked, this, [this] { _confirm(false); });
+    m_confirmDeny = new DeskButton(QStringLiteral("Turn away"), Icon::close, DeskButtonKind::secondary, true);
     m_confirmDeny->setObjectName(QStringLiteral("confirmDeny"));
+    connect(m_confirmDeny, &QAbstractButton::clicked, this, &WaitingPhoneRow::denyRequested);
     for (DeskButton *b : {m_deny, m_allow, m_keepWaiting, m_confirmDeny}) {
         row->addSpacing(buttonGap);
         row->addWidget(b, 0, Qt::AlignVCenter);
@@ -88,7 +88,7 @@ WaitingPhoneRow::WaitingPhoneRow(const WaitingPhone &phone, QDateTime since, std
     tick();
 }
 
-SaidNoRow::SaidNoRow(const SaidNo &no, std::function<void()> onTakeBack, QWidget *parent) : QWidget(parent)
+SaidNoRow::SaidNoRow(const SaidNo &no, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("saidNo"));
     auto *row = new QHBoxLayout(this);
@@ -109,9 +109,9 @@ SaidNoRow::SaidNoRow(const SaidNo &no, std::function<void()> onTakeBack, QWidget
     detail->setObjectName(QStringLiteral("saidNoDetail"));
     lines->addWidget(detail);
     row->addLayout(lines, 1);
-    m_takeBack = new DeskButton(QStringLiteral("Take back"), std::nullopt, std::move(onTakeBack),
-                                DeskButtonKind::secondary, true);
+    m_takeBack = new DeskButton(QStringLiteral("Take back"), std::nullopt, DeskButtonKind::secondary, true);
     m_takeBack->setObjectName(QStringLiteral("takeBack"));
+    connect(m_takeBack, &QAbstractButton::clicked, this, &SaidNoRow::takeBackRequested);
     row->addWidget(m_takeBack, 0, Qt::AlignVCenter);
 }
 
@@ -190,9 +190,9 @@ void WaitingPhonesPanel::refresh()
     for (const WaitingPhone &phone : waiting) {
         divide();
         const quint64 id = phone.id;
-        auto *row = new WaitingPhoneRow(
-            phone, m_since ? m_since(id) : QDateTime(), [this, id] { m_server.allowPhone(id); },
-            [this, id] { m_server.denyPhone(id); });
+        auto *row = new WaitingPhoneRow(phone, m_since ? m_since(id) : QDateTime());
+        connect(row, &WaitingPhoneRow::allowRequested, this, [this, id] { m_server.allowPhone(id); });
+        connect(row, &WaitingPhoneRow::denyRequested, this, [this, id] { m_server.denyPhone(id); });
         // A phone named before (then forgotten) is told by its name.
         row->setKnownName(m_server.phoneNames().nameOf(phone.trustId));
         m_rows->addWidget(row);
@@ -200,7 +200,9 @@ void WaitingPhonesPanel::refresh()
     for (const SaidNo &no : saidNo) {
         divide();
         const QString address = no.address;
-        m_rows->addWidget(new SaidNoRow(no, [this, address] { m_server.takeBackNo(address); }));
+        auto *row = new SaidNoRow(no);
+        connect(row, &SaidNoRow::takeBackRequested, this, [this, address] { m_server.takeBackNo(address); });
+        m_rows->addWidget(row);
     }
 }
 

@@ -28,8 +28,7 @@ QString waitedText(qint64 seconds);
 class WaitingPhoneRow : public QWidget {
     Q_OBJECT
 public:
-    WaitingPhoneRow(const WaitingPhone &phone, QDateTime since, std::function<void()> onAllow,
-                    std::function<void()> onDeny, QWidget *parent = nullptr);
+    WaitingPhoneRow(const WaitingPhone &phone, QDateTime since, QWidget *parent = nullptr);
 
     DeskButton *allowButton() const { return m_allow; }
     DeskButton *denyButton() const { return m_deny; }
@@ -41,6 +40,11 @@ public:
     void tick();
     // The name the owner gave this phone before, if any: the card is titled with it.
     void setKnownName(const QString &name);
+
+signals:
+    void allowRequested();
+    // Once Turn away confirmed the Deny.
+    void denyRequested();
 
 private:
     void _confirm(bool on);
@@ -62,9 +66,12 @@ private:
 class SaidNoRow : public QWidget {
     Q_OBJECT
 public:
-    SaidNoRow(const SaidNo &no, std::function<void()> onTakeBack, QWidget *parent = nullptr);
+    explicit SaidNoRow(const SaidNo &no, QWidget *parent = nullptr);
 
     DeskButton *takeBackButton() const { return m_takeBack; }
+
+signals:
+    void takeBackRequested();
 
 private:
     DeskButton *m_takeBack;

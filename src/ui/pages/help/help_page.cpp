@@ -244,10 +244,14 @@ void HelpPage::_addItems(HelpCard *card, const HelpItems &items)
             card->addSpacing(12);
             auto *buttons = new QWidget;
             auto *flow = new FlowLayout(buttonGap, buttonGap, buttons);
-            flow->addWidget(new DeskButton(QStringLiteral("Open Game Controllers"), Icon::openInNew,
-                                           [this] { m_host.openGameControllers(); }, DeskButtonKind::secondary, true));
-            flow->addWidget(new DeskButton(QStringLiteral("ViGEmBus download page"), Icon::openInNew,
-                                           [this] { m_host.openDriverPage(); }, DeskButtonKind::quiet, true));
+            auto *panel = new DeskButton(QStringLiteral("Open Game Controllers"), Icon::openInNew,
+                                         DeskButtonKind::secondary, true);
+            connect(panel, &QAbstractButton::clicked, this, [this] { m_host.openGameControllers(); });
+            flow->addWidget(panel);
+            auto *download = new DeskButton(QStringLiteral("ViGEmBus download page"), Icon::openInNew,
+                                            DeskButtonKind::quiet, true);
+            connect(download, &QAbstractButton::clicked, this, [this] { m_host.openDriverPage(); });
+            flow->addWidget(download);
             card->addItem(buttons);
             break;
         }

@@ -140,10 +140,12 @@ QWidget *KeyMappingPanel::_bindingsHeader()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(metrics::keymapHeaderButtonGap);
     row->addWidget(DeskLabel::sectionCaption(QStringLiteral("KEY BINDINGS"), header), 1);
-    row->addWidget(new DeskButton(QStringLiteral("Reset to defaults"), Icon::restart,
-                                  [this] { m_service.resetDefaults(); }, DeskButtonKind::quiet, true, header));
-    row->addWidget(new DeskButton(QStringLiteral("Clear all"), Icon::backspace, [this] { _clearAll(); },
-                                  DeskButtonKind::quiet, true, header));
+    auto *reset = new DeskButton(QStringLiteral("Reset to defaults"), Icon::restart, DeskButtonKind::quiet, true, header);
+    connect(reset, &QAbstractButton::clicked, this, [this] { m_service.resetDefaults(); });
+    row->addWidget(reset);
+    auto *clearAll = new DeskButton(QStringLiteral("Clear all"), Icon::backspace, DeskButtonKind::quiet, true, header);
+    connect(clearAll, &QAbstractButton::clicked, this, [this] { _clearAll(); });
+    row->addWidget(clearAll);
     return header;
 }
 
@@ -199,8 +201,8 @@ QWidget *KeyMappingPanel::_inputRow(PadInput input, QWidget *parent)
     slot->setFixedWidth(metrics::bindingClearSlot);
     auto *slotLayout = new QHBoxLayout(slot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    auto *clear = new IconButton(Icon::close, metrics::bindingClearIconSize, palette::textFaint, QStringLiteral("Clear"),
-                                 [this, input] { m_service.bind(input, nullptr); }, slot);
+    auto *clear = new IconButton(Icon::close, metrics::bindingClearIconSize, palette::textFaint, QStringLiteral("Clear"), slot);
+    connect(clear, &QAbstractButton::clicked, this, [this, input] { m_service.bind(input, nullptr); });
     slotLayout->addWidget(clear, 0, Qt::AlignCenter);
     row->addWidget(slot);
     m_clears[index(input)] = clear;

@@ -35,16 +35,17 @@ OnscreenPadPage::OnscreenPadPage(WsServer &server, PageHost &host, QWidget *pare
     m_bannerText = new DeskLabel(QString(), type::TextStyle::small, banner);
     m_bannerText->setColor(palette::textPrimary);
     row->addWidget(m_bannerText, 1, Qt::AlignVCenter);
-    m_joyButton = new DeskButton(QStringLiteral("Open joy.cpl"), Icon::openInNew, [&host] { host.openGameControllers(); },
-                                 DeskButtonKind::secondary, true, banner);
+    m_joyButton = new DeskButton(QStringLiteral("Open joy.cpl"), Icon::openInNew, DeskButtonKind::secondary, true, banner);
+    connect(m_joyButton, &QAbstractButton::clicked, this, [&host] { host.openGameControllers(); });
     row->addWidget(m_joyButton, 0, Qt::AlignVCenter);
-    m_fixButton = new DeskButton(QStringLiteral("How to fix"), std::nullopt, [&host] { host.go(Page::help); },
-                                 DeskButtonKind::secondary, true, banner);
+    m_fixButton = new DeskButton(QStringLiteral("How to fix"), std::nullopt, DeskButtonKind::secondary, true, banner);
+    connect(m_fixButton, &QAbstractButton::clicked, this, [&host] { host.go(Page::help); });
     row->addWidget(m_fixButton, 0, Qt::AlignVCenter);
     m_bannerBox = banner;
     column->addWidget(banner);
 
-    m_panel = new OnscreenPadPanel([this](const CorvaneState &state) { m_server.testUpdate(state); });
+    m_panel = new OnscreenPadPanel;
+    connect(m_panel, &OnscreenPadPanel::stateChanged, this, [this](const CorvaneState &state) { m_server.testUpdate(state); });
     m_panel->setPhoneState(server.lastState());
     connect(&server, &WsServer::lastStateChanged, m_panel, &OnscreenPadPanel::setPhoneState);
     m_panel->setRumble(server.testRumble());

@@ -38,23 +38,23 @@ DeskLabel *fixedCaption(const QString &text, QWidget *parent)
 
 // The focus banner: a click anywhere on it gives the panel the focus.
 class FocusBanner : public RoundedBox {
+    Q_OBJECT
 public:
-    FocusBanner(std::function<void()> onClick, QWidget *parent)
+    explicit FocusBanner(QWidget *parent)
         : RoundedBox(metrics::bannerRadius, palette::withAlpha(palette::accent, metrics::focusTintFillOpacity),
-                     palette::withAlpha(palette::accent, metrics::focusTintBorderOpacity), parent),
-          m_onClick(std::move(onClick))
+                     palette::withAlpha(palette::accent, metrics::focusTintBorderOpacity), parent)
     {
     }
+
+signals:
+    void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override
     {
-        m_onClick();
+        emit clicked();
         event->accept();
     }
-
-private:
-    std::function<void()> m_onClick;
 };
 
 // The panel's focus ring, drawn over its controls.
@@ -95,8 +95,7 @@ Pill *makeTag(const QString &text, QWidget *parent)
 
 } // namespace
 
-OnscreenPadPanel::OnscreenPadPanel(OnState onState, QWidget *parent)
-    : QWidget(parent), m_onState(std::move(onState))
+OnscreenPadPanel::OnscreenPadPanel(QWidget *parent) : QWidget(parent)
 {
     // The panel is the focus handle: keys reach it while it holds the focus (a click on
     // its background, or Tab, gives it); its controls never take the focus.
@@ -154,8 +153,7 @@ void OnscreenPadPanel::_emit()
 {
     const CorvaneState state = composeTestState(m_inputs);
     _redraw();
-    if (m_onState)
-        m_onState(state);
+    emit stateChanged(state);
 }
 
 bool OnscreenPadPanel::_isActive(const QString &id) const { return m_inputs.isActive(id.toStdString()); }
@@ -313,7 +311,8 @@ void OnscreenPadPanel::_redraw()
 
 QWidget *OnscreenPadPanel::_focusBanner()
 {
-    auto *box = new FocusBanner([this] { setFocus(Qt::MouseFocusReason); }, this);
+    auto *box = new FocusBanner(this);
+    connect(box, &FocusBanner::clicked, this, [this] { setFocus(Qt::MouseFocusReason); });
     box->setObjectName(QStringLiteral("focusBanner"));
     box->setCursor(Qt::PointingHandCursor);
     auto *row = new QHBoxLayout(box);
@@ -351,12 +350,21 @@ QWidget *OnscreenPadPanel::_liveBar()
     return box;
 }
 
-PadControl *OnscreenPadPanel::_addControl(const QString &id, const ControlLook &look)
+PadControl *OnscreenPadPanel::_addControl(const QString &id, const ControlLook &look,
+                                          double OnscreenPadInputs::*analog)
 {
     auto *control = new PadControl(id, look, this);
     m_controls.insert(id, control);
-    control->onPress = [this, id] { _press(id); };
-    control->onRelease = [this, id] { _release(id); };
+    connect(control, &PadControl::pressed, this, [this, id, analog] {
+        if (analog)
+            m_inputs.*analog = 1.0;
+        _press(id);
+    });
+    connect(control, &PadControl::released, this, [this, id, analog] {
+        if (analog)
+            m_inputs.*analog = 0.0;
+        _release(id);
+    });
     return control;
 }
 
@@ -372,12 +380,7 @@ PadControl *OnscreenPadPanel::_testBtn(const QString &label, const QString &id, 
     look.fontSize = o.fontSize;
     look.width = o.width;
     look.height = o.height;
-    auto *control = _addControl(id, look);
-    if (o.onPress)
-        control->onPress = o.onPress;
-    if (o.onRelease)
-        control->onRelease = o.onRelease;
-    return control;
+    return _addControl(id, look, o.analog);
 }
 
 QWidget *OnscreenPadPanel::_trigSlider(Stick side)
@@ -385,13 +388,13 @@ QWidget *OnscreenPadPanel::_trigSlider(Stick side)
     const bool left = side == Stick::left;
     auto *slider = new TriggerSlider(left ? QStringLiteral("LT analog") : QStringLiteral("RT analog"), this);
     slider->setMaximumWidth(metrics::testSliderMaxWidth);
-    slider->onDrag = [this, left](double v) {
+    connect(slider, &TriggerSlider::dragged, this, [this, left](double v) {
         double &analog = left ? m_inputs.ltAnalog : m_inputs.rtAnalog;
         if (v == analog)
             return; // a drag that does not move the value sends nothing
         analog = v;
         _emit();
-    };
+    });
     m_sliders[left ? 0 : 1] = slider;
     return slider;
 }
@@ -407,14 +410,7 @@ QWidget *OnscreenPadPanel::_triggersRow()
     auto trigger = [this](const QString &label, const QString &id, const QString &hint, double OnscreenPadInputs::*analog) {
         BtnOptions o;
         o.gradient = true;
-        o.onPress = [this, id, analog] {
-            m_inputs.*analog = 1.0;
-            _press(id);
-        };
-        o.onRelease = [this, id, analog] {
-            m_inputs.*analog = 0.0;
-            _release(id);
-        };
+        o.analog = analog;
         return _testBtn(label, id, hint, o);
     };
     BtnOptions bumper;
@@ -664,3 +660,5 @@ QWidget *OnscreenPadPanel::_sticksRow()
 QWidget *OnscreenPadPanel::_kbLegend() { return new KeyLegend(this); }
 
 } // namespace corvane
+
+#include "onscreen_pad_panel.moc"

@@ -9,8 +9,6 @@
 #include <QHash>
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 
 namespace corvane {
@@ -27,15 +25,13 @@ struct ControlLook;
 
 // The on-screen controller of the Test page. Every change of what is held here (pointer
 // presses, keys while it has the focus, the trigger sliders) is composed into one state
-// and handed to onState at once. It knows nothing of the server: the page binds onState
-// to the test controller and feeds setPhoneState with the phones' latest state, which
-// lights the controls live but never enters the composed state.
+// and told with stateChanged at once. It knows nothing of the server: the page connects
+// stateChanged to the test controller and feeds setPhoneState with the phones' latest
+// state, which lights the controls live but never enters the composed state.
 class OnscreenPadPanel : public QWidget {
     Q_OBJECT
 public:
-    using OnState = std::function<void(const CorvaneState &)>;
-
-    explicit OnscreenPadPanel(OnState onState, QWidget *parent = nullptr);
+    explicit OnscreenPadPanel(QWidget *parent = nullptr);
     ~OnscreenPadPanel() override;
 
     // Where the test controller's input goes: the live bar says so.
@@ -55,6 +51,9 @@ public:
     QWidget *focusBanner() const { return m_focusBanner; }
     // Shown while the panel has the focus it was given with Tab.
     QWidget *focusRing() const { return m_focusRing; }
+
+signals:
+    void stateChanged(const CorvaneState &state);
 
 protected:
     bool event(QEvent *event) override;
@@ -100,13 +99,13 @@ private:
         bool gradient = false;
         int height = metrics::testButtonHeight;
         int width = metrics::testButtonWidth;
-        std::function<void()> onPress;
-        std::function<void()> onRelease;
+        // A trigger button: pressed, it pulls this trigger fully; let go, it forgets the
+        // slider's value.
+        double OnscreenPadInputs::*analog = nullptr;
     };
     PadControl *_testBtn(const QString &label, const QString &id, const QString &hint, BtnOptions options);
-    PadControl *_addControl(const QString &id, const ControlLook &look);
+    PadControl *_addControl(const QString &id, const ControlLook &look, double OnscreenPadInputs::*analog = nullptr);
 
-    OnState m_onState;
     OnscreenPadInputs m_inputs;
     HeldKeys m_held;
     CorvaneState m_phone;

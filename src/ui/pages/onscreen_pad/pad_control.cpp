@@ -45,6 +45,127 @@ QLinearGradient accentGradient(const QRectF &r)
 
 const QColor faintBorder = palette::lineStrong;
 
+bool isRound(ControlShape shape) { return shape == ControlShape::face || shape == ControlShape::home; }
+
+// What a control is painted with, by its look and whether it is lit.
+struct ControlColors {
+    QBrush fill;
+    QColor border;
+    qreal borderWidth = metrics::testLine;
+    QColor content; // label, hint and symbol
+    std::optional<QColor> glow;
+};
+
+ControlColors colorsOf(const ControlLook &l, bool lit, const QRectF &box)
+{
+    ControlColors c;
+    switch (l.shape) {
+    case ControlShape::face:
+        c.fill = lit ? l.color : palette::withAlpha(l.color, metrics::testFaceFillOpacity);
+        c.border = l.color;
+        c.borderWidth = metrics::testFaceBorder;
+        c.content = lit ? QColor(Qt::black) : l.color;
+        if (lit)
+            c.glow = l.color;
+        break;
+    case ControlShape::dpadArm:
+        c.fill = lit ? palette::accent : palette::raised;
+        c.border = lit ? palette::cyan : faintBorder;
+        c.content = lit ? QColor(Qt::white) : palette::textMuted;
+        break;
+    case ControlShape::stickKey:
+        c.fill = lit ? palette::withAlpha(palette::accent, metrics::testStickKeyLitOpacity) : palette::raised;
+        c.border = lit ? palette::cyan : faintBorder;
+        c.content = lit ? palette::cyan : palette::textMuted;
+        break;
+    case ControlShape::rect:
+        if (!lit) {
+            c.fill = palette::raised;
+            c.border = faintBorder;
+            c.content = palette::textMuted;
+        } else if (l.gradient) {
+            c.fill = accentGradient(box);
+            c.border = palette::cyan;
+            c.content = Qt::white;
+            c.glow = palette::accent;
+        } else {
+            c.fill = palette::withAlpha(l.color, metrics::testButtonLitOpacity);
+            c.border = l.color;
+            c.content = l.color;
+            c.glow = l.color;
+        }
+        break;
+    case ControlShape::home:
+        c.fill = lit ? QBrush(accentGradient(box)) : QBrush(palette::raised);
+        c.border = lit ? palette::cyan : palette::withAlpha(palette::accent, metrics::testHomeBorderOpacity);
+        c.content = lit ? QColor(Qt::white) : palette::accent;
+        if (lit)
+            c.glow = palette::accent;
+        break;
+    }
+    return c;
+}
+
+// The glow, the fill and the border, the border's middle kept inside the box.
+void paintBody(QPainter &p, ControlShape shape, const QRectF &box, const ControlColors &c)
+{
+    const bool round = isRound(shape);
+    QPainterPath outline;
+    if (round)
+        outline.addEllipse(box);
+    else
+        outline.addRoundedRect(box, metrics::testControlRadius, metrics::testControlRadius);
+    if (c.glow)
+        paintGlow(p, outline, *c.glow);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.fill);
+    p.drawPath(outline);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c.border, c.borderWidth));
+    const qreal inset = c.borderWidth / 2.0 - metrics::testLine / 2;
+    const QRectF line = box.adjusted(inset, inset, -inset, -inset);
+    if (round)
+        p.drawEllipse(line);
+    else
+        p.drawRoundedRect(line, metrics::testControlRadius, metrics::testControlRadius);
+}
+
+// A rectangular button's label over the PC key that presses it.
+void paintLabelOverHint(QPainter &p, const ControlLook &l, const QRectF &box, const QColor &content)
+{
+    const QFont labelFont = type::sans(l.fontSize, 700);
+    const QFont hintFont = type::sans(metrics::testHintTextSize, 600);
+    const qreal lh = QFontMetricsF(labelFont).height();
+    const qreal hh = QFontMetricsF(hintFont).height();
+    const qreal top = box.center().y() - (lh + hh - metrics::testHintOverlap) / 2.0;
+    p.setPen(content);
+    p.setFont(labelFont);
+    p.drawText(QRectF(box.left(), top, box.width(), lh), Qt::AlignCenter, l.label);
+    QColor hintColor = content;
+    hintColor.setAlphaF(static_cast<float>(metrics::testHintOpacity));
+    p.setPen(hintColor);
+    p.setFont(hintFont);
+    p.drawText(QRectF(box.left(), top + lh - metrics::testHintOverlap, box.width(), hh), Qt::AlignCenter, l.hint);
+}
+
+// What sits on the control: its symbol, its label, or its label over its key hint.
+void paintContent(QPainter &p, const ControlLook &l, const QRectF &box, const QColor &content)
+{
+    if (l.icon) {
+        const qreal s = l.shape == ControlShape::home ? metrics::testHomeIconSize : metrics::testArrowIconSize;
+        const QRectF iconRect(box.center() - QPointF(s / 2, s / 2), QSizeF(s, s));
+        icons::paint(p, *l.icon, iconRect, content);
+        return;
+    }
+    if (!l.hint.isEmpty()) {
+        paintLabelOverHint(p, l, box, content);
+        return;
+    }
+    p.setPen(content);
+    p.setFont(type::sans(l.shape == ControlShape::face ? metrics::testFaceTextSize : metrics::testKeyTextSize, 800));
+    p.drawText(box, Qt::AlignCenter, l.label);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -93,16 +214,14 @@ void PadControl::_pointerDown(int pointer)
     if (m_pointers.contains(pointer))
         return;
     m_pointers.insert(pointer);
-    if (onPress)
-        onPress();
+    emit pressed();
 }
 
 void PadControl::_pointerUp(int pointer)
 {
     if (!m_pointers.remove(pointer))
         return;
-    if (onRelease)
-        onRelease();
+    emit released();
 }
 
 bool PadControl::event(QEvent *event)
@@ -173,103 +292,9 @@ void PadControl::_paintLook(QPainter &p, bool lit)
 {
     constexpr qreal halfLine = metrics::testLine / 2;
     const QRectF box = QRectF(controlRect()).adjusted(halfLine, halfLine, -halfLine, -halfLine);
-    const auto &l = m_look;
-    QPainterPath shape;
-    const bool round = l.shape == ControlShape::face || l.shape == ControlShape::home;
-    if (round)
-        shape.addEllipse(box);
-    else
-        shape.addRoundedRect(box, metrics::testControlRadius, metrics::testControlRadius);
-
-    QBrush fill;
-    QColor border;
-    qreal borderWidth = metrics::testLine;
-    QColor content;
-    std::optional<QColor> glow;
-
-    switch (l.shape) {
-    case ControlShape::face:
-        fill = lit ? l.color : palette::withAlpha(l.color, metrics::testFaceFillOpacity);
-        border = l.color;
-        borderWidth = metrics::testFaceBorder;
-        content = lit ? QColor(Qt::black) : l.color;
-        if (lit)
-            glow = l.color;
-        break;
-    case ControlShape::dpadArm:
-        fill = lit ? palette::accent : palette::raised;
-        border = lit ? palette::cyan : faintBorder;
-        content = lit ? QColor(Qt::white) : palette::textMuted;
-        break;
-    case ControlShape::stickKey:
-        fill = lit ? palette::withAlpha(palette::accent, metrics::testStickKeyLitOpacity) : palette::raised;
-        border = lit ? palette::cyan : faintBorder;
-        content = lit ? palette::cyan : palette::textMuted;
-        break;
-    case ControlShape::rect:
-        if (!lit) {
-            fill = palette::raised;
-            border = faintBorder;
-            content = palette::textMuted;
-        } else if (l.gradient) {
-            fill = accentGradient(box);
-            border = palette::cyan;
-            content = Qt::white;
-            glow = palette::accent;
-        } else {
-            fill = palette::withAlpha(l.color, metrics::testButtonLitOpacity);
-            border = l.color;
-            content = l.color;
-            glow = l.color;
-        }
-        break;
-    case ControlShape::home:
-        fill = lit ? QBrush(accentGradient(box)) : QBrush(palette::raised);
-        border = lit ? palette::cyan : palette::withAlpha(palette::accent, metrics::testHomeBorderOpacity);
-        content = lit ? QColor(Qt::white) : palette::accent;
-        if (lit)
-            glow = palette::accent;
-        break;
-    }
-
-    if (glow)
-        paintGlow(p, shape, *glow);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawPath(shape);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(border, borderWidth));
-    const qreal inset = borderWidth / 2.0 - halfLine;
-    if (round)
-        p.drawEllipse(box.adjusted(inset, inset, -inset, -inset));
-    else
-        p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), metrics::testControlRadius, metrics::testControlRadius);
-
-    if (l.icon) {
-        const qreal s = l.shape == ControlShape::home ? metrics::testHomeIconSize : metrics::testArrowIconSize;
-        const QRectF iconRect(box.center() - QPointF(s / 2, s / 2), QSizeF(s, s));
-        icons::paint(p, *l.icon, iconRect, content);
-        return;
-    }
-    p.setPen(content);
-    if (l.hint.isEmpty()) {
-        p.setFont(type::sans(l.shape == ControlShape::face ? metrics::testFaceTextSize : metrics::testKeyTextSize, 800));
-        p.drawText(box, Qt::AlignCenter, l.label);
-        return;
-    }
-    // Label over its key hint.
-    const QFont labelFont = type::sans(l.fontSize, 700);
-    const QFont hintFont = type::sans(metrics::testHintTextSize, 600);
-    const qreal lh = QFontMetricsF(labelFont).height();
-    const qreal hh = QFontMetricsF(hintFont).height();
-    const qreal top = box.center().y() - (lh + hh - metrics::testHintOverlap) / 2.0;
-    p.setFont(labelFont);
-    p.drawText(QRectF(box.left(), top, box.width(), lh), Qt::AlignCenter, l.label);
-    QColor hintColor = content;
-    hintColor.setAlphaF(static_cast<float>(metrics::testHintOpacity));
-    p.setPen(hintColor);
-    p.setFont(hintFont);
-    p.drawText(QRectF(box.left(), top + lh - metrics::testHintOverlap, box.width(), hh), Qt::AlignCenter, l.hint);
+    const ControlColors colors = colorsOf(m_look, lit, box);
+    paintBody(p, m_look.shape, box, colors);
+    paintContent(p, m_look, box, colors.content);
 }
 
 } // namespace corvane

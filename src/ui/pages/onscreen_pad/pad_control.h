@@ -9,7 +9,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -31,8 +30,9 @@ struct ControlLook {
 
 // One on-screen control of the test controller. Pressed by any pointer over its box
 // (mouse or touch), released by that same pointer's up or cancel wherever it is by
-// then; each control follows its own pointers, so several can be held at once. Never
-// takes keyboard focus.
+// then; each control follows its own pointers, so several can be held at once. It tells
+// of each pointer's press and release with pressed() and released(). Never takes
+// keyboard focus.
 class PadControl : public QWidget {
     Q_OBJECT
 public:
@@ -50,8 +50,9 @@ public:
     QRect controlRect() const;
     QSize sizeHint() const override;
 
-    std::function<void()> onPress;
-    std::function<void()> onRelease;
+signals:
+    void pressed();
+    void released();
 
 protected:
     bool event(QEvent *event) override;

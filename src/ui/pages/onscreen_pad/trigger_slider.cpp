@@ -45,8 +45,7 @@ void TriggerSlider::_dragTo(qreal x)
 {
     const QRectF t = trackRect();
     const double v = std::clamp((x - t.left()) / t.width(), 0.0, 1.0);
-    if (onDrag)
-        onDrag(v);
+    emit dragged(v);
 }
 
 void TriggerSlider::mousePressEvent(QMouseEvent *event)

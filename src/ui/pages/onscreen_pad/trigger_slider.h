@@ -4,12 +4,10 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 namespace corvane {
 
 // A trigger's analog slider, 0.0–1.0, continuous. It shows one value (which may come
-// from the phone) and reports the user's drags.
+// from the phone) and reports the user's drags with dragged().
 class TriggerSlider : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +18,9 @@ public:
     QSize sizeHint() const override;
     QRectF trackRect() const;
 
-    std::function<void(double)> onDrag;
+signals:
+    // Where the user's drag holds the value now, 0.0–1.0 (shown once setShownValue says so).
+    void dragged(double value);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
