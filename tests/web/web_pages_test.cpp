@@ -348,6 +348,16 @@ TEST(PageAgreement, ThePageSpeaksEveryMessageOfTheProgramsTable)
                 << entry.type << ": the page has no key " << key.name;
         }
     }
+    // The limits the page keeps copies of: a nonce's form, and the longest No it believes.
+    const auto nonceForm = QRegularExpression(QStringLiteral(R"re(NONCE_FORM = /\^\[A-Za-z0-9_-\]\{(\d+),(\d+)\}\$/)re"))
+                               .match(served("/pairing.js"));
+    ASSERT_TRUE(nonceForm.hasMatch());
+    EXPECT_EQ(nonceForm.captured(1).toULongLong(), minNonceChars);
+    EXPECT_EQ(nonceForm.captured(2).toULongLong(), maxNonceChars);
+    const auto longestNo =
+        QRegularExpression(QStringLiteral(R"re(Math\.min\(message\.seconds, (\d+)\))re")).match(served("/connection.js"));
+    ASSERT_TRUE(longestNo.hasMatch());
+    EXPECT_EQ(longestNo.captured(1).toInt(), maxDeniedSeconds);
 }
 
 TEST(PageAgreement, ThePageKeepsTheProgramsNumbersAndKeys)
