@@ -1,6 +1,7 @@
 // Any text a phone sends must decode to a message or be dropped: no crash, no exception,
-// no undefined behaviour. The phone-side reader of the player number gets the same.
-#include "corvane_state.h"
+// no undefined behaviour, at either stage of a phone. Every decoder of the message table
+// (the phone side's readings of the server's messages too) gets the same.
+#include "wire_messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         (void)state->toJson();
     else if (const auto *mouse = std::get_if<corvane::MouseDelta>(&message))
         (void)mouse->toJson();
-    (void)corvane::parsePlayerNumber(text);
+    // At admission: a hello, or the frame handed on whole.
+    const auto admitted = corvane::decodeAdmissionMessage(text);
+    if (const auto *first = std::get_if<corvane::FirstFrame>(&admitted))
+        if (first->text != text)
+            std::abort();
+    for (const corvane::WireEntry &entry : corvane::wireMessages())
+        if (const auto decoded = entry.decode(text))
+            (void)corvane::encodeWireMessage(*decoded);
     return 0;
 }

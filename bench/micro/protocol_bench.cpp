@@ -1,6 +1,7 @@
 // Cost of decoding what a phone sends, and of working out which keys a state holds.
 #include "corvane_state.h"
 #include "key_mapping_service.h"
+#include "wire_messages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,39 @@ static void BM_DecodeMouse(benchmark::State &bench)
     }
 }
 BENCHMARK(BM_DecodeMouse);
+
+// A player's state through the dispatch to its handler, as the server reads every frame:
+// against BM_DecodeFullState, what the dispatch adds.
+static void BM_DispatchFullState(benchmark::State &bench)
+{
+    CorvaneState s; // as in BM_DecodeFullState
+    s.lx = 0.73;
+    s.ly = -0.41;
+    s.rt = 0.5;
+    s.a = s.lb = s.dr = true;
+    const std::string text = s.toJson();
+    double sum = 0;
+    for (auto _ : bench) {
+        dispatchPhoneFrame<PhoneStage::playing>(
+            text, PhoneHandlers{[&](const CorvaneState &state) { sum += state.lx; }, [&](const MouseDelta &) {}});
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_DispatchFullState);
+
+// A page's hello at admission (read once it is known to be one).
+static void BM_DispatchHello(benchmark::State &bench)
+{
+    const std::string digest(64, 'a');
+    const std::string text = helloMessage({digest, digest, digest, digest, {}, digest});
+    std::size_t seen = 0;
+    for (auto _ : bench) {
+        dispatchPhoneFrame<PhoneStage::admission>(
+            text, PhoneHandlers{[&](const Hello &hello) { seen += hello.pair.size(); }, [&](const FirstFrame &) {}});
+        benchmark::DoNotOptimize(seen);
+    }
+}
+BENCHMARK(BM_DispatchHello);
 
 static void BM_KeysForDefaultBindings(benchmark::State &bench)
 {

@@ -1,5 +1,7 @@
 #include "ws_client.h"
 
+#include "wire_messages.h"
+
 #include <QWebSocket>
 
 namespace corvane {

@@ -93,13 +93,6 @@ PhoneMessage decodePhoneMessage(std::string_view text) noexcept;
 std::optional<PhoneMessage> decodeFlatMessage(std::string_view text) noexcept;
 PhoneMessage decodeByDocument(std::string_view text) noexcept;
 
-// The server-to-phone message {"type":"player","number":n}.
-std::string playerNumberMessage(int number);
-
-// The phone side's reading of a frame: the player number, or none when the text is
-// not a player-number message (or its number is not a usable integer).
-std::optional<int> parsePlayerNumber(std::string_view text) noexcept;
-
 // A game's rumble on a player's controller: each motor's share of full speed, 0 to 1.
 // large is the low-frequency, strong motor, small the high-frequency, weak one; both 0
 // is a stop.
@@ -110,13 +103,6 @@ struct Rumble {
     bool stopped() const { return large <= 0.0 && small <= 0.0; }
     bool operator==(const Rumble &) const = default;
 };
-
-// The server-to-phone message {"type":"rumble","large":L,"small":S}: each value clamped
-// to 0–1 and written with at most four decimals (a stop is exactly 0 and 0).
-std::string rumbleMessage(const Rumble &rumble);
-
-// The phone side's reading of a rumble message; none for any other text, or when a
-// motor is missing or not a number. Values are clamped to 0–1.
-std::optional<Rumble> parseRumble(std::string_view text) noexcept;
+// Its message, and the others the server sends, are in wire_messages.h.
 
 } // namespace corvane

@@ -50,39 +50,38 @@ InputRouter::InputRouter(KeyMappingService &keyMapping, VigemService &vigem, Key
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++m_turn; });
 }
 
-void InputRouter::routeFrame(const PlayerPtr &player, std::string_view text)
+void InputRouter::routeMouse(const PlayerPtr &player, const MouseDelta &delta)
 {
-    const PhoneMessage message = decodePhoneMessage(text);
-    if (const auto *delta = std::get_if<MouseDelta>(&message)) {
-        // A state this phone sent before the mouse message still goes out first, so a
-        // phone's input keeps its order.
-        if (auto state = std::exchange(player->m_pending, std::nullopt))
-            _applyPlayer(player, *state);
-        if (delta->ld)
-            player->m_leftHeld = *delta->ld;
-        if (delta->rd)
-            player->m_rightHeld = *delta->rd;
-        MouseDelta whole = *delta;
-        whole.dx = wholePixels(delta->dx, player->m_mouseRestX);
-        whole.dy = wholePixels(delta->dy, player->m_mouseRestY);
-        m_mouse.handle(whole);
-    } else if (const auto *state = std::get_if<CorvaneState>(&message)) {
-        if (player->m_pending) {
-            if (changesAButton(*player->m_pending, player->m_state))
-                _applyPlayer(player, *std::exchange(player->m_pending, std::nullopt));
-            player->m_pending = *state;
-        } else if (player->m_appliedInTurn != m_turn) {
-            player->m_appliedInTurn = m_turn;
-            _applyPlayer(player, *state);
-        } else {
-            player->m_pending = *state;
-        }
-        if (player->m_pending && !m_turnScheduled) {
-            m_turnScheduled = true;
-            QMetaObject::invokeMethod(this, &InputRouter::applyPending, Qt::QueuedConnection);
-        }
+    // A state this phone sent before the mouse message still goes out first, so a
+    // phone's input keeps its order.
+    if (auto state = std::exchange(player->m_pending, std::nullopt))
+        _applyPlayer(player, *state);
+    if (delta.ld)
+        player->m_leftHeld = *delta.ld;
+    if (delta.rd)
+        player->m_rightHeld = *delta.rd;
+    MouseDelta whole = delta;
+    whole.dx = wholePixels(delta.dx, player->m_mouseRestX);
+    whole.dy = wholePixels(delta.dy, player->m_mouseRestY);
+    m_mouse.handle(whole);
+}
+
+void InputRouter::routeState(const PlayerPtr &player, const CorvaneState &state)
+{
+    if (player->m_pending) {
+        if (changesAButton(*player->m_pending, player->m_state))
+            _applyPlayer(player, *std::exchange(player->m_pending, std::nullopt));
+        player->m_pending = state;
+    } else if (player->m_appliedInTurn != m_turn) {
+        player->m_appliedInTurn = m_turn;
+        _applyPlayer(player, state);
+    } else {
+        player->m_pending = state;
     }
-    // Anything else was not a usable message: dropped, the connection stays.
+    if (player->m_pending && !m_turnScheduled) {
+        m_turnScheduled = true;
+        QMetaObject::invokeMethod(this, &InputRouter::applyPending, Qt::QueuedConnection);
+    }
 }
 
 void InputRouter::applyPending()

@@ -25,12 +25,14 @@ public:
     InputRouter(KeyMappingService &keyMapping, VigemService &vigem, KeyboardService &keyboard,
                 MouseService &mouse, const PlayerRoster &roster, QObject *parent = nullptr);
 
-    // One text message of a phone: decoded, or dropped. A phone's first state in a turn
-    // goes out at once; a further one waits for the next turn as the phone's newest, so
-    // a phone that sends faster than states can be applied takes turns with the others.
-    // A waiting state is merged away by a newer one only when it changes no button:
-    // every press and release reaches the outputs, however fast they come.
-    void routeFrame(const PlayerPtr &player, std::string_view text);
+    // A phone's messages, as the server's dispatch hands them on (wire_messages.h). A
+    // phone's first state in a turn goes out at once; a further one waits for the next
+    // turn as the phone's newest, so a phone that sends faster than states can be applied
+    // takes turns with the others. A waiting state is merged away by a newer one only
+    // when it changes no button: every press and release reaches the outputs, however
+    // fast they come.
+    void routeState(const PlayerPtr &player, const CorvaneState &state);
+    void routeMouse(const PlayerPtr &player, const MouseDelta &delta);
     void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
     // After a player left the roster: what only it held is let go.
     void playerGone(const PlayerPtr &player);

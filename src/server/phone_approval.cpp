@@ -1,16 +1,13 @@
 #include "phone_approval.h"
 
 #include "attempt_limiter.h"
-#include "corvane_state.h"
 #include "phone_proof.h"
+#include "wire_messages.h"
 #include "ws_connection.h"
 
 #include <QTimer>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <optional>
 
 namespace corvane {
 
@@ -25,59 +22,20 @@ constexpr qint64 heldReadShare = maxPhoneMessageBytes + 64;
 // And in a second: a waiting app's states, and more than any page says while it waits.
 constexpr qint64 heldReadRate = 32 * 1024;
 
-// A page's answer to its nonce (phone_proof.h):
-// {"type":"hello","id":I,"anchor":A,"link":X,"proof":P[,"next":A2][,"pair":Q]}.
-// Values of the wrong form are taken as not given.
-struct Hello {
+// A hello as the checks take it: the chain's values as bytes, the id and the proofs as
+// hex text, as the page wrote them. Each is empty when the page gave none of its form.
+struct HelloValues {
     QByteArray id;
-    QByteArray anchor, link, next; // as bytes
+    QByteArray anchor, link, next;
     QByteArray proof;
     QByteArray pair;
 };
 
-// Only called for text within the message limits (size and depth are checked before
-// anything is parsed).
-std::optional<nlohmann::json> messageOfType(std::string_view text, const char *type)
+HelloValues valuesOf(const Hello &hello)
 {
-    // Cheap refusal first: most messages are states and mouse motion.
-    if (text.find(type) == std::string_view::npos)
-        return std::nullopt;
-    nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-    if (!message.is_object())
-        return std::nullopt;
-    const auto found = message.find("type");
-    if (found == message.end() || !found->is_string() || found->get<std::string>() != type)
-        return std::nullopt;
-    return message;
-}
-
-QByteArray digestField(const nlohmann::json &message, const char *name)
-{
-    const auto found = message.find(name);
-    if (found == message.end() || !found->is_string())
-        return {};
-    const QByteArray value = QByteArray::fromStdString(found->get<std::string>());
-    return isHexDigest(value) ? value : QByteArray();
-}
-
-std::optional<Hello> parseHello(std::string_view text)
-{
-    const std::optional<nlohmann::json> message = messageOfType(text, "hello");
-    if (!message)
-        return std::nullopt;
-    const auto bytes = [&](const char *name) { return QByteArray::fromHex(digestField(*message, name)); };
-    return Hello{digestField(*message, "id"), bytes("anchor"), bytes("link"), bytes("next"),
-                 digestField(*message, "proof"), digestField(*message, "pair")};
-}
-
-std::string challengeMessage(const QByteArray &nonce)
-{
-    return R"({"type":"challenge","nonce":")" + nonce.toStdString() + "\"}";
-}
-
-std::string deniedMessage(qint64 leftMs)
-{
-    return R"({"type":"denied","seconds":)" + std::to_string((leftMs + 999) / 1000) + '}';
+    const auto text = [](const std::string &value) { return QByteArray::fromStdString(value); };
+    const auto bytes = [&](const std::string &value) { return QByteArray::fromHex(text(value)); };
+    return {text(hello.id), bytes(hello.anchor), bytes(hello.link), bytes(hello.next), text(hello.proof), text(hello.pair)};
 }
 
 } // namespace
@@ -162,8 +120,11 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
     held->timer = new QTimer;
     held->timer->setSingleShot(true);
     const quint64 id = held->id;
-    held->links.push_back(connect(socket, &WsConnection::textMessage, this,
-                                  [this, id](std::string_view text) { onMessage(id, text); }));
+    held->links.push_back(connect(socket, &WsConnection::textMessage, this, [this, id](std::string_view text) {
+        dispatchPhoneFrame<PhoneStage::admission>(
+            text, PhoneHandlers{[&](const Hello &hello) { onHello(id, hello); },
+                                [&](const FirstFrame &frame) { onFirstFrame(id, frame.text); }});
+    }));
     held->links.push_back(connect(socket, &WsConnection::disconnected, this, [this, id] {
         if (Held *h = find(id)) {
             const bool shown = h->shown;
@@ -197,7 +158,7 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
             asStranger(ref);
     } else {
         ref.nonce = newProofNonce();
-        socket->sendText(challengeMessage(ref.nonce));
+        socket->sendText(challengeMessage(ref.nonce.toStdString()));
         ref.timer->start(m_limits.helloWait);
     }
     if (find(id))
@@ -210,21 +171,19 @@ PhoneApproval::Held *PhoneApproval::find(quint64 id) const
     return found == m_held.end() ? nullptr : found->get();
 }
 
-void PhoneApproval::onMessage(quint64 id, std::string_view text)
+void PhoneApproval::onHello(quint64 id, const Hello &hello)
 {
     Held *held = find(id);
-    if (!held)
-        return;
-    // Like every phone message: too large or too deep is dropped unread.
-    if (!withinPhoneMessageLimits(text))
-        return;
-    if (held->shown)
+    if (!held || held->shown)
         return; // a waiting phone's input reaches nothing
+    settleHello(*held, hello);
+}
 
-    if (messageOfType(text, "hello")) {
-        settleHello(*held, text);
+void PhoneApproval::onFirstFrame(quint64 id, std::string_view text)
+{
+    Held *held = find(id);
+    if (!held || held->shown)
         return;
-    }
     // A page that gave no hello.
     if (!m_asking)
         join(*held, std::string(text));
@@ -232,9 +191,9 @@ void PhoneApproval::onMessage(quint64 id, std::string_view text)
         asStranger(*held);
 }
 
-void PhoneApproval::settleHello(Held &held, std::string_view text)
+void PhoneApproval::settleHello(Held &held, const Hello &message)
 {
-    const Hello hello = *parseHello(text);
+    const HelloValues hello = valuesOf(message);
     // Known by the id it says, or else by its chain's own: a page keeps the id of its
     // first chain, and a phone first remembered after it moved on is kept by the other.
     const QByteArray chainId = hello.anchor.size() == 32 ? deviceId(hello.anchor) : QByteArray();
@@ -366,7 +325,7 @@ void PhoneApproval::turnAwayUnderNo(Held &held, qint64 leftMs)
 {
     const bool shown = held.shown;
     if (held.socket)
-        held.socket->sendText(deniedMessage(leftMs));
+        held.socket->sendText(deniedMessage(std::chrono::milliseconds(leftMs)));
     drop(held, ws::close_code::policyViolation, "not allowed");
     if (shown)
         emit changed();

@@ -29,10 +29,7 @@ namespace corvane {
 
 class AttemptLimiter;
 class WsConnection;
-
-// What the server sends a phone that waits. The app ignores message types it does not
-// know; the browser page shows that it waits.
-inline constexpr std::string_view waitingMessage = R"({"type":"waiting"})";
+struct Hello;
 
 // An address the owner said no to, and until when nobody from there is asked about.
 struct SaidNo {
@@ -104,8 +101,11 @@ private:
         int strikes = 0;
     };
     Held *find(quint64 id) const;
-    void onMessage(quint64 id, std::string_view text);
-    void settleHello(Held &held, std::string_view text);
+    // What a phone sends before it plays (wire_messages.h): a page's hello, or any other
+    // frame.
+    void onHello(quint64 id, const Hello &hello);
+    void onFirstFrame(quint64 id, std::string_view text);
+    void settleHello(Held &held, const Hello &hello);
     // A stranger page that may play is remembered by its chain, when the link it showed
     // is of that chain; false (and not known from then on) when it is not.
     bool rememberStranger(Held &held);

@@ -1,6 +1,7 @@
 #include "phone_proof.h"
 
 #include "phone_trust.h"
+#include "wire_messages.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -22,8 +23,7 @@ QByteArray newProofNonce() { return newPhoneKey(); }
 
 bool isHexDigest(QByteArrayView text)
 {
-    return text.size() == 2 * secretBytes
-           && std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return isHexDigestText(std::string_view(text.data(), std::size_t(text.size())));
 }
 
 QByteArray deviceSecret(QByteArrayView deviceKey) { return QCryptographicHash::hash(deviceKey, QCryptographicHash::Sha256); }

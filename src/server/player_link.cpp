@@ -1,7 +1,5 @@
 #include "player_link.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
 
@@ -63,11 +61,6 @@ QString linkBandName(LinkBand band)
     case LinkBand::unknown: break;
     }
     return {};
-}
-
-std::string linkMessage(int ms)
-{
-    return nlohmann::ordered_json{{"type", "link"}, {"ms", ms}}.dump();
 }
 
 } // namespace corvane

@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <optional>
-#include <string>
 
 namespace corvane {
 
@@ -36,7 +35,6 @@ int linkMs(double microseconds);
 QString linkText(const PlayerLink &link);
 // "good", "fair", "poor", "no answer"; empty for unknown.
 QString linkBandName(LinkBand band);
-// The message that tells a phone its own link: {"type":"link","ms":N}.
-std::string linkMessage(int ms);
+// The message that tells a phone its own link is linkMessage (wire_messages.h).
 
 } // namespace corvane

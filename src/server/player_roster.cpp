@@ -1,6 +1,7 @@
 #include "player_roster.h"
 
 #include "vigem_service.h"
+#include "wire_messages.h"
 #include "ws_connection.h"
 
 #include <QTimer>

@@ -1,6 +1,7 @@
 #include "rumble_relay.h"
 
 #include "ws_connection.h"
+#include "wire_messages.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

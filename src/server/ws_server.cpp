@@ -13,6 +13,7 @@
 #include "setup_checks.h"
 #include "vigem_service.h"
 #include "web_pages.h"
+#include "wire_messages.h"
 #include "ws_connection.h"
 
 #include <QCoreApplication>
@@ -202,7 +203,7 @@ struct WsServer::Impl {
                 QObject::connect(socket, &WsConnection::textMessage, q,
                                  [this, weak](std::string_view text) {
                                      if (auto p = weak.lock())
-                                         router.routeFrame(p, text);
+                                         playerFrame(p, text);
                                  }),
                 QObject::connect(socket, &WsConnection::disconnected, q,
                                  [this, weak] {
@@ -213,7 +214,17 @@ struct WsServer::Impl {
         // Reading begins now; the socket may also have ended while the player was set up.
         socket->start();
         if (!firstMessage.empty() && roster.contains(player.get()))
-            router.routeFrame(player, firstMessage);
+            playerFrame(player, firstMessage);
+    }
+
+    // Where a player's text frames arrive (a phone still at admission has its own, in
+    // PhoneApproval): each is read by its type and handed to its handler; anything else
+    // is dropped, and the connection stays.
+    void playerFrame(const PlayerPtr &player, std::string_view text)
+    {
+        dispatchPhoneFrame<PhoneStage::playing>(
+            text, PhoneHandlers{[&](const CorvaneState &state) { router.routeState(player, state); },
+                                [&](const MouseDelta &delta) { router.routeMouse(player, delta); }});
     }
 
     // Ends a phone's connection from this side and lets go of all it held at once.

@@ -6,6 +6,7 @@
 #include "sim_uinput.h"
 #include "uinput_outputs.h"
 #include "vigem_service.h"
+#include "wire_messages.h"
 
 #include <linux/input-event-codes.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Test helpers shared by the phone tests.
-#include "corvane_state.h"
+#include "wire_messages.h"
 
 #include <QHostAddress>
 #include <QTest>

@@ -1,5 +1,6 @@
 #include "corvane_buttons.h"
 #include "corvane_state.h"
+#include "wire_messages.h"
 
 #include <gtest/gtest.h>
 

@@ -340,5 +340,4 @@ TEST(PlayerLinkBands, ByRoundTripWithAMarginBackToBetter)
     EXPECT_EQ(linkText({12, LinkBand::good}), QStringLiteral("12 ms"));
     EXPECT_EQ(linkText({12, LinkBand::noAnswer}), QStringLiteral("no answer"));
     EXPECT_EQ(linkText({}), QString());
-    EXPECT_EQ(linkMessage(12), R"({"type":"link","ms":12})");
 }

@@ -3,6 +3,7 @@
 #include "server_fixture.h"
 #include "sim_trace.h"
 #include "sim_vigem_hooks.h"
+#include "wire_messages.h"
 
 #include <QLibrary>
 #include <QSignalSpy>

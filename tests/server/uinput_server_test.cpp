@@ -4,6 +4,7 @@
 #include "server_fixture.h"
 #include "sim_trace.h"
 #include "sim_uinput.h"
+#include "wire_messages.h"
 
 #include <QFile>
 #include <QProcess>

@@ -6,6 +6,7 @@
 #include "corvane_sim_paths.h"
 #include "discovery_broadcaster.h"
 #include "fake_system_dir.h"
+#include "wire_messages.h"
 #include "ws_server.h"
 
 #include <QCoro/QCoroTask>

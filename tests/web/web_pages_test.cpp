@@ -2,8 +2,8 @@
 // the page against the program it is served by.
 #include "web_pages.h"
 
-#include "corvane_state.h"
 #include "phone_limits.h"
+#include "wire_messages.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -289,19 +289,20 @@ TEST(WebPages, ThePolicyNamesTheCheckedHostOnly)
 // message keys it keeps copies of are the program's own.
 // Following the page's references from "/" (scripts, styles, icons, media, module
 // imports) reaches only files that are served: a module left out of the build fails here.
-TEST(PageAgreement, EveryFileThePageRefersToIsServed)
+// The files reached from "/", by path, with their bodies.
+std::map<QString, QString> pageFiles()
 {
     const QRegularExpression reference(
         QStringLiteral(R"re((?:src|href)="/?([^"#?:]+)"|from '\./([^']+)'|import\('\./([^']+)'\))re"));
     QStringList pending{QStringLiteral("/")};
-    QSet<QString> seen;
+    std::map<QString, QString> seen;
     while (!pending.isEmpty()) {
         const QString path = pending.takeFirst();
-        if (seen.contains(path))
+        if (seen.count(path))
             continue;
-        seen.insert(path);
         const QString body = QString::fromUtf8(get(path.toUtf8()).body);
-        ASSERT_FALSE(body.isEmpty()) << path.toStdString() << " is referred to but not served";
+        seen[path] = body;
+        EXPECT_FALSE(body.isEmpty()) << path.toStdString() << " is referred to but not served";
         if (!path.endsWith(QLatin1String(".js")) && path != QLatin1String("/"))
             continue;
         for (const auto &match : reference.globalMatch(body))
@@ -309,8 +310,54 @@ TEST(PageAgreement, EveryFileThePageRefersToIsServed)
                 if (const QString file = match.captured(group); !file.isEmpty())
                     pending << QLatin1Char('/') + file;
     }
-    EXPECT_TRUE(seen.contains(QStringLiteral("/main.js")));
-    EXPECT_TRUE(seen.contains(QStringLiteral("/wire.js")));
+    return seen;
+}
+
+TEST(PageAgreement, EveryFileThePageRefersToIsServed)
+{
+    const auto seen = pageFiles();
+    EXPECT_TRUE(seen.count(QStringLiteral("/main.js")));
+    EXPECT_TRUE(seen.count(QStringLiteral("/wire.js")));
+}
+
+// Each message of the program's table is one the page writes (phone to server) or reads
+// (server to phone), under the table's keys.
+TEST(PageAgreement, ThePageSpeaksEveryMessageOfTheProgramsTable)
+{
+    QString scripts;
+    for (const auto &[path, body] : pageFiles())
+        if (path.endsWith(QLatin1String(".js")))
+            scripts += body;
+    for (const WireEntry &entry : wireMessages()) {
+        const QString type = QString::fromUtf8(entry.type.data(), qsizetype(entry.type.size()));
+        if (!type.isEmpty()) {
+            // Written as {type: 'mouse', …}; read as type === 'link', or by a handler
+            // under the type's name.
+            const QString pattern = entry.sender == WireSender::phone
+                                        ? QStringLiteral(R"re(\btype: '%1')re").arg(type)
+                                        : QStringLiteral(R"re(type [!=]== '%1'|\b%1: \()re").arg(type);
+            EXPECT_TRUE(scripts.contains(QRegularExpression(pattern))) << "the page does not speak " << entry.type;
+        }
+        // A key is written (key: value, message.key = value) or read (message.key, { key }).
+        // The state's keys go by the page's lists, checked in order below.
+        if (type.isEmpty())
+            continue;
+        for (const WireKey &key : entry.keys) {
+            const QString name = QString::fromUtf8(key.name.data(), qsizetype(key.name.size()));
+            EXPECT_TRUE(scripts.contains(QRegularExpression(QStringLiteral(R"re(\.%1\b|\b%1: |\{ %1 \})re").arg(name))))
+                << entry.type << ": the page has no key " << key.name;
+        }
+    }
+    // The limits the page keeps copies of: a nonce's form, and the longest No it believes.
+    const auto nonceForm = QRegularExpression(QStringLiteral(R"re(NONCE_FORM = /\^\[A-Za-z0-9_-\]\{(\d+),(\d+)\}\$/)re"))
+                               .match(served("/pairing.js"));
+    ASSERT_TRUE(nonceForm.hasMatch());
+    EXPECT_EQ(nonceForm.captured(1).toULongLong(), minNonceChars);
+    EXPECT_EQ(nonceForm.captured(2).toULongLong(), maxNonceChars);
+    const auto longestNo =
+        QRegularExpression(QStringLiteral(R"re(Math\.min\(message\.seconds, (\d+)\))re")).match(served("/connection.js"));
+    ASSERT_TRUE(longestNo.hasMatch());
+    EXPECT_EQ(longestNo.captured(1).toInt(), maxDeniedSeconds);
 }
 
 TEST(PageAgreement, ThePageKeepsTheProgramsNumbersAndKeys)
@@ -320,9 +367,8 @@ TEST(PageAgreement, ThePageKeepsTheProgramsNumbersAndKeys)
     QStringList pageKeys = quoted(jsConstant(wire, QStringLiteral("AXES")));
     pageKeys += quoted(jsConstant(wire, QStringLiteral("BUTTONS")));
     QStringList programKeys;
-    const auto message = CorvaneState{}.toMap();
-    for (const auto &item : message.items())
-        programKeys << QString::fromStdString(item.key());
+    for (const WireKey &key : wireEntry(WireSender::phone, "")->keys)
+        programKeys << QString::fromUtf8(key.name.data(), qsizetype(key.name.size()));
     EXPECT_EQ(pageKeys, programKeys);
 
     EXPECT_EQ(jsConstant(served("/connection.js"), QStringLiteral("MAX_PLAYERS")).toInt(), maxPlayers);
