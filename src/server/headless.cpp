@@ -34,11 +34,8 @@ QCoro::Task<bool> HeadlessRunner::begin()
     const QString address = QStringLiteral("%1:%2").arg(m_server.ip()).arg(m_server.port());
     line(QStringLiteral("Corvane Server is running without a window."));
     line(QStringLiteral("Pairing address: %1").arg(address));
-    // With approval on, the browser address carries the pairing key: a phone that opens
-    // it (or scans its code) joins without being asked about.
-    const QString browserAddress = m_server.askBeforeJoining()
-                                       ? pairingPageAddress(m_server.ip(), m_server.port(), m_server.pairingKey())
-                                       : QStringLiteral("http://%1/").arg(address);
+    const QString browserAddress =
+        corvane::browserAddress(m_server.ip(), m_server.port(), m_server.askBeforeJoining(), m_server.pairingKey());
     line(QStringLiteral("Browser address: %1").arg(browserAddress));
     if (m_server.secureLane()) {
         line(QStringLiteral("Motion aim (Android): %1").arg(secureAddressOf(browserAddress)));

@@ -128,6 +128,11 @@ QString pairingPageAddress(const QString &host, quint16 port, const QByteArrayVi
     return QStringLiteral("http://%1:%2/#pair=%3").arg(host).arg(port).arg(QString::fromLatin1(key));
 }
 
+QString browserAddress(const QString &host, quint16 port, bool askBeforeJoining, const QByteArrayView key)
+{
+    return askBeforeJoining ? pairingPageAddress(host, port, key) : QStringLiteral("http://%1:%2/").arg(host).arg(port);
+}
+
 PhoneTrust::PhoneTrust(StoreFactory openStore) : m_openStore(std::move(openStore)), m_pairingKey(newPhoneKey()) {}
 
 void PhoneTrust::load()
