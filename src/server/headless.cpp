@@ -2,6 +2,7 @@
 
 #include "secure_lane.h"
 #include "server_platform.h"
+#include "setup_checks.h"
 #include "terminal_qr.h"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ QCoro::Task<bool> HeadlessRunner::begin()
         line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=1); nothing reaches the real keyboard, mouse or bus"));
     else if (simulate == QLatin1String("uinput"))
         line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=uinput); nothing reaches the kernel’s uinput"));
-    if (m_server.ip() != QLatin1String("(unknown)")) {
+    if (isKnownAddress(m_server.ip())) {
         line(QString());
         const bool colours = isTerminal(m_out);
         QString qr = terminalQr(address, colours);

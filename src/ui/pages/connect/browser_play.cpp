@@ -9,6 +9,7 @@
 #include "pairing_renew.h"
 #include "qr_tile.h"
 #include "secure_lane.h"
+#include "setup_checks.h"
 #include "type_scale.h"
 #include "ws_server.h"
 
@@ -67,7 +68,7 @@ BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
 
 void BrowserPlaySection::refresh()
 {
-    const bool shown = m_server.running() && m_server.ip() != QLatin1String("(unknown)");
+    const bool shown = m_server.running() && isKnownAddress(m_server.ip());
     setVisible(shown);
     const bool pairs = m_server.askBeforeJoining();
     const QString address =
