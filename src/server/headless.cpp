@@ -1,5 +1,6 @@
 #include "headless.h"
 
+#include "output_choice.h"
 #include "secure_lane.h"
 #include "server_platform.h"
 #include "setup_checks.h"
@@ -51,10 +52,10 @@ QCoro::Task<bool> HeadlessRunner::begin()
         line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));
     for (const QString &advice : m_server.advice().terminalLines(m_server.setupFacts()))
         line(advice);
-    const QString simulate = qEnvironmentVariable("CORVANE_SIMULATE");
-    if (simulate == QLatin1String("1"))
+    const Simulation simulation = simulationFromEnvironment();
+    if (simulation == Simulation::windowsLibraries)
         line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=1); nothing reaches the real keyboard, mouse or bus"));
-    else if (simulate == QLatin1String("uinput"))
+    else if (simulation == Simulation::uinput)
         line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=uinput); nothing reaches the kernel’s uinput"));
     if (isKnownAddress(m_server.ip())) {
         line(QString());
