@@ -11,10 +11,10 @@ bool isKnownAddress(const QString &ip) { return ip != unknownAddress(); }
 QCoro::Task<SetupReport> runSetupChecks(QString systemDir, QString programDir, quint16 port)
 {
     SetupReport report;
-    report.localIps = _listLocalIps();
+    report.localIps = listLocalIps();
     report.ip = report.localIps.isEmpty() ? unknownAddress() : report.localIps.first();
-    report.installerPath = _findInstaller(programDir);
-    report.firewall = co_await _tryAddFirewallRule(systemDir, port);
+    report.installerPath = findInstaller(programDir);
+    report.firewall = co_await tryAddFirewallRule(systemDir, port);
     co_return report;
 }
 
