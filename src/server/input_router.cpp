@@ -185,7 +185,7 @@ void InputRouter::playerGone(const PlayerPtr &player)
     }
 }
 
-void InputRouter::_onOutputSettingsChanged(bool running)
+void InputRouter::onOutputSettingsChanged(bool running)
 {
     m_keyboard.releaseAll();
     if (!running)

@@ -31,7 +31,6 @@ public:
     // A waiting state is merged away by a newer one only when it changes no button:
     // every press and release reaches the outputs, however fast they come.
     void routeFrame(const PlayerPtr &player, std::string_view text);
-    void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
     // After a player left the roster: what only it held is let go.
     void playerGone(const PlayerPtr &player);
 
@@ -43,8 +42,7 @@ public:
     bool hasTestPad() const { return m_testPad != nullptr; }
     const std::shared_ptr<VirtualPad> &testPad() const { return m_testPad; }
 
-    void _onOutputSettingsChanged(bool running);
-    void _syncKeys();
+    void onOutputSettingsChanged(bool running);
 
     // Lets go of everything at once (the server stops): the test pad is unplugged, the
     // mouse buttons come up and every key is released.
@@ -59,6 +57,8 @@ signals:
     void lastStateChanged(const corvane::CorvaneState &state);
 
 private:
+    void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
+    void _syncKeys();
     void applyPending();
     // Sends a state to a source's virtual controller unless the mode is keyboard only.
     void feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state);

@@ -93,7 +93,7 @@ PlayerPtr PlayerRoster::add(WsConnection *socket)
     if (!m_liveness->isActive())
         m_liveness->start();
 
-    _attachPad(player);
+    attachPad(player);
     return player;
 }
 
@@ -155,7 +155,7 @@ void PlayerRoster::cancelSubscription(ConnectedPlayer &player)
     cancelSlotSearch(player);
 }
 
-void PlayerRoster::_attachPad(const PlayerPtr &player)
+void PlayerRoster::attachPad(const PlayerPtr &player)
 {
     if (player->m_pad)
         return;

@@ -40,7 +40,7 @@ public:
     // Everyone out at once (stop, dispose); their controllers go with the bridge.
     std::vector<PlayerPtr> takeAll();
 
-    void _attachPad(const PlayerPtr &player);
+    void attachPad(const PlayerPtr &player);
     // The bridge was torn down as a whole: no player holds a controller any more.
     void forgetPads();
 
