@@ -111,7 +111,7 @@ PhoneApproval::PhoneApproval(PhoneTrust &trust, AttemptLimiter &limiter, Limits 
     m_clock.start();
     m_noEnds->setSingleShot(true);
     connect(m_noEnds, &QTimer::timeout, this, [this] {
-        scheduleNoEnd();
+        _scheduleNoEnd();
         emit changed();
     });
 }
@@ -135,7 +135,7 @@ void PhoneApproval::setAsking(bool ask)
     for (const auto &held : m_held)
         ids.push_back(held->id);
     for (quint64 id : ids)
-        if (Held *held = find(id))
+        if (Held *held = _find(id))
             join(*held);
     emit changed();
 }
@@ -149,7 +149,7 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
         return;
     }
     if (kind == PhoneKind::browser)
-        makeRoom(peer, false);
+        _makeRoom(peer, false);
 
     auto held = std::make_unique<Held>();
     held->id = m_nextId++;
@@ -163,9 +163,9 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
     held->timer->setSingleShot(true);
     const quint64 id = held->id;
     held->links.push_back(connect(socket, &WsConnection::textMessage, this,
-                                  [this, id](std::string_view text) { onMessage(id, text); }));
+                                  [this, id](std::string_view text) { _onMessage(id, text); }));
     held->links.push_back(connect(socket, &WsConnection::disconnected, this, [this, id] {
-        if (Held *h = find(id)) {
+        if (Held *h = _find(id)) {
             const bool shown = h->shown;
             drop(*h);
             if (shown)
@@ -173,7 +173,7 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
         }
     }));
     held->links.push_back(connect(held->timer, &QTimer::timeout, this, [this, id] {
-        Held *h = find(id);
+        Held *h = _find(id);
         if (!h)
             return;
         if (h->shown) {
@@ -183,7 +183,7 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
         } else if (!m_asking) {
             join(*h); // a page that says nothing plays as before
         } else {
-            asStranger(*h);
+            _asStranger(*h);
         }
     }));
     Held &ref = *held;
@@ -191,28 +191,28 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
 
     if (kind == PhoneKind::app) {
         // Known by its address: remembered, it plays; otherwise it is a stranger.
-        if (!m_sentAway.count(holdKey(who)) && m_trust.knows(PhoneKind::app, who.address))
-            admit(ref);
+        if (!m_sentAway.count(_holdKey(who)) && m_trust.knows(PhoneKind::app, who.address))
+            _admit(ref);
         else
-            asStranger(ref);
+            _asStranger(ref);
     } else {
         ref.nonce = newProofNonce();
         socket->sendText(challengeMessage(ref.nonce));
         ref.timer->start(m_limits.helloWait);
     }
-    if (find(id))
+    if (_find(id))
         socket->start();
 }
 
-PhoneApproval::Held *PhoneApproval::find(quint64 id) const
+PhoneApproval::Held *PhoneApproval::_find(quint64 id) const
 {
     const auto found = std::find_if(m_held.begin(), m_held.end(), [id](const auto &h) { return h->id == id; });
     return found == m_held.end() ? nullptr : found->get();
 }
 
-void PhoneApproval::onMessage(quint64 id, std::string_view text)
+void PhoneApproval::_onMessage(quint64 id, std::string_view text)
 {
-    Held *held = find(id);
+    Held *held = _find(id);
     if (!held)
         return;
     // Like every phone message: too large or too deep is dropped unread.
@@ -222,17 +222,17 @@ void PhoneApproval::onMessage(quint64 id, std::string_view text)
         return; // a waiting phone's input reaches nothing
 
     if (messageOfType(text, "hello")) {
-        settleHello(*held, text);
+        _settleHello(*held, text);
         return;
     }
     // A page that gave no hello.
     if (!m_asking)
         join(*held, std::string(text));
     else
-        asStranger(*held);
+        _asStranger(*held);
 }
 
-void PhoneApproval::settleHello(Held &held, std::string_view text)
+void PhoneApproval::_settleHello(Held &held, std::string_view text)
 {
     const Hello hello = *parseHello(text);
     // Known by the id it says, or else by its chain's own: a page keeps the id of its
@@ -272,14 +272,14 @@ void PhoneApproval::settleHello(Held &held, std::string_view text)
     bool paired = false;
     if (!hello.pair.isEmpty()) {
         if (!pairProofHolds(m_trust.pairingKey(), held.nonce, chainId, hello.pair)) {
-            failedProof(held);
+            _failedProof(held);
             return;
         }
         paired = true;
     }
     if (tip) {
         if (!linkHolds) {
-            failedProof(held);
+            _failedProof(held);
             return;
         }
         held.who.device = id;
@@ -291,24 +291,24 @@ void PhoneApproval::settleHello(Held &held, std::string_view text)
         held.link = hello.link;
         held.next = hello.next.size() == 32 ? hello.next : QByteArray();
     }
-    if (m_sentAway.count(holdKey(held.who))) {
-        asStranger(held);
+    if (m_sentAway.count(_holdKey(held.who))) {
+        _asStranger(held);
         return;
     }
     if (tip) {
-        admit(held);
+        _admit(held);
     } else if (paired) {
-        if (!rememberStranger(held)) {
-            failedProof(held); // a link that is not of its chain
+        if (!_rememberStranger(held)) {
+            _failedProof(held); // a link that is not of its chain
             return;
         }
-        admit(held);
+        _admit(held);
     } else {
-        asStranger(held);
+        _asStranger(held);
     }
 }
 
-bool PhoneApproval::rememberStranger(Held &held)
+bool PhoneApproval::_rememberStranger(Held &held)
 {
     if (held.who.kind != PhoneKind::browser)
         return true;
@@ -320,13 +320,13 @@ bool PhoneApproval::rememberStranger(Held &held)
     return true;
 }
 
-void PhoneApproval::failedProof(Held &held)
+void PhoneApproval::_failedProof(Held &held)
 {
     m_limiter.penalise(held.peer);
     drop(held, ws::close_code::policyViolation, "wrong proof");
 }
 
-bool PhoneApproval::claimedElsewhere(Held &held)
+bool PhoneApproval::_claimedElsewhere(Held &held)
 {
     if (!m_playing || held.who.trustId().isEmpty())
         return false;
@@ -342,9 +342,9 @@ bool PhoneApproval::claimedElsewhere(Held &held)
     return true;
 }
 
-void PhoneApproval::admit(Held &held)
+void PhoneApproval::_admit(Held &held)
 {
-    if (claimedElsewhere(held))
+    if (_claimedElsewhere(held))
         return;
     m_trust.remember(held.who.kind, held.who.trustId(), held.who.address); // notes where it is now
     const bool shown = held.shown;
@@ -353,16 +353,16 @@ void PhoneApproval::admit(Held &held)
         emit changed();
 }
 
-void PhoneApproval::asStranger(Held &held)
+void PhoneApproval::_asStranger(Held &held)
 {
-    if (const qint64 left = noLeft(held.who.address); left > 0) {
-        turnAwayUnderNo(held, left);
+    if (const qint64 left = _noLeft(held.who.address); left > 0) {
+        _turnAwayUnderNo(held, left);
         return;
     }
-    startWaiting(held);
+    _startWaiting(held);
 }
 
-void PhoneApproval::turnAwayUnderNo(Held &held, qint64 leftMs)
+void PhoneApproval::_turnAwayUnderNo(Held &held, qint64 leftMs)
 {
     const bool shown = held.shown;
     if (held.socket)
@@ -372,13 +372,13 @@ void PhoneApproval::turnAwayUnderNo(Held &held, qint64 leftMs)
         emit changed();
 }
 
-void PhoneApproval::startWaiting(Held &held)
+void PhoneApproval::_startWaiting(Held &held)
 {
     if (held.shown)
         return;
     const quint64 id = held.id;
-    makeRoom(held.peer, true);
-    Held *still = find(id);
+    _makeRoom(held.peer, true);
+    Held *still = _find(id);
     if (!still)
         return;
     still->shown = true;
@@ -388,7 +388,7 @@ void PhoneApproval::startWaiting(Held &held)
     emit changed();
 }
 
-void PhoneApproval::makeRoom(const QHostAddress &peer, bool waitingPlaces)
+void PhoneApproval::_makeRoom(const QHostAddress &peer, bool waitingPlaces)
 {
     const int inAll = waitingPlaces ? m_limits.maxWaiting : m_limits.maxSaying;
     const int perAddress = waitingPlaces ? m_limits.maxWaitingPerAddress : m_limits.maxSayingPerAddress;
@@ -467,16 +467,16 @@ std::vector<WaitingPhone> PhoneApproval::waiting() const
 
 bool PhoneApproval::allow(quint64 id)
 {
-    Held *held = find(id);
+    Held *held = _find(id);
     if (!held || !held->shown)
         return false;
-    m_sentAway.erase(holdKey(held->who));
-    if (claimedElsewhere(*held))
+    m_sentAway.erase(_holdKey(held->who));
+    if (_claimedElsewhere(*held))
         return true;
     if (held->who.kind == PhoneKind::app)
         m_trust.remember(held->who.kind, held->who.trustId(), held->who.address);
     else
-        rememberStranger(*held);
+        _rememberStranger(*held);
     join(*held);
     emit changed();
     return true;
@@ -484,7 +484,7 @@ bool PhoneApproval::allow(quint64 id)
 
 bool PhoneApproval::deny(quint64 id)
 {
-    Held *held = find(id);
+    Held *held = _find(id);
     if (!held || !held->shown)
         return false;
     const QString address = held->who.address;
@@ -503,14 +503,14 @@ bool PhoneApproval::deny(quint64 id)
         if (h->shown && h->who.address == address)
             fromThere.push_back(h->id);
     for (quint64 other : fromThere)
-        if (Held *h = find(other))
-            turnAwayUnderNo(*h, hold);
-    scheduleNoEnd();
+        if (Held *h = _find(other))
+            _turnAwayUnderNo(*h, hold);
+    _scheduleNoEnd();
     emit changed();
     return true;
 }
 
-qint64 PhoneApproval::noLeft(const QString &address)
+qint64 PhoneApproval::_noLeft(const QString &address)
 {
     const auto found = m_saidNo.find(address);
     if (found == m_saidNo.end())
@@ -534,12 +534,12 @@ bool PhoneApproval::takeBackNo(const QString &address)
     if (found == m_saidNo.end() || found->second.until <= m_clock.elapsed())
         return false;
     m_saidNo.erase(found); // and its repeats: a mistake is not counted against it
-    scheduleNoEnd();
+    _scheduleNoEnd();
     emit changed();
     return true;
 }
 
-void PhoneApproval::scheduleNoEnd()
+void PhoneApproval::_scheduleNoEnd()
 {
     const qint64 now = m_clock.elapsed();
     qint64 next = -1;
@@ -554,7 +554,7 @@ void PhoneApproval::scheduleNoEnd()
 
 void PhoneApproval::sendAway(const PhoneIdentity &who)
 {
-    m_sentAway.insert(holdKey(who));
+    m_sentAway.insert(_holdKey(who));
     m_trust.forget(who.kind, who.trustId());
 }
 
@@ -573,7 +573,7 @@ void PhoneApproval::clear()
 }
 
 // A browser that has shown no device key can only be told apart by its address.
-QString PhoneApproval::holdKey(const PhoneIdentity &who) const
+QString PhoneApproval::_holdKey(const PhoneIdentity &who) const
 {
     if (who.kind == PhoneKind::app)
         return QStringLiteral("app ") + who.address;

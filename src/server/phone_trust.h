@@ -106,8 +106,8 @@ public:
     bool forget(PhoneKind kind, const QString &id);
 
 private:
-    void save();
-    std::vector<RememberedPhone>::iterator find(PhoneKind kind, const QString &id);
+    void _save();
+    std::vector<RememberedPhone>::iterator _find(PhoneKind kind, const QString &id);
 
     StoreFactory m_openStore;
     bool m_askFirst = true;
