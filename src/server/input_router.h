@@ -59,11 +59,11 @@ signals:
 private:
     void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
     void _syncKeys();
-    void applyPending();
+    void _applyPending();
     // Sends a state to a source's virtual controller unless the mode is keyboard only.
-    void feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state);
-    void setLastState(const CorvaneState &state, bool notify = true);
-    void releaseMouseOf(const ConnectedPlayer &player);
+    void _feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state);
+    void _setLastState(const CorvaneState &state, bool notify = true);
+    void _releaseMouseOf(const ConnectedPlayer &player);
 
     KeyMappingService &m_keyMapping;
     VigemService &m_vigem;
