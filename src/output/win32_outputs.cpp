@@ -18,8 +18,8 @@ namespace {
 
 namespace vx = win32::vigem_export;
 using win32::InputRecord;
-using win32::kVigemBusNotFound;
-using win32::kVigemSuccess;
+using win32::vigemBusNotFound;
+using win32::vigemSuccess;
 using win32::VigemError;
 using SendInputExport = win32::user32_export::SendInput;
 
@@ -58,7 +58,7 @@ public:
             if (!m_client)
                 throw InitFailure{"vigem_alloc returned null"};
             const VigemError code = m_fn.connect(m_client);
-            if (code == kVigemSuccess) {
+            if (code == vigemSuccess) {
                 result.ok = true;
                 return result;
             }
@@ -66,7 +66,7 @@ public:
             // not leak handles.
             m_fn.free(m_client);
             m_client = nullptr;
-            if (code == kVigemBusNotFound) {
+            if (code == vigemBusNotFound) {
                 result.need = SetupNeed::driver;
                 throw InitFailure{"ViGEmBus driver not installed"};
             }
@@ -94,7 +94,7 @@ public:
             return nullptr;
         }
         const VigemError code = m_fn.targetAdd(m_client, target);
-        if (code != kVigemSuccess) {
+        if (code != vigemSuccess) {
             m_fn.targetFree(target); // refused by the bus: never becomes a pad
             failure = "vigem_target_add: 0x" + hexCode(code);
             return nullptr;
@@ -105,7 +105,7 @@ public:
         // with user data (older ones call back without it): on those we do not register.
         if (m_fn.registerNotification && m_fn.unregisterNotification && m_fn.getUserIndex)
             pad->notified = m_fn.registerNotification(m_client, target, &VigemClientOutput::_onNotification, this) ==
-                            kVigemSuccess;
+                            vigemSuccess;
         m_pads.push_back(pad.get());
         return pad;
     }
@@ -127,7 +127,7 @@ public:
         if (!m_fn.getUserIndex)
             return std::nullopt;
         std::uint32_t index = 0;
-        if (m_fn.getUserIndex(m_client, static_cast<ClientPad &>(pad).target, &index) != kVigemSuccess)
+        if (m_fn.getUserIndex(m_client, static_cast<ClientPad &>(pad).target, &index) != vigemSuccess)
             return std::nullopt;
         return index;
     }
