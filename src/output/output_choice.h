@@ -8,6 +8,11 @@
 
 namespace corvane {
 
+// What CORVANE_SIMULATE asks for: nothing, the stand-ins of the Windows libraries ("1")
+// or the uinput stand-in ("uinput"). The one place that reads it.
+enum class Simulation { none, windowsLibraries, uinput };
+Simulation simulationFromEnvironment();
+
 // Which outputs the services use. By default the Windows libraries: ViGEmClient and
 // user32 (with CORVANE_SIMULATE=1 the stand-ins built beside the program, src/sim, so
 // the whole path can be watched on any system). On Linux the program uses uinput

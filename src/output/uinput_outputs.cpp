@@ -99,7 +99,7 @@ public:
     {
         m_timer.setSingleShot(true);
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { expire(Clock::now()); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { _expire(Clock::now()); });
     }
     ~DeviceLinger()
     {
@@ -122,7 +122,7 @@ public:
     }
 
 private:
-    void expire(Clock::time_point now)
+    void _expire(Clock::time_point now)
     {
         while (!m_devices.empty() && m_devices.front().until <= now)
             m_devices.erase(m_devices.begin());
@@ -191,11 +191,11 @@ public:
         const int readable = pad->device->readableWhen();
         if (readable >= 0 && QAbstractEventDispatcher::instance()) {
             pad->requests = std::make_unique<QSocketNotifier>(readable, QSocketNotifier::Read);
-            QObject::connect(pad->requests.get(), &QSocketNotifier::activated, [this, raw] { serve(*raw); });
+            QObject::connect(pad->requests.get(), &QSocketNotifier::activated, [this, raw] { _serve(*raw); });
         }
         pad->effectTimer.setSingleShot(true);
         pad->effectTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&pad->effectTimer, &QTimer::timeout, [this, raw] { passOnRumble(*raw); });
+        QObject::connect(&pad->effectTimer, &QTimer::timeout, [this, raw] { _passOnRumble(*raw); });
         return pad;
     }
 
@@ -239,19 +239,19 @@ public:
     void setRumbleSink(RumbleSink sink) override { m_rumble = std::move(sink); }
 
 private:
-    void serve(UinputPad &pad)
+    void _serve(UinputPad &pad)
     {
         std::string failure;
         if (!pad.device || !pad.device->serviceForceFeedback(pad.effects, Clock::now(), failure)) {
             pad.requests.reset(); // nothing more will come
             return;
         }
-        passOnRumble(pad);
+        _passOnRumble(pad);
     }
 
     // The strength now, passed on when it changed; the timer wakes us for the next
     // change the effects make by themselves.
-    void passOnRumble(UinputPad &pad)
+    void _passOnRumble(UinputPad &pad)
     {
         const Clock::time_point now = Clock::now();
         const uinput::Motors motors = pad.effects.motors(now);

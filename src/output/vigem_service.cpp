@@ -9,7 +9,7 @@
 namespace corvane {
 
 namespace {
-constexpr std::size_t kMaxPads = maxPlayers; // one controller for each player
+constexpr std::size_t maxPads = maxPlayers; // one controller for each player
 } // namespace
 
 struct VigemService::Impl {
@@ -74,7 +74,7 @@ bool VigemService::initialize()
 
 std::shared_ptr<VirtualPad> VigemService::addPad()
 {
-    if (!d->available || !d->output->connected() || d->pads.size() >= kMaxPads)
+    if (!d->available || !d->output->connected() || d->pads.size() >= maxPads)
         return {};
     std::string failure;
     std::shared_ptr<VirtualPad> pad = d->output->plug(failure);
@@ -137,7 +137,7 @@ bool VigemService::driverMissing() const { return d->need != SetupNeed::none; }
 SetupNeed VigemService::setupNeed() const { return d->need; }
 bool VigemService::hasRoom() const
 {
-    return d->available && d->output->connected() && d->pads.size() < kMaxPads;
+    return d->available && d->output->connected() && d->pads.size() < maxPads;
 }
 std::size_t VigemService::padCount() const { return d->pads.size(); }
 OutputSystem VigemService::system() const { return d->output->system(); }

@@ -18,8 +18,8 @@ namespace {
 
 namespace vx = win32::vigem_export;
 using win32::InputRecord;
-using win32::kVigemBusNotFound;
-using win32::kVigemSuccess;
+using win32::vigemBusNotFound;
+using win32::vigemSuccess;
 using win32::VigemError;
 using SendInputExport = win32::user32_export::SendInput;
 
@@ -53,12 +53,12 @@ public:
     {
         Connection result;
         try {
-            bindAll();
+            _bindAll();
             m_client = m_fn.alloc();
             if (!m_client)
                 throw InitFailure{"vigem_alloc returned null"};
             const VigemError code = m_fn.connect(m_client);
-            if (code == kVigemSuccess) {
+            if (code == vigemSuccess) {
                 result.ok = true;
                 return result;
             }
@@ -66,7 +66,7 @@ public:
             // not leak handles.
             m_fn.free(m_client);
             m_client = nullptr;
-            if (code == kVigemBusNotFound) {
+            if (code == vigemBusNotFound) {
                 result.need = SetupNeed::driver;
                 throw InitFailure{"ViGEmBus driver not installed"};
             }
@@ -94,7 +94,7 @@ public:
             return nullptr;
         }
         const VigemError code = m_fn.targetAdd(m_client, target);
-        if (code != kVigemSuccess) {
+        if (code != vigemSuccess) {
             m_fn.targetFree(target); // refused by the bus: never becomes a pad
             failure = "vigem_target_add: 0x" + hexCode(code);
             return nullptr;
@@ -104,8 +104,8 @@ public:
         // it, still gives a pad that plays. Only libraries with the user index register
         // with user data (older ones call back without it): on those we do not register.
         if (m_fn.registerNotification && m_fn.unregisterNotification && m_fn.getUserIndex)
-            pad->notified = m_fn.registerNotification(m_client, target, &VigemClientOutput::onNotification, this) ==
-                            kVigemSuccess;
+            pad->notified = m_fn.registerNotification(m_client, target, &VigemClientOutput::_onNotification, this) ==
+                            vigemSuccess;
         m_pads.push_back(pad.get());
         return pad;
     }
@@ -127,7 +127,7 @@ public:
         if (!m_fn.getUserIndex)
             return std::nullopt;
         std::uint32_t index = 0;
-        if (m_fn.getUserIndex(m_client, static_cast<ClientPad &>(pad).target, &index) != kVigemSuccess)
+        if (m_fn.getUserIndex(m_client, static_cast<ClientPad &>(pad).target, &index) != vigemSuccess)
             return std::nullopt;
         return index;
     }
@@ -150,16 +150,16 @@ public:
 private:
     // Called by the library on a thread of its own: only hands the motors to the event
     // loop, where the pad is looked up (it may have gone meanwhile).
-    static void CORVANE_WINAPI onNotification(win32::VigemClient *, win32::VigemTarget *target, std::uint8_t large,
-                                              std::uint8_t small, std::uint8_t, void *userData)
+    static void CORVANE_WINAPI _onNotification(win32::VigemClient *, win32::VigemTarget *target, std::uint8_t large,
+                                               std::uint8_t small, std::uint8_t, void *userData)
     {
         auto *self = static_cast<VigemClientOutput *>(userData);
         QMetaObject::invokeMethod(
-            &self->m_loop, [self, target, large, small] { self->deliver(target, large, small); },
+            &self->m_loop, [self, target, large, small] { self->_deliver(target, large, small); },
             Qt::QueuedConnection);
     }
 
-    void deliver(win32::VigemTarget *target, std::uint8_t large, std::uint8_t small)
+    void _deliver(win32::VigemTarget *target, std::uint8_t large, std::uint8_t small)
     {
         const auto it = std::find_if(m_pads.begin(), m_pads.end(), [&](ClientPad *p) { return p->target == target; });
         if (it != m_pads.end() && m_rumble)
@@ -182,27 +182,27 @@ private:
     };
 
     template <class Export>
-    void bindRequired(typename Export::Fn &entry)
+    void _bindRequired(typename Export::Fn &entry)
     {
         entry = bindExport<Export>(m_library);
         if (!entry)
             throw InitFailure{std::string("missing export ") + Export::name};
     }
 
-    void bindAll()
+    void _bindAll()
     {
         m_fn = {};
         if (!m_library.load())
             throw InitFailure{m_library.errorString().toStdString()};
-        bindRequired<vx::Alloc>(m_fn.alloc);
-        bindRequired<vx::Connect>(m_fn.connect);
-        bindRequired<vx::TargetX360Alloc>(m_fn.targetAlloc);
-        bindRequired<vx::TargetAdd>(m_fn.targetAdd);
-        bindRequired<vx::TargetX360Update>(m_fn.targetUpdate);
-        bindRequired<vx::TargetRemove>(m_fn.targetRemove);
-        bindRequired<vx::TargetFree>(m_fn.targetFree);
-        bindRequired<vx::Disconnect>(m_fn.disconnect);
-        bindRequired<vx::Free>(m_fn.free);
+        _bindRequired<vx::Alloc>(m_fn.alloc);
+        _bindRequired<vx::Connect>(m_fn.connect);
+        _bindRequired<vx::TargetX360Alloc>(m_fn.targetAlloc);
+        _bindRequired<vx::TargetAdd>(m_fn.targetAdd);
+        _bindRequired<vx::TargetX360Update>(m_fn.targetUpdate);
+        _bindRequired<vx::TargetRemove>(m_fn.targetRemove);
+        _bindRequired<vx::TargetFree>(m_fn.targetFree);
+        _bindRequired<vx::Disconnect>(m_fn.disconnect);
+        _bindRequired<vx::Free>(m_fn.free);
         m_fn.getUserIndex = bindExport<vx::TargetX360GetUserIndex>(m_library);
         m_fn.registerNotification = bindExport<vx::TargetX360RegisterNotification>(m_library);
         m_fn.unregisterNotification = bindExport<vx::TargetX360UnregisterNotification>(m_library);
@@ -262,24 +262,24 @@ public:
 
     void move(std::int32_t dx, std::int32_t dy) override
     {
-        sendOne(win32::mouse_flag::move | win32::mouse_flag::moveNoCoalesce, dx, dy);
+        _sendOne(win32::mouse_flag::move | win32::mouse_flag::moveNoCoalesce, dx, dy);
     }
 
     void button(MouseButton button, bool down) override
     {
         namespace flag = win32::mouse_flag;
         if (button == MouseButton::left)
-            sendOne(down ? flag::leftDown : flag::leftUp);
+            _sendOne(down ? flag::leftDown : flag::leftUp);
         else
-            sendOne(down ? flag::rightDown : flag::rightUp);
+            _sendOne(down ? flag::rightDown : flag::rightUp);
     }
 
-    void wheel(std::int32_t units) override { sendOne(win32::mouse_flag::wheel, 0, 0, units); }
+    void wheel(std::int32_t units) override { _sendOne(win32::mouse_flag::wheel, 0, 0, units); }
 
     void close() override { m_send = nullptr; }
 
 private:
-    void sendOne(std::uint32_t flags, std::int32_t dx = 0, std::int32_t dy = 0, std::int32_t mouseData = 0)
+    void _sendOne(std::uint32_t flags, std::int32_t dx = 0, std::int32_t dy = 0, std::int32_t mouseData = 0)
     {
         if (!m_send)
             return;

@@ -19,7 +19,7 @@ std::optional<MouseDelta> TouchPadScreen::pointerMove(int id, QPointF position)
 
     if (m_positions.size() > 1 && id != m_primaryPointer) {
         MouseDelta wheel;
-        wheel.sc = 0.0 - motion.y() / kUnitsPerNotch; // 0.0 - …: no "-0.0" on the wire
+        wheel.sc = 0.0 - motion.y() / unitsPerNotch; // 0.0 - …: no "-0.0" on the wire
         return wheel;
     }
     if (m_positions.size() == 1 && id == m_primaryPointer) {

@@ -35,7 +35,7 @@ public:
 
 private:
     // Finger travel upwards of this many units turns the wheel one notch away from the user.
-    static constexpr double kUnitsPerNotch = 40.0;
+    static constexpr double unitsPerNotch = 40.0;
 
     double m_sensitivity;
     std::map<int, QPointF> m_positions;

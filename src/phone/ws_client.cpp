@@ -8,7 +8,7 @@ namespace corvane {
 
 namespace {
 // How long a polite close may take before the connection is simply dropped.
-constexpr std::chrono::milliseconds kCloseLimit{2000};
+constexpr std::chrono::milliseconds closeLimit{2000};
 } // namespace
 
 WsClient::WsClient(QObject *parent, std::chrono::milliseconds handshakeLimit,
@@ -169,7 +169,7 @@ void WsClient::_closeChannel(bool polite)
     if (polite && channel->state() == QAbstractSocket::ConnectedState) {
         // Let the close frame and anything still buffered go out before the socket goes.
         connect(channel, &QWebSocket::disconnected, channel, &QObject::deleteLater);
-        QTimer::singleShot(kCloseLimit, channel, [channel] {
+        QTimer::singleShot(closeLimit, channel, [channel] {
             channel->abort();
             channel->deleteLater();
         });

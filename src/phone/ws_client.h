@@ -23,12 +23,12 @@ namespace corvane {
 class WsClient : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kHandshakeLimit{5000};
-    static constexpr std::chrono::milliseconds kReconnectDelay{3000};
+    static constexpr std::chrono::milliseconds defaultHandshakeLimit{5000};
+    static constexpr std::chrono::milliseconds defaultReconnectDelay{3000};
 
     explicit WsClient(QObject *parent = nullptr,
-                      std::chrono::milliseconds handshakeLimit = kHandshakeLimit,
-                      std::chrono::milliseconds reconnectDelay = kReconnectDelay);
+                      std::chrono::milliseconds handshakeLimit = defaultHandshakeLimit,
+                      std::chrono::milliseconds reconnectDelay = defaultReconnectDelay);
     ~WsClient() override;
 
     // Starts connecting to ws://host:port and keeps reconnecting until disconnectFromServer().

@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-int _ipScore(const QString &ip)
+int ipScore(const QString &ip)
 {
     if (ip.startsWith(QLatin1String("192.168.")))
         return 30;
@@ -24,7 +24,7 @@ int _ipScore(const QString &ip)
     return 0;
 }
 
-bool _isVirtualAdapter(const QString &name)
+bool isVirtualAdapter(const QString &name)
 {
     static const std::array<QLatin1String, 9> anywhere = {
         QLatin1String("loopback"), QLatin1String("pseudo"),    QLatin1String("vmware"),
@@ -45,12 +45,12 @@ QStringList rankLocalIps(const std::vector<InterfaceAddresses> &interfaces)
     };
     std::vector<Candidate> candidates;
     for (const InterfaceAddresses &iface : interfaces) {
-        if (_isVirtualAdapter(iface.name.toLower()))
+        if (isVirtualAdapter(iface.name.toLower()))
             continue;
         for (const QString &ip : iface.addresses) {
             if (QHostAddress(ip).isLoopback())
                 continue;
-            candidates.push_back({ip, _ipScore(ip)});
+            candidates.push_back({ip, ipScore(ip)});
         }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -61,7 +61,7 @@ QStringList rankLocalIps(const std::vector<InterfaceAddresses> &interfaces)
     return ranked;
 }
 
-QStringList _listLocalIps()
+QStringList listLocalIps()
 {
     std::vector<InterfaceAddresses> interfaces;
     const auto all = QNetworkInterface::allInterfaces();

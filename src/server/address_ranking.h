@@ -14,16 +14,16 @@ struct InterfaceAddresses {
 };
 
 // How likely an address is to be on the same home network as a phone: 30, 20, 10 or 0.
-int _ipScore(const QString &ip);
+int ipScore(const QString &ip);
 
 // True for adapters a phone cannot reach (hypervisor switches, tunnels, loopback).
 // Takes the name already in lower case.
-bool _isVirtualAdapter(const QString &lowerCaseName);
+bool isVirtualAdapter(const QString &lowerCaseName);
 
 // The usable addresses, best first; equal scores keep the listed order.
 QStringList rankLocalIps(const std::vector<InterfaceAddresses> &interfaces);
 
 // The system's interfaces, ranked; empty when the listing fails.
-QStringList _listLocalIps();
+QStringList listLocalIps();
 
 } // namespace corvane

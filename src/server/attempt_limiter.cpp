@@ -14,7 +14,7 @@ AttemptLimiter::AttemptLimiter(Rates rates) : m_rates(rates)
     m_clock.start();
 }
 
-AttemptLimiter::Bucket &AttemptLimiter::bucket(const QHostAddress &peer)
+AttemptLimiter::Bucket &AttemptLimiter::_bucket(const QHostAddress &peer)
 {
     const qint64 now = m_clock.elapsed();
     const double perMs = 1.0 / double(std::max<qint64>(1, m_rates.refill.count()));
@@ -31,7 +31,7 @@ AttemptLimiter::Bucket &AttemptLimiter::bucket(const QHostAddress &peer)
 
 bool AttemptLimiter::take(const QHostAddress &peer)
 {
-    Bucket &b = bucket(peer);
+    Bucket &b = _bucket(peer);
     if (b.tokens < 1.0)
         return false;
     b.tokens -= 1.0;
@@ -40,7 +40,7 @@ bool AttemptLimiter::take(const QHostAddress &peer)
 
 void AttemptLimiter::penalise(const QHostAddress &peer)
 {
-    Bucket &b = bucket(peer);
+    Bucket &b = _bucket(peer);
     // Never further below empty than one burst: the address is back within that time.
     b.tokens = std::max(-double(m_rates.burst), b.tokens - m_rates.wrongKeyCost);
 }

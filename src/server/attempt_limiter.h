@@ -31,7 +31,7 @@ private:
         double tokens;
         qint64 at; // ms on m_clock when tokens was last brought up to date
     };
-    Bucket &bucket(const QHostAddress &peer);
+    Bucket &_bucket(const QHostAddress &peer);
 
     Rates m_rates;
     QElapsedTimer m_clock;

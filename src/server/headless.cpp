@@ -1,7 +1,9 @@
 #include "headless.h"
 
+#include "output_choice.h"
 #include "secure_lane.h"
 #include "server_platform.h"
+#include "setup_checks.h"
 #include "terminal_qr.h"
 
 #include <algorithm>
@@ -13,7 +15,7 @@ HeadlessRunner::HeadlessRunner(WsServer &server, FILE *out, FILE *err, QObject *
 {
 }
 
-void HeadlessRunner::line(const QString &text, FILE *to)
+void HeadlessRunner::_line(const QString &text, FILE *to)
 {
     FILE *stream = to ? to : m_out;
     const QByteArray bytes = text.toUtf8();
@@ -28,59 +30,56 @@ QCoro::Task<bool> HeadlessRunner::begin()
     if (!m_server.running()) {
         const QString why = m_server.startError().isEmpty() ? QStringLiteral("the server could not start")
                                                             : m_server.startError();
-        line(QStringLiteral("corvane: cannot start: %1.").arg(why), m_err);
+        _line(QStringLiteral("corvane: cannot start: %1.").arg(why), m_err);
         co_return false;
     }
     const QString address = QStringLiteral("%1:%2").arg(m_server.ip()).arg(m_server.port());
-    line(QStringLiteral("Corvane Server is running without a window."));
-    line(QStringLiteral("Pairing address: %1").arg(address));
-    // With approval on, the browser address carries the pairing key: a phone that opens
-    // it (or scans its code) joins without being asked about.
-    const QString browserAddress = m_server.askBeforeJoining()
-                                       ? pairingPageAddress(m_server.ip(), m_server.port(), m_server.pairingKey())
-                                       : QStringLiteral("http://%1/").arg(address);
-    line(QStringLiteral("Browser address: %1").arg(browserAddress));
+    _line(QStringLiteral("Corvane Server is running without a window."));
+    _line(QStringLiteral("Pairing address: %1").arg(address));
+    const QString browserAddress =
+        corvane::browserAddress(m_server.ip(), m_server.port(), m_server.askBeforeJoining(), m_server.pairingKey());
+    _line(QStringLiteral("Browser address: %1").arg(browserAddress));
     if (m_server.secureLane()) {
-        line(QStringLiteral("Motion aim (Android): %1").arg(secureAddressOf(browserAddress)));
-        line(QStringLiteral("  The phone warns once that the connection is not private (this PC signed its own "
+        _line(QStringLiteral("Motion aim (Android): %1").arg(secureAddressOf(browserAddress)));
+        _line(QStringLiteral("  The phone warns once that the connection is not private (this PC signed its own "
                             "certificate): tap Advanced, then Proceed."));
-        line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_server.certificateFingerprint()));
+        _line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_server.certificateFingerprint()));
     } else if (const QString why = m_server.secureLaneError(); !why.isEmpty()) {
-        line(QStringLiteral("Motion aim (Android): not available, plain http only (%1)").arg(why));
+        _line(QStringLiteral("Motion aim (Android): not available, plain http only (%1)").arg(why));
     }
     const QStringList others = m_server.allIps().mid(1);
     if (!others.isEmpty())
-        line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));
+        _line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));
     for (const QString &advice : m_server.advice().terminalLines(m_server.setupFacts()))
-        line(advice);
-    const QString simulate = qEnvironmentVariable("CORVANE_SIMULATE");
-    if (simulate == QLatin1String("1"))
-        line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=1); nothing reaches the real keyboard, mouse or bus"));
-    else if (simulate == QLatin1String("uinput"))
-        line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=uinput); nothing reaches the kernel’s uinput"));
-    if (m_server.ip() != QLatin1String("(unknown)")) {
-        line(QString());
+        _line(advice);
+    const Simulation simulation = simulationFromEnvironment();
+    if (simulation == Simulation::windowsLibraries)
+        _line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=1); nothing reaches the real keyboard, mouse or bus"));
+    else if (simulation == Simulation::uinput)
+        _line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=uinput); nothing reaches the kernel’s uinput"));
+    if (isKnownAddress(m_server.ip())) {
+        _line(QString());
         const bool colours = isTerminal(m_out);
         QString qr = terminalQr(address, colours);
         qr.chop(1);
-        line(qr);
-        line(QString());
-        line(QStringLiteral("No app? Scan this code with the phone’s camera to play in its browser:"));
-        line(QString());
+        _line(qr);
+        _line(QString());
+        _line(QStringLiteral("No app? Scan this code with the phone’s camera to play in its browser:"));
+        _line(QString());
         qr = terminalQr(browserAddress, colours);
         qr.chop(1);
-        line(qr);
-        line(QString());
+        _line(qr);
+        _line(QString());
     }
     if (m_server.askBeforeJoining())
-        line(QStringLiteral("New phones wait until you answer y or n here; a phone that scans the browser code "
+        _line(QStringLiteral("New phones wait until you answer y or n here; a phone that scans the browser code "
                             "joins by itself."));
-    line(QStringLiteral("Scan the code or type the address in the phone app. Press Ctrl+C to stop."));
+    _line(QStringLiteral("Scan the code or type the address in the phone app. Press Ctrl+C to stop."));
     m_watching = true;
-    connect(&m_server, &WsServer::changed, this, &HeadlessRunner::report);
-    connect(&m_server, &WsServer::linkChanged, this, &HeadlessRunner::reportLink);
-    connect(&m_server, &WsServer::identityClaimed, this, &HeadlessRunner::reportClaim);
-    report();
+    connect(&m_server, &WsServer::changed, this, &HeadlessRunner::_report);
+    connect(&m_server, &WsServer::linkChanged, this, &HeadlessRunner::_reportLink);
+    connect(&m_server, &WsServer::identityClaimed, this, &HeadlessRunner::_reportClaim);
+    _report();
     co_return true;
 }
 
@@ -92,7 +91,7 @@ QString playerName(int number, const QString &name)
 }
 } // namespace
 
-void HeadlessRunner::report()
+void HeadlessRunner::_report()
 {
     if (!m_watching)
         return;
@@ -104,21 +103,21 @@ void HeadlessRunner::report()
         now[key] = {player->number(), player->address(),
                     before == m_seen.end() ? LinkBand::unknown : before->second.band, name};
         if (before == m_seen.end())
-            line(QStringLiteral("%1 joined from %2 (%3)")
+            _line(QStringLiteral("%1 joined from %2 (%3)")
                      .arg(playerName(player->number(), name))
                      .arg(player->address(),
                           player->hasPad() ? QStringLiteral("virtual controller") : QStringLiteral("no virtual controller")));
         else if (before->second.number != player->number())
-            line(QStringLiteral("Player %1 from %2 is now player %3 (its controller slot)")
+            _line(QStringLiteral("Player %1 from %2 is now player %3 (its controller slot)")
                      .arg(before->second.number)
                      .arg(player->address())
                      .arg(player->number()));
     }
     for (const auto &[key, seen] : m_seen)
         if (!now.count(key))
-            line(QStringLiteral("%1 left (%2)").arg(playerName(seen.number, seen.name)).arg(seen.address));
+            _line(QStringLiteral("%1 left (%2)").arg(playerName(seen.number, seen.name)).arg(seen.address));
     m_seen = std::move(now);
-    askNext();
+    _askNext();
 }
 
 namespace {
@@ -135,13 +134,13 @@ QString describe(const WaitingPhone &phone, const QString &name)
 }
 } // namespace
 
-void HeadlessRunner::askNext()
+void HeadlessRunner::_askNext()
 {
     const std::vector<WaitingPhone> waiting = m_server.waitingPhones();
     if (m_asked) {
         if (std::find(waiting.begin(), waiting.end(), *m_asked) != waiting.end())
             return; // still waiting for the answer
-        line(QStringLiteral("No longer waiting: %1.").arg(describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId))));
+        _line(QStringLiteral("No longer waiting: %1.").arg(describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId))));
         m_asked.reset();
         m_askedInstead.start();
     }
@@ -150,7 +149,7 @@ void HeadlessRunner::askNext()
     m_asked = waiting.front();
     QString question = describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId));
     question[0] = question[0].toUpper();
-    line(QStringLiteral("%1 wants to join. Allow it? [y/n]").arg(question));
+    _line(QStringLiteral("%1 wants to join. Allow it? [y/n]").arg(question));
 }
 
 void HeadlessRunner::answer(const QByteArray &text)
@@ -159,16 +158,16 @@ void HeadlessRunner::answer(const QByteArray &text)
     if (word.isEmpty())
         return;
     if (!m_asked) {
-        line(QStringLiteral("No phone is waiting to join."));
+        _line(QStringLiteral("No phone is waiting to join."));
         return;
     }
     const bool yes = word == "y" || word == "yes";
     if (!yes && word != "n" && word != "no") {
-        line(QStringLiteral("Please answer y or n."));
+        _line(QStringLiteral("Please answer y or n."));
         return;
     }
     if (m_askedInstead.isValid() && m_askedInstead.elapsed() < answerAgainWithinMs) {
-        line(QStringLiteral("The phone asked about left just now; this question is about %1: please answer again.")
+        _line(QStringLiteral("The phone asked about left just now; this question is about %1: please answer again.")
                  .arg(describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId))));
         return;
     }
@@ -176,27 +175,27 @@ void HeadlessRunner::answer(const QByteArray &text)
     m_askedInstead.invalidate();
     // Answered: told here first, then whatever follows (the player joining, the next
     // question) as the server reports it.
-    line(yes ? QStringLiteral("Allowed: %1 is remembered and joins.").arg(describe(phone, m_server.phoneNames().nameOf(phone.trustId)))
+    _line(yes ? QStringLiteral("Allowed: %1 is remembered and joins.").arg(describe(phone, m_server.phoneNames().nameOf(phone.trustId)))
              : QStringLiteral("Denied: %1 is turned away.").arg(describe(phone, m_server.phoneNames().nameOf(phone.trustId))));
     if (yes)
         m_server.allowPhone(phone.id);
     else
         m_server.denyPhone(phone.id);
-    askNext();
+    _askNext();
 }
 
 void HeadlessRunner::renewPairingKey()
 {
     m_server.renewPairingKey();
-    line(QStringLiteral("A new pairing key was made: browser codes shown before no longer pair."));
+    _line(QStringLiteral("A new pairing key was made: browser codes shown before no longer pair."));
 }
 
-void HeadlessRunner::reportClaim(int number)
+void HeadlessRunner::_reportClaim(int number)
 {
-    line(QStringLiteral("Refused: another device claims to be Player %1’s phone (player %1 plays on).").arg(number));
+    _line(QStringLiteral("Refused: another device claims to be Player %1’s phone (player %1 plays on).").arg(number));
 }
 
-void HeadlessRunner::reportLink(const PlayerPtr &player)
+void HeadlessRunner::_reportLink(const PlayerPtr &player)
 {
     if (!m_watching)
         return;
@@ -206,17 +205,17 @@ void HeadlessRunner::reportLink(const PlayerPtr &player)
         return;
     seen->second.band = link.band;
     if (link.band == LinkBand::noAnswer)
-        line(QStringLiteral("Player %1 link: no answer").arg(player->number()));
+        _line(QStringLiteral("Player %1 link: no answer").arg(player->number()));
     else
-        line(QStringLiteral("Player %1 link: %2 (%3)").arg(player->number()).arg(linkBandName(link.band), linkText(link)));
+        _line(QStringLiteral("Player %1 link: %2 (%3)").arg(player->number()).arg(linkBandName(link.band), linkText(link)));
 }
 
 QCoro::Task<> HeadlessRunner::end()
 {
-    line(QStringLiteral("Stopping…"));
+    _line(QStringLiteral("Stopping…"));
     co_await m_server.stop();
     m_watching = false;
-    line(QStringLiteral("Stopped: keys released, virtual controllers removed."));
+    _line(QStringLiteral("Stopped: keys released, virtual controllers removed."));
 }
 
 } // namespace corvane

@@ -34,12 +34,12 @@ public:
     void answer(const QByteArray &text);
 
 private:
-    void line(const QString &text, FILE *to = nullptr);
-    void report();
-    void reportLink(const PlayerPtr &player);
-    void reportClaim(int number);
+    void _line(const QString &text, FILE *to = nullptr);
+    void _report();
+    void _reportLink(const PlayerPtr &player);
+    void _reportClaim(int number);
     // One question at a time, about the phone that has waited longest.
-    void askNext();
+    void _askNext();
 
     WsServer &m_server;
     FILE *m_out;

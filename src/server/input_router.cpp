@@ -80,11 +80,11 @@ void InputRouter::routeState(const PlayerPtr &player, const CorvaneState &state)
     }
     if (player->m_pending && !m_turnScheduled) {
         m_turnScheduled = true;
-        QMetaObject::invokeMethod(this, &InputRouter::applyPending, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &InputRouter::_applyPending, Qt::QueuedConnection);
     }
 }
 
-void InputRouter::applyPending()
+void InputRouter::_applyPending()
 {
     m_turnScheduled = false;
     ++m_turn;
@@ -102,7 +102,7 @@ void InputRouter::applyPending()
     }
 }
 
-void InputRouter::feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state)
+void InputRouter::_feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state)
 {
     if (pad && m_keyMapping.mode() != OutputMode::keyboard)
         m_vigem.update(pad, state);
@@ -111,10 +111,10 @@ void InputRouter::feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneS
 void InputRouter::_applyPlayer(const PlayerPtr &player, const CorvaneState &state)
 {
     player->m_state = state;
-    feedPad(player->m_pad, state);
+    _feedPad(player->m_pad, state);
     _syncKeys();
     m_lastPlayer = player;
-    setLastState(state);
+    _setLastState(state);
 }
 
 void InputRouter::testUpdate(const CorvaneState &state)
@@ -122,7 +122,7 @@ void InputRouter::testUpdate(const CorvaneState &state)
     if (!m_testPad)
         m_testPad = m_vigem.addPad();
     m_testState = state;
-    feedPad(m_testPad, state);
+    _feedPad(m_testPad, state);
     _syncKeys();
 }
 
@@ -136,7 +136,7 @@ void InputRouter::releaseTestPad()
     _syncKeys();
 }
 
-void InputRouter::setLastState(const CorvaneState &state, bool notify)
+void InputRouter::_setLastState(const CorvaneState &state, bool notify)
 {
     m_lastState = state;
     if (notify)
@@ -160,7 +160,7 @@ void InputRouter::_syncKeys()
 }
 
 // Undoes the mouse buttons only this phone holds; the mouse itself is shared.
-void InputRouter::releaseMouseOf(const ConnectedPlayer &player)
+void InputRouter::_releaseMouseOf(const ConnectedPlayer &player)
 {
     const auto &players = m_roster.list();
     auto othersHold = [&](bool ConnectedPlayer::*held) {
@@ -175,16 +175,16 @@ void InputRouter::releaseMouseOf(const ConnectedPlayer &player)
 
 void InputRouter::playerGone(const PlayerPtr &player)
 {
-    releaseMouseOf(*player);
+    _releaseMouseOf(*player);
     player->m_leftHeld = player->m_rightHeld = false;
     _syncKeys();
     if (m_lastPlayer == player) {
         m_lastPlayer.reset();
-        setLastState(CorvaneState{});
+        _setLastState(CorvaneState{});
     }
 }
 
-void InputRouter::_onOutputSettingsChanged(bool running)
+void InputRouter::onOutputSettingsChanged(bool running)
 {
     m_keyboard.releaseAll();
     if (!running)
@@ -207,7 +207,7 @@ void InputRouter::releaseAll()
         m_mouse.rightUp();
     m_keyboard.releaseAll();
     m_lastPlayer.reset();
-    setLastState(CorvaneState{});
+    _setLastState(CorvaneState{});
 }
 
 void InputRouter::reset(bool notify)
@@ -215,7 +215,7 @@ void InputRouter::reset(bool notify)
     m_lastPlayer.reset();
     m_testPad.reset();
     m_testState = CorvaneState{};
-    setLastState(CorvaneState{}, notify);
+    _setLastState(CorvaneState{}, notify);
 }
 
 } // namespace corvane

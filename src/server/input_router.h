@@ -33,7 +33,6 @@ public:
     // fast they come.
     void routeState(const PlayerPtr &player, const CorvaneState &state);
     void routeMouse(const PlayerPtr &player, const MouseDelta &delta);
-    void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
     // After a player left the roster: what only it held is let go.
     void playerGone(const PlayerPtr &player);
 
@@ -45,8 +44,7 @@ public:
     bool hasTestPad() const { return m_testPad != nullptr; }
     const std::shared_ptr<VirtualPad> &testPad() const { return m_testPad; }
 
-    void _onOutputSettingsChanged(bool running);
-    void _syncKeys();
+    void onOutputSettingsChanged(bool running);
 
     // Lets go of everything at once (the server stops): the test pad is unplugged, the
     // mouse buttons come up and every key is released.
@@ -61,11 +59,13 @@ signals:
     void lastStateChanged(const corvane::CorvaneState &state);
 
 private:
-    void applyPending();
+    void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
+    void _syncKeys();
+    void _applyPending();
     // Sends a state to a source's virtual controller unless the mode is keyboard only.
-    void feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state);
-    void setLastState(const CorvaneState &state, bool notify = true);
-    void releaseMouseOf(const ConnectedPlayer &player);
+    void _feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state);
+    void _setLastState(const CorvaneState &state, bool notify = true);
+    void _releaseMouseOf(const ConnectedPlayer &player);
 
     KeyMappingService &m_keyMapping;
     VigemService &m_vigem;

@@ -69,7 +69,7 @@ PhoneApproval::PhoneApproval(PhoneTrust &trust, AttemptLimiter &limiter, Limits 
     m_clock.start();
     m_noEnds->setSingleShot(true);
     connect(m_noEnds, &QTimer::timeout, this, [this] {
-        scheduleNoEnd();
+        _scheduleNoEnd();
         emit changed();
     });
 }
@@ -93,7 +93,7 @@ void PhoneApproval::setAsking(bool ask)
     for (const auto &held : m_held)
         ids.push_back(held->id);
     for (quint64 id : ids)
-        if (Held *held = find(id))
+        if (Held *held = _find(id))
             join(*held);
     emit changed();
 }
@@ -107,7 +107,7 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
         return;
     }
     if (kind == PhoneKind::browser)
-        makeRoom(peer, false);
+        _makeRoom(peer, false);
 
     auto held = std::make_unique<Held>();
     held->id = m_nextId++;
@@ -122,11 +122,11 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
     const quint64 id = held->id;
     held->links.push_back(connect(socket, &WsConnection::textMessage, this, [this, id](std::string_view text) {
         dispatchPhoneFrame<PhoneStage::admission>(
-            text, PhoneHandlers{[&](const Hello &hello) { onHello(id, hello); },
-                                [&](const FirstFrame &frame) { onFirstFrame(id, frame.text); }});
+            text, PhoneHandlers{[&](const Hello &hello) { _onHello(id, hello); },
+                                [&](const FirstFrame &frame) { _onFirstFrame(id, frame.text); }});
     }));
     held->links.push_back(connect(socket, &WsConnection::disconnected, this, [this, id] {
-        if (Held *h = find(id)) {
+        if (Held *h = _find(id)) {
             const bool shown = h->shown;
             drop(*h);
             if (shown)
@@ -134,7 +134,7 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
         }
     }));
     held->links.push_back(connect(held->timer, &QTimer::timeout, this, [this, id] {
-        Held *h = find(id);
+        Held *h = _find(id);
         if (!h)
             return;
         if (h->shown) {
@@ -144,7 +144,7 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
         } else if (!m_asking) {
             join(*h); // a page that says nothing plays as before
         } else {
-            asStranger(*h);
+            _asStranger(*h);
         }
     }));
     Held &ref = *held;
@@ -152,46 +152,46 @@ void PhoneApproval::arrive(WsConnection *socket, PhoneKind kind)
 
     if (kind == PhoneKind::app) {
         // Known by its address: remembered, it plays; otherwise it is a stranger.
-        if (!m_sentAway.count(holdKey(who)) && m_trust.knows(PhoneKind::app, who.address))
-            admit(ref);
+        if (!m_sentAway.count(_holdKey(who)) && m_trust.knows(PhoneKind::app, who.address))
+            _admit(ref);
         else
-            asStranger(ref);
+            _asStranger(ref);
     } else {
         ref.nonce = newProofNonce();
         socket->sendText(challengeMessage(ref.nonce.toStdString()));
         ref.timer->start(m_limits.helloWait);
     }
-    if (find(id))
+    if (_find(id))
         socket->start();
 }
 
-PhoneApproval::Held *PhoneApproval::find(quint64 id) const
+PhoneApproval::Held *PhoneApproval::_find(quint64 id) const
 {
     const auto found = std::find_if(m_held.begin(), m_held.end(), [id](const auto &h) { return h->id == id; });
     return found == m_held.end() ? nullptr : found->get();
 }
 
-void PhoneApproval::onHello(quint64 id, const Hello &hello)
+void PhoneApproval::_onHello(quint64 id, const Hello &hello)
 {
-    Held *held = find(id);
+    Held *held = _find(id);
     if (!held || held->shown)
         return; // a waiting phone's input reaches nothing
-    settleHello(*held, hello);
+    _settleHello(*held, hello);
 }
 
-void PhoneApproval::onFirstFrame(quint64 id, std::string_view text)
+void PhoneApproval::_onFirstFrame(quint64 id, std::string_view text)
 {
-    Held *held = find(id);
+    Held *held = _find(id);
     if (!held || held->shown)
         return;
     // A page that gave no hello.
     if (!m_asking)
         join(*held, std::string(text));
     else
-        asStranger(*held);
+        _asStranger(*held);
 }
 
-void PhoneApproval::settleHello(Held &held, const Hello &message)
+void PhoneApproval::_settleHello(Held &held, const Hello &message)
 {
     const HelloValues hello = valuesOf(message);
     // Known by the id it says, or else by its chain's own: a page keeps the id of its
@@ -231,14 +231,14 @@ void PhoneApproval::settleHello(Held &held, const Hello &message)
     bool paired = false;
     if (!hello.pair.isEmpty()) {
         if (!pairProofHolds(m_trust.pairingKey(), held.nonce, chainId, hello.pair)) {
-            failedProof(held);
+            _failedProof(held);
             return;
         }
         paired = true;
     }
     if (tip) {
         if (!linkHolds) {
-            failedProof(held);
+            _failedProof(held);
             return;
         }
         held.who.device = id;
@@ -250,24 +250,24 @@ void PhoneApproval::settleHello(Held &held, const Hello &message)
         held.link = hello.link;
         held.next = hello.next.size() == 32 ? hello.next : QByteArray();
     }
-    if (m_sentAway.count(holdKey(held.who))) {
-        asStranger(held);
+    if (m_sentAway.count(_holdKey(held.who))) {
+        _asStranger(held);
         return;
     }
     if (tip) {
-        admit(held);
+        _admit(held);
     } else if (paired) {
-        if (!rememberStranger(held)) {
-            failedProof(held); // a link that is not of its chain
+        if (!_rememberStranger(held)) {
+            _failedProof(held); // a link that is not of its chain
             return;
         }
-        admit(held);
+        _admit(held);
     } else {
-        asStranger(held);
+        _asStranger(held);
     }
 }
 
-bool PhoneApproval::rememberStranger(Held &held)
+bool PhoneApproval::_rememberStranger(Held &held)
 {
     if (held.who.kind != PhoneKind::browser)
         return true;
@@ -279,13 +279,13 @@ bool PhoneApproval::rememberStranger(Held &held)
     return true;
 }
 
-void PhoneApproval::failedProof(Held &held)
+void PhoneApproval::_failedProof(Held &held)
 {
     m_limiter.penalise(held.peer);
     drop(held, ws::close_code::policyViolation, "wrong proof");
 }
 
-bool PhoneApproval::claimedElsewhere(Held &held)
+bool PhoneApproval::_claimedElsewhere(Held &held)
 {
     if (!m_playing || held.who.trustId().isEmpty())
         return false;
@@ -301,9 +301,9 @@ bool PhoneApproval::claimedElsewhere(Held &held)
     return true;
 }
 
-void PhoneApproval::admit(Held &held)
+void PhoneApproval::_admit(Held &held)
 {
-    if (claimedElsewhere(held))
+    if (_claimedElsewhere(held))
         return;
     m_trust.remember(held.who.kind, held.who.trustId(), held.who.address); // notes where it is now
     const bool shown = held.shown;
@@ -312,16 +312,16 @@ void PhoneApproval::admit(Held &held)
         emit changed();
 }
 
-void PhoneApproval::asStranger(Held &held)
+void PhoneApproval::_asStranger(Held &held)
 {
-    if (const qint64 left = noLeft(held.who.address); left > 0) {
-        turnAwayUnderNo(held, left);
+    if (const qint64 left = _noLeft(held.who.address); left > 0) {
+        _turnAwayUnderNo(held, left);
         return;
     }
-    startWaiting(held);
+    _startWaiting(held);
 }
 
-void PhoneApproval::turnAwayUnderNo(Held &held, qint64 leftMs)
+void PhoneApproval::_turnAwayUnderNo(Held &held, qint64 leftMs)
 {
     const bool shown = held.shown;
     if (held.socket)
@@ -331,13 +331,13 @@ void PhoneApproval::turnAwayUnderNo(Held &held, qint64 leftMs)
         emit changed();
 }
 
-void PhoneApproval::startWaiting(Held &held)
+void PhoneApproval::_startWaiting(Held &held)
 {
     if (held.shown)
         return;
     const quint64 id = held.id;
-    makeRoom(held.peer, true);
-    Held *still = find(id);
+    _makeRoom(held.peer, true);
+    Held *still = _find(id);
     if (!still)
         return;
     still->shown = true;
@@ -347,7 +347,7 @@ void PhoneApproval::startWaiting(Held &held)
     emit changed();
 }
 
-void PhoneApproval::makeRoom(const QHostAddress &peer, bool waitingPlaces)
+void PhoneApproval::_makeRoom(const QHostAddress &peer, bool waitingPlaces)
 {
     const int inAll = waitingPlaces ? m_limits.maxWaiting : m_limits.maxSaying;
     const int perAddress = waitingPlaces ? m_limits.maxWaitingPerAddress : m_limits.maxSayingPerAddress;
@@ -426,16 +426,16 @@ std::vector<WaitingPhone> PhoneApproval::waiting() const
 
 bool PhoneApproval::allow(quint64 id)
 {
-    Held *held = find(id);
+    Held *held = _find(id);
     if (!held || !held->shown)
         return false;
-    m_sentAway.erase(holdKey(held->who));
-    if (claimedElsewhere(*held))
+    m_sentAway.erase(_holdKey(held->who));
+    if (_claimedElsewhere(*held))
         return true;
     if (held->who.kind == PhoneKind::app)
         m_trust.remember(held->who.kind, held->who.trustId(), held->who.address);
     else
-        rememberStranger(*held);
+        _rememberStranger(*held);
     join(*held);
     emit changed();
     return true;
@@ -443,7 +443,7 @@ bool PhoneApproval::allow(quint64 id)
 
 bool PhoneApproval::deny(quint64 id)
 {
-    Held *held = find(id);
+    Held *held = _find(id);
     if (!held || !held->shown)
         return false;
     const QString address = held->who.address;
@@ -462,14 +462,14 @@ bool PhoneApproval::deny(quint64 id)
         if (h->shown && h->who.address == address)
             fromThere.push_back(h->id);
     for (quint64 other : fromThere)
-        if (Held *h = find(other))
-            turnAwayUnderNo(*h, hold);
-    scheduleNoEnd();
+        if (Held *h = _find(other))
+            _turnAwayUnderNo(*h, hold);
+    _scheduleNoEnd();
     emit changed();
     return true;
 }
 
-qint64 PhoneApproval::noLeft(const QString &address)
+qint64 PhoneApproval::_noLeft(const QString &address)
 {
     const auto found = m_saidNo.find(address);
     if (found == m_saidNo.end())
@@ -493,12 +493,12 @@ bool PhoneApproval::takeBackNo(const QString &address)
     if (found == m_saidNo.end() || found->second.until <= m_clock.elapsed())
         return false;
     m_saidNo.erase(found); // and its repeats: a mistake is not counted against it
-    scheduleNoEnd();
+    _scheduleNoEnd();
     emit changed();
     return true;
 }
 
-void PhoneApproval::scheduleNoEnd()
+void PhoneApproval::_scheduleNoEnd()
 {
     const qint64 now = m_clock.elapsed();
     qint64 next = -1;
@@ -513,7 +513,7 @@ void PhoneApproval::scheduleNoEnd()
 
 void PhoneApproval::sendAway(const PhoneIdentity &who)
 {
-    m_sentAway.insert(holdKey(who));
+    m_sentAway.insert(_holdKey(who));
     m_trust.forget(who.kind, who.trustId());
 }
 
@@ -532,7 +532,7 @@ void PhoneApproval::clear()
 }
 
 // A browser that has shown no device key can only be told apart by its address.
-QString PhoneApproval::holdKey(const PhoneIdentity &who) const
+QString PhoneApproval::_holdKey(const PhoneIdentity &who) const
 {
     if (who.kind == PhoneKind::app)
         return QStringLiteral("app ") + who.address;

@@ -100,32 +100,32 @@ private:
         qint64 at = 0;    // the last No
         int strikes = 0;
     };
-    Held *find(quint64 id) const;
+    Held *_find(quint64 id) const;
     // What a phone sends before it plays (wire_messages.h): a page's hello, or any other
     // frame.
-    void onHello(quint64 id, const Hello &hello);
-    void onFirstFrame(quint64 id, std::string_view text);
-    void settleHello(Held &held, const Hello &hello);
+    void _onHello(quint64 id, const Hello &hello);
+    void _onFirstFrame(quint64 id, std::string_view text);
+    void _settleHello(Held &held, const Hello &hello);
     // A stranger page that may play is remembered by its chain, when the link it showed
     // is of that chain; false (and not known from then on) when it is not.
-    bool rememberStranger(Held &held);
+    bool _rememberStranger(Held &held);
     // Not proved: waits for the owner, unless its address is under a No.
-    void asStranger(Held &held);
+    void _asStranger(Held &held);
     // Proved (or allowed): plays, unless its identity plays already.
-    void admit(Held &held);
-    bool claimedElsewhere(Held &held);
-    void failedProof(Held &held);
-    void startWaiting(Held &held);
+    void _admit(Held &held);
+    bool _claimedElsewhere(Held &held);
+    void _failedProof(Held &held);
+    void _startWaiting(Held &held);
     // Frees a place for a newcomer from peer among the held phones that are (waiting)
     // or are not (still saying who they are) waiting.
-    void makeRoom(const QHostAddress &peer, bool waitingPlaces);
+    void _makeRoom(const QHostAddress &peer, bool waitingPlaces);
     void join(Held &held, const std::string &firstMessage = {});
     // Takes it out and lets the connection go (with a close frame when code is given).
     void drop(Held &held, std::uint16_t code = 0, std::string_view reason = {});
-    QString holdKey(const PhoneIdentity &who) const;
-    qint64 noLeft(const QString &address);
-    void turnAwayUnderNo(Held &held, qint64 leftMs);
-    void scheduleNoEnd();
+    QString _holdKey(const PhoneIdentity &who) const;
+    qint64 _noLeft(const QString &address);
+    void _turnAwayUnderNo(Held &held, qint64 leftMs);
+    void _scheduleNoEnd();
 
     PhoneTrust &m_trust;
     AttemptLimiter &m_limiter;

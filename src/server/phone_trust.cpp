@@ -128,6 +128,11 @@ QString pairingPageAddress(const QString &host, quint16 port, const QByteArrayVi
     return QStringLiteral("http://%1:%2/#pair=%3").arg(host).arg(port).arg(QString::fromLatin1(key));
 }
 
+QString browserAddress(const QString &host, quint16 port, bool askBeforeJoining, const QByteArrayView key)
+{
+    return askBeforeJoining ? pairingPageAddress(host, port, key) : QStringLiteral("http://%1:%2/").arg(host).arg(port);
+}
+
 PhoneTrust::PhoneTrust(StoreFactory openStore) : m_openStore(std::move(openStore)), m_pairingKey(newPhoneKey()) {}
 
 void PhoneTrust::load()
@@ -144,12 +149,12 @@ void PhoneTrust::load()
     m_moved.clear();
     m_remembered = parseRemembered(store->value(rememberedKey).toString(), m_moved);
     if (!isPhoneKey(key) || !m_moved.empty())
-        save(); // the key made at construction is the one from now on
+        _save(); // the key made at construction is the one from now on
     else if (QFileInfo::exists(store->fileName()))
         keepOwnerOnly(store->fileName()); // a file written before it was kept private
 }
 
-void PhoneTrust::save()
+void PhoneTrust::_save()
 {
     const auto store = m_openStore ? m_openStore() : nullptr;
     if (!store)
@@ -183,7 +188,7 @@ void PhoneTrust::setAskFirst(bool ask)
     if (ask == m_askFirst)
         return;
     m_askFirst = ask;
-    save();
+    _save();
 }
 
 bool PhoneTrust::pairingKeyMatches(QByteArrayView candidate) const { return sameSecret(candidate, m_pairingKey); }
@@ -191,10 +196,10 @@ bool PhoneTrust::pairingKeyMatches(QByteArrayView candidate) const { return same
 void PhoneTrust::renewPairingKey()
 {
     m_pairingKey = newPhoneKey();
-    save();
+    _save();
 }
 
-std::vector<RememberedPhone>::iterator PhoneTrust::find(PhoneKind kind, const QString &id)
+std::vector<RememberedPhone>::iterator PhoneTrust::_find(PhoneKind kind, const QString &id)
 {
     return std::find_if(m_remembered.begin(), m_remembered.end(),
                         [&](const RememberedPhone &p) { return p.kind == kind && p.id == id; });
@@ -210,12 +215,12 @@ const RememberedPhone *PhoneTrust::browser(const QString &id) const
 
 void PhoneTrust::advance(const QString &id, const QByteArray &tip, const QByteArray &before)
 {
-    const auto found = find(PhoneKind::browser, id);
+    const auto found = _find(PhoneKind::browser, id);
     if (found == m_remembered.end() || (found->tip == tip && found->before == before))
         return;
     found->tip = tip;
     found->before = before;
-    save();
+    _save();
 }
 
 bool PhoneTrust::knows(PhoneKind kind, const QString &id) const
@@ -229,7 +234,7 @@ void PhoneTrust::remember(PhoneKind kind, const QString &id, const QString &addr
 {
     if (id.isEmpty())
         return;
-    const auto found = find(kind, id);
+    const auto found = _find(kind, id);
     if (found != m_remembered.end()) {
         const bool newTip = !tip.isEmpty() && found->tip != tip;
         if (found->address == address && !newTip)
@@ -242,16 +247,16 @@ void PhoneTrust::remember(PhoneKind kind, const QString &id, const QString &addr
         if (m_remembered.size() > maxRemembered)
             m_remembered.erase(oldestOfBusiestAddress(m_remembered));
     }
-    save();
+    _save();
 }
 
 bool PhoneTrust::forget(PhoneKind kind, const QString &id)
 {
-    const auto found = find(kind, id);
+    const auto found = _find(kind, id);
     if (found == m_remembered.end())
         return false;
     m_remembered.erase(found);
-    save();
+    _save();
     return true;
 }
 

@@ -67,6 +67,10 @@ bool sameSecret(QByteArrayView a, QByteArrayView b);
 // The browser address that pairs by itself: http://HOST:PORT/#pair=KEY. The key is in
 // the fragment, which a browser never sends in a request; the page reads it.
 QString pairingPageAddress(const QString &host, quint16 port, const QByteArrayView key);
+// The browser address this PC shows a phone: http://HOST:PORT/, or while new phones must
+// be allowed the one that pairs by itself, so a phone that opens it (or scans its code)
+// joins without being asked about.
+QString browserAddress(const QString &host, quint16 port, bool askBeforeJoining, const QByteArrayView key);
 
 class PhoneTrust {
 public:
@@ -102,8 +106,8 @@ public:
     bool forget(PhoneKind kind, const QString &id);
 
 private:
-    void save();
-    std::vector<RememberedPhone>::iterator find(PhoneKind kind, const QString &id);
+    void _save();
+    std::vector<RememberedPhone>::iterator _find(PhoneKind kind, const QString &id);
 
     StoreFactory m_openStore;
     bool m_askFirst = true;

@@ -16,21 +16,21 @@ PlayerRoster::PlayerRoster(VigemService &vigem, Timings timings, QObject *parent
     // Checked several times per ping interval, so a silent phone goes soon after its limit.
     m_liveness->setInterval(std::max(std::chrono::milliseconds(1),
                                      std::min(m_timings.pingInterval, m_timings.silenceLimit) / 4));
-    connect(m_liveness, &QTimer::timeout, this, &PlayerRoster::checkLiveness);
+    connect(m_liveness, &QTimer::timeout, this, &PlayerRoster::_checkLiveness);
 }
 
-bool PlayerRoster::overQueued(const ConnectedPlayer &player) const
+bool PlayerRoster::_overQueued(const ConnectedPlayer &player) const
 {
     return player.m_socket && player.m_socket->bytesToWrite() > m_timings.maxQueuedBytes;
 }
 
-void PlayerRoster::checkLiveness()
+void PlayerRoster::_checkLiveness()
 {
     const std::vector<PlayerPtr> players = m_players; // lost() takes players out
     for (const PlayerPtr &player : players) {
         if (!contains(player.get()))
             continue;
-        if (player->m_heard.elapsed() >= m_timings.silenceLimit.count() || overQueued(*player)) {
+        if (player->m_heard.elapsed() >= m_timings.silenceLimit.count() || _overQueued(*player)) {
             emit lost(player);
             continue;
         }
@@ -83,22 +83,22 @@ PlayerPtr PlayerRoster::add(WsConnection *socket)
         if (!p)
             return;
         p->m_heard.restart();
-        if (contains(p.get()) && overQueued(*p))
+        if (contains(p.get()) && _overQueued(*p))
             emit lost(p);
     }));
     player->m_subscription.push_back(connect(socket, &WsConnection::roundTrip, this,
                                              [this, weak](std::chrono::microseconds time) {
                                                  if (auto p = weak.lock())
-                                                     onRoundTrip(p, time);
+                                                     _onRoundTrip(p, time);
                                              }));
     if (!m_liveness->isActive())
         m_liveness->start();
 
-    _attachPad(player);
+    attachPad(player);
     return player;
 }
 
-void PlayerRoster::onRoundTrip(const PlayerPtr &player, std::chrono::microseconds time)
+void PlayerRoster::_onRoundTrip(const PlayerPtr &player, std::chrono::microseconds time)
 {
     if (!contains(player.get()))
         return;
@@ -135,12 +135,12 @@ std::vector<PlayerPtr> PlayerRoster::takeAll()
 void PlayerRoster::forgetPads()
 {
     for (const PlayerPtr &player : m_players) {
-        cancelSlotSearch(*player);
+        _cancelSlotSearch(*player);
         player->m_pad.reset();
     }
 }
 
-void PlayerRoster::cancelSlotSearch(ConnectedPlayer &player)
+void PlayerRoster::_cancelSlotSearch(ConnectedPlayer &player)
 {
     if (player.m_slotSearch) {
         player.m_slotSearch->stop();
@@ -153,10 +153,10 @@ void PlayerRoster::cancelSubscription(ConnectedPlayer &player)
     for (const auto &connection : player.m_subscription)
         QObject::disconnect(connection);
     player.m_subscription.clear();
-    cancelSlotSearch(player);
+    _cancelSlotSearch(player);
 }
 
-void PlayerRoster::_attachPad(const PlayerPtr &player)
+void PlayerRoster::attachPad(const PlayerPtr &player)
 {
     if (player->m_pad)
         return;

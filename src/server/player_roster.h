@@ -40,7 +40,7 @@ public:
     // Everyone out at once (stop, dispose); their controllers go with the bridge.
     std::vector<PlayerPtr> takeAll();
 
-    void _attachPad(const PlayerPtr &player);
+    void attachPad(const PlayerPtr &player);
     // The bridge was torn down as a whole: no player holds a controller any more.
     void forgetPads();
 
@@ -57,11 +57,11 @@ signals:
 
 private:
     int _lowestFreeNumber() const;
-    void checkLiveness();
-    bool overQueued(const ConnectedPlayer &player) const;
-    void onRoundTrip(const PlayerPtr &player, std::chrono::microseconds time);
+    void _checkLiveness();
+    bool _overQueued(const ConnectedPlayer &player) const;
+    void _onRoundTrip(const PlayerPtr &player, std::chrono::microseconds time);
     static void _sendPlayerNumber(ConnectedPlayer &player);
-    static void cancelSlotSearch(ConnectedPlayer &player);
+    static void _cancelSlotSearch(ConnectedPlayer &player);
 
     VigemService &m_vigem;
     Timings m_timings;

@@ -33,7 +33,7 @@ RumbleRelay::RumbleRelay(std::chrono::milliseconds interval, QObject *parent) : 
 
 RumbleRelay::~RumbleRelay() = default;
 
-RumbleRelay::Phone &RumbleRelay::phoneOf(const PlayerPtr &player)
+RumbleRelay::Phone &RumbleRelay::_phoneOf(const PlayerPtr &player)
 {
     auto &slot = m_phones[player.get()];
     if (!slot) {
@@ -44,10 +44,10 @@ RumbleRelay::Phone &RumbleRelay::phoneOf(const PlayerPtr &player)
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
         }
-        connect(&phone->due, &QTimer::timeout, this, [this, phone] { sendDue(*phone); });
+        connect(&phone->due, &QTimer::timeout, this, [this, phone] { _sendDue(*phone); });
         connect(&phone->buzzEnd, &QTimer::timeout, this, [this, phone] {
             phone->buzzing = false;
-            sendDue(*phone);
+            _sendDue(*phone);
         });
     }
     return *slot;
@@ -57,22 +57,22 @@ void RumbleRelay::gameRumble(const PlayerPtr &player, const Rumble &rumble)
 {
     if (!player)
         return;
-    Phone &phone = phoneOf(player);
+    Phone &phone = _phoneOf(player);
     phone.game = rumble;
-    sendDue(phone);
+    _sendDue(phone);
 }
 
 void RumbleRelay::buzz(const PlayerPtr &player, std::chrono::milliseconds length)
 {
     if (!player)
         return;
-    Phone &phone = phoneOf(player);
+    Phone &phone = _phoneOf(player);
     phone.buzzing = true;
     phone.buzzEnd.start(length);
-    sendDue(phone);
+    _sendDue(phone);
 }
 
-void RumbleRelay::sendDue(Phone &phone)
+void RumbleRelay::_sendDue(Phone &phone)
 {
     const Rumble wanted = phone.wanted();
     if (wanted == phone.sent) {

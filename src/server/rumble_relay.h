@@ -33,8 +33,8 @@ public:
 
 private:
     struct Phone;
-    Phone &phoneOf(const PlayerPtr &player);
-    void sendDue(Phone &phone);
+    Phone &_phoneOf(const PlayerPtr &player);
+    void _sendDue(Phone &phone);
 
     std::chrono::milliseconds m_interval;
     std::map<const ConnectedPlayer *, std::unique_ptr<Phone>> m_phones;

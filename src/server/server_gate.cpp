@@ -98,8 +98,8 @@ bool ServerGate::listen(quint16 port, QString *error)
     listener->pauseAccepting();
     m_listener = listener;
     m_accepting = false;
-    connect(listener, &QTcpServer::newConnection, this, &ServerGate::onIncoming);
-    connect(listener, &QTcpServer::acceptError, this, &ServerGate::onAcceptError);
+    connect(listener, &QTcpServer::newConnection, this, &ServerGate::_onIncoming);
+    connect(listener, &QTcpServer::acceptError, this, &ServerGate::_onAcceptError);
     return true;
 }
 
@@ -147,7 +147,7 @@ void ServerGate::close()
     m_perAddress.clear();
 }
 
-void ServerGate::makeRoomFor(const QString &address)
+void ServerGate::_makeRoomFor(const QString &address)
 {
     // An address over its share gives up its oldest connection: the newest is the one
     // that may be a phone (behind the same router as the one that floods, or the same
@@ -166,16 +166,16 @@ void ServerGate::makeRoomFor(const QString &address)
     const auto oldest = std::find_if(m_unsettled.begin(), m_unsettled.end(),
                                      [&](const Unsettled &entry) { return entry.address == from; });
     if (oldest != m_unsettled.end())
-        dropUnsettled(oldest->socket);
+        _dropUnsettled(oldest->socket);
 }
 
-void ServerGate::onIncoming()
+void ServerGate::_onIncoming()
 {
     while (m_listener && m_listener->hasPendingConnections()) {
         QTcpSocket *socket = m_listener->nextPendingConnection();
         const QHostAddress peer = socket->peerAddress();
         const QString address = peer.toString();
-        makeRoomFor(address);
+        _makeRoomFor(address);
         socket->setParent(this);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // A second net under the pings for phones that vanish from the network.
@@ -190,19 +190,19 @@ void ServerGate::onIncoming()
         entry.timeout->setSingleShot(true);
         m_bySocket.emplace(socket, std::prev(m_unsettled.end()));
         ++m_perAddress[address];
-        connect(entry.timeout, &QTimer::timeout, socket, [this, socket] { dropUnsettled(socket); });
+        connect(entry.timeout, &QTimer::timeout, socket, [this, socket] { _dropUnsettled(socket); });
         entry.timeout->start(m_timings.requestHead);
-        // The entry stays where it is until release(), which cuts these connections.
-        connect(socket, &QTcpSocket::readyRead, this, [this, e = &entry] { readHead(*e); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { dropUnsettled(socket); });
+        // The entry stays where it is until _release(), which cuts these connections.
+        connect(socket, &QTcpSocket::readyRead, this, [this, e = &entry] { _readHead(*e); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { _dropUnsettled(socket); });
         if (socket->bytesAvailable() > 0)
-            readHead(entry);
+            _readHead(entry);
     }
 }
 
 // accept failed, typically because the process has no descriptor left. Retrying at once
 // would fail again at once, spinning a core; phones already playing are not affected.
-void ServerGate::onAcceptError()
+void ServerGate::_onAcceptError()
 {
     if (!m_listener)
         return;
@@ -213,7 +213,7 @@ void ServerGate::onAcceptError()
     });
 }
 
-void ServerGate::release(QTcpSocket *socket)
+void ServerGate::_release(QTcpSocket *socket)
 {
     const auto found = m_bySocket.find(socket);
     if (found == m_bySocket.end())
@@ -229,18 +229,18 @@ void ServerGate::release(QTcpSocket *socket)
     socket->disconnect(this);
 }
 
-void ServerGate::dropUnsettled(QTcpSocket *socket)
+void ServerGate::_dropUnsettled(QTcpSocket *socket)
 {
-    release(socket);
+    _release(socket);
     socket->abort();
     socket->deleteLater();
 }
 
-void ServerGate::refuse(QTcpSocket *socket, int status) { answer(socket, emptyResponse(status)); }
+void ServerGate::_refuse(QTcpSocket *socket, int status) { _answer(socket, emptyResponse(status)); }
 
-void ServerGate::answer(QTcpSocket *socket, const QByteArray &response)
+void ServerGate::_answer(QTcpSocket *socket, const QByteArray &response)
 {
-    release(socket);
+    _release(socket);
     // Read what was sent, so closing does not reset the connection before the
     // client has read the answer.
     socket->readAll();
@@ -254,13 +254,13 @@ void ServerGate::answer(QTcpSocket *socket, const QByteArray &response)
     socket->disconnectFromHost();
 }
 
-bool ServerGate::isOwnAddress(const QTcpSocket &socket, const QHostAddress &address) const
+bool ServerGate::_isOwnAddress(const QTcpSocket &socket, const QHostAddress &address) const
 {
     return address.isEqual(socket.localAddress(), QHostAddress::TolerantConversion)
            || QNetworkInterface::allAddresses().contains(address);
 }
 
-bool ServerGate::chooseLane(Unsettled &entry)
+bool ServerGate::_chooseLane(Unsettled &entry)
 {
     char first = 0;
     if (entry.socket->peek(&first, 1) != 1)
@@ -271,23 +271,23 @@ bool ServerGate::chooseLane(Unsettled &entry)
         return true;
     }
     if (!m_secure) {
-        dropUnsettled(entry.socket); // no identity to answer with
+        _dropUnsettled(entry.socket); // no identity to answer with
         return false;
     }
     // The handshake, like the head after it, must be done before the head's time is up;
     // the connection counts as unsettled all along.
     entry.lane = Unsettled::Lane::secure;
     tls->setSslConfiguration(*m_secure);
-    connect(tls, &QSslSocket::errorOccurred, this, [this, tls] { dropUnsettled(tls); });
+    connect(tls, &QSslSocket::errorOccurred, this, [this, tls] { _dropUnsettled(tls); });
     tls->startServerEncryption();
     return false; // what comes next is read once decrypted
 }
 
 // _handleRequest: every refusal comes before any handshake.
-void ServerGate::readHead(Unsettled &entry)
+void ServerGate::_readHead(Unsettled &entry)
 {
     QTcpSocket *socket = entry.socket;
-    if (entry.lane == Unsettled::Lane::undecided && !chooseLane(entry))
+    if (entry.lane == Unsettled::Lane::undecided && !_chooseLane(entry))
         return;
     const bool secure = entry.lane == Unsettled::Lane::secure;
     switch (entry.scanner.feed(socket->read(entry.scanner.room()))) {
@@ -295,40 +295,40 @@ void ServerGate::readHead(Unsettled &entry)
         return;
     case HeadScanner::State::malformed:
     case HeadScanner::State::tooLarge:
-        refuse(socket, 400);
+        _refuse(socket, 400);
         return;
     case HeadScanner::State::complete:
         break;
     }
     const QByteArray head = entry.scanner.head();
     const HeadVerdict verdict =
-        vetRequestHead(head, [this, socket](const QHostAddress &address) { return isOwnAddress(*socket, address); },
+        vetRequestHead(head, [this, socket](const QHostAddress &address) { return _isOwnAddress(*socket, address); },
                        socket->localPort(), secure);
     switch (verdict.kind) {
     case HeadVerdict::Kind::refuse:
-        refuse(socket, verdict.status);
+        _refuse(socket, verdict.status);
         return;
     case HeadVerdict::Kind::request:
         if (m_otherRequest)
             if (std::optional<QByteArray> response = m_otherRequest(head, verdict.authority, secure)) {
-                answer(socket, *response);
+                _answer(socket, *response);
                 return;
             }
-        refuse(socket, 400);
+        _refuse(socket, 400);
         return;
     case HeadVerdict::Kind::upgrade:
         break;
     }
     const QHostAddress peer = entry.peer;
     if (const int status = m_hasRoom({peer, verdict.origin, secure})) {
-        refuse(socket, status);
+        _refuse(socket, status);
         if (status == 503)
             emit refusedForRoom();
         return;
     }
     // What the phone sent after its head are its first frames.
     const QByteArray rest = entry.scanner.rest();
-    release(socket); // entry is gone from here on
+    _release(socket); // entry is gone from here on
     socket->write(handshakeAnswer(head));
     // A bounded read buffer: one phone's flood is taken in slices, turn by turn with the
     // others, and pushes back on the sender instead of piling up here.

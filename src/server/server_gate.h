@@ -83,19 +83,19 @@ signals:
 
 private:
     struct Unsettled;
-    void onIncoming();
-    void onAcceptError();
-    void readHead(Unsettled &entry);
+    void _onIncoming();
+    void _onAcceptError();
+    void _readHead(Unsettled &entry);
     // Looks at the first byte: false while none came, or when the connection went.
-    bool chooseLane(Unsettled &entry);
-    void makeRoomFor(const QString &address);
-    void refuse(QTcpSocket *socket, int status);
+    bool _chooseLane(Unsettled &entry);
+    void _makeRoomFor(const QString &address);
+    void _refuse(QTcpSocket *socket, int status);
     // Writes a whole response and closes once the client has read it.
-    void answer(QTcpSocket *socket, const QByteArray &response);
+    void _answer(QTcpSocket *socket, const QByteArray &response);
     // Takes the socket out of the gate's list, without touching it otherwise.
-    void release(QTcpSocket *socket);
-    void dropUnsettled(QTcpSocket *socket);
-    bool isOwnAddress(const QTcpSocket &socket, const QHostAddress &address) const;
+    void _release(QTcpSocket *socket);
+    void _dropUnsettled(QTcpSocket *socket);
+    bool _isOwnAddress(const QTcpSocket &socket, const QHostAddress &address) const;
 
     Timings m_timings;
     RoomCheck m_hasRoom;

@@ -4,13 +4,17 @@
 
 namespace corvane {
 
+QString unknownAddress() { return QStringLiteral("(unknown)"); }
+
+bool isKnownAddress(const QString &ip) { return ip != unknownAddress(); }
+
 QCoro::Task<SetupReport> runSetupChecks(QString systemDir, QString programDir, quint16 port)
 {
     SetupReport report;
-    report.localIps = _listLocalIps();
-    report.ip = report.localIps.isEmpty() ? QStringLiteral("(unknown)") : report.localIps.first();
-    report.installerPath = _findInstaller(programDir);
-    report.firewall = co_await _tryAddFirewallRule(systemDir, port);
+    report.localIps = listLocalIps();
+    report.ip = report.localIps.isEmpty() ? unknownAddress() : report.localIps.first();
+    report.installerPath = findInstaller(programDir);
+    report.firewall = co_await tryAddFirewallRule(systemDir, port);
     co_return report;
 }
 

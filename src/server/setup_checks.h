@@ -13,10 +13,16 @@ namespace corvane {
 
 struct SetupReport {
     QStringList localIps; // best first
-    QString ip;           // the first of them, or "(unknown)"
+    QString ip;           // the first of them, or unknownAddress()
     std::optional<QString> installerPath;
     FirewallAnswer firewall;
 };
+
+// What stands for this PC's address, and is shown as it stands, when it has none a phone
+// could reach.
+QString unknownAddress();
+// Whether ip is an address to show a phone, not unknownAddress().
+bool isKnownAddress(const QString &ip);
 
 // Address ranking, installer search, then the firewall rule for the port the phones'
 // listener is bound to; never fails outward.

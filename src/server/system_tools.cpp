@@ -126,7 +126,7 @@ bool firewallRuleListed(const QString &showOutput, quint16 port)
     return false;
 }
 
-QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir, quint16 port)
+QCoro::Task<FirewallAnswer> tryAddFirewallRule(QString systemDir, quint16 port)
 {
     const QString netsh = systemProgram(systemDir, QStringLiteral("netsh"));
     // Argument lists are built before co_await: GCC 12 rejects braced lists inside it.
@@ -143,7 +143,7 @@ QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir, quint16 port)
     co_return FirewallAnswer{ok ? FirewallStatus::ok : FirewallStatus::needsAdmin, true};
 }
 
-std::optional<QString> _findInstaller(const QString &programDir)
+std::optional<QString> findInstaller(const QString &programDir)
 {
     if (programDir.isEmpty())
         return std::nullopt;

@@ -48,10 +48,10 @@ struct FirewallAnswer {
     bool ruleWasMissing = false;
 };
 
-QCoro::Task<FirewallAnswer> _tryAddFirewallRule(QString systemDir, quint16 port);
+QCoro::Task<FirewallAnswer> tryAddFirewallRule(QString systemDir, quint16 port);
 
 // The installer beside the program, or none.
-std::optional<QString> _findInstaller(const QString &programDir);
+std::optional<QString> findInstaller(const QString &programDir);
 
 // The PowerShell command that runs the installer elevated, silently, and waits for it.
 QString installerCommand(const QString &installerPath);

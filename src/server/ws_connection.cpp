@@ -13,8 +13,8 @@ WsConnection::WsConnection(QTcpSocket *socket, ws::FrameLimits limits, std::chro
     : QObject(parent), m_socket(socket), m_parser(limits), m_closeWait(closeWait), m_alreadyRead(std::move(alreadyRead))
 {
     m_socket->setParent(this);
-    connect(m_socket, &QTcpSocket::disconnected, this, &WsConnection::tcpEnded);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &WsConnection::tcpEnded);
+    connect(m_socket, &QTcpSocket::disconnected, this, &WsConnection::_tcpEnded);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &WsConnection::_tcpEnded);
 }
 
 WsConnection::~WsConnection()
@@ -28,25 +28,25 @@ void WsConnection::start()
     if (m_started)
         return;
     m_started = true;
-    connect(m_socket, &QTcpSocket::readyRead, this, &WsConnection::onReadyRead);
+    connect(m_socket, &QTcpSocket::readyRead, this, &WsConnection::_onReadyRead);
     if (!m_alreadyRead.isEmpty()) {
         QPointer<WsConnection> alive(this);
         const QByteArray first = std::exchange(m_alreadyRead, {});
-        consume(first.constData(), std::size_t(first.size()));
-        if (!alive || !listening())
+        _consume(first.constData(), std::size_t(first.size()));
+        if (!alive || !_listening())
             return;
     }
     if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        ended();
+        _ended();
         return;
     }
     if (m_socket->bytesAvailable() > 0)
-        onReadyRead();
+        _onReadyRead();
 }
 
 // Frames are still looked at: the connection's own, or, once disposed while our close is
 // under way, for the phone's answer to it.
-bool WsConnection::listening() const
+bool WsConnection::_listening() const
 {
     if (m_parser.done())
         return false;
@@ -67,7 +67,7 @@ qint64 WsConnection::readShare() const { return m_socket->readBufferSize(); }
 
 void WsConnection::setReadShare(qint64 bytes) { m_socket->setReadBufferSize(bytes); }
 
-void WsConnection::send(ws::Opcode opcode, std::string_view payload)
+void WsConnection::_send(ws::Opcode opcode, std::string_view payload)
 {
     const std::string frame = ws::encodeFrame(opcode, payload);
     m_socket->write(frame.data(), qint64(frame.size()));
@@ -76,7 +76,7 @@ void WsConnection::send(ws::Opcode opcode, std::string_view payload)
 void WsConnection::sendText(std::string_view text)
 {
     if (isOpen())
-        send(ws::Opcode::text, text);
+        _send(ws::Opcode::text, text);
 }
 
 void WsConnection::ping()
@@ -86,7 +86,7 @@ void WsConnection::ping()
     m_pingPayload = "corvane-" + std::to_string(++m_pingNumber);
     m_pingOutstanding = true;
     m_pingSent = std::chrono::steady_clock::now();
-    send(ws::Opcode::ping, m_pingPayload);
+    _send(ws::Opcode::ping, m_pingPayload);
 }
 
 std::chrono::milliseconds WsConnection::pingAge() const
@@ -94,7 +94,7 @@ std::chrono::milliseconds WsConnection::pingAge() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_pingSent);
 }
 
-void WsConnection::sendClose(std::uint16_t code, std::string_view reason)
+void WsConnection::_sendClose(std::uint16_t code, std::string_view reason)
 {
     if (m_closeSent)
         return;
@@ -108,16 +108,16 @@ void WsConnection::close(std::uint16_t code, std::string_view reason)
 {
     if (!isOpen())
         return; // closing already, or over
-    sendClose(code, reason);
+    _sendClose(code, reason);
     // The phone's answering close frame ends it (see handle); this is for one that never answers.
-    armEndTimer();
+    _armEndTimer();
 }
 
 void WsConnection::abort()
 {
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
-    tcpEnded();
+    _tcpEnded();
 }
 
 void WsConnection::flush() { m_socket->flush(); }
@@ -134,7 +134,7 @@ void WsConnection::dispose()
         return;
     }
     if (m_parser.done()) {
-        endSoon(); // tcpEnded deletes us
+        _endSoon(); // tcpEnded deletes us
         return;
     }
     // Our close waits for the phone's answer (handle ends it then, or the end timer).
@@ -142,11 +142,11 @@ void WsConnection::dispose()
     // unread, resets it, and the phone may lose our close frame and what came before it.
     setReadRate(0);
     m_socket->flush();
-    armEndTimer();
+    _armEndTimer();
     start();
 }
 
-void WsConnection::armEndTimer()
+void WsConnection::_armEndTimer()
 {
     if (m_endTimer)
         return;
@@ -156,16 +156,16 @@ void WsConnection::armEndTimer()
     m_endTimer->start(m_closeWait);
 }
 
-void WsConnection::endSoon()
+void WsConnection::_endSoon()
 {
     m_socket->flush();
     // Closes once the write buffer has drained; the timer covers a phone that stopped reading.
-    armEndTimer();
+    _armEndTimer();
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->disconnectFromHost();
 }
 
-void WsConnection::ended()
+void WsConnection::_ended()
 {
     if (m_ended)
         return;
@@ -173,11 +173,11 @@ void WsConnection::ended()
     emit disconnected();
 }
 
-void WsConnection::tcpEnded()
+void WsConnection::_tcpEnded()
 {
     if (m_endTimer)
         m_endTimer->stop();
-    ended();
+    _ended();
     if (m_disposed)
         deleteLater();
 }
@@ -191,10 +191,10 @@ void WsConnection::setReadRate(qint64 bytesPerSecond)
         m_readResume->stop();
     // What waited is taken in now.
     if (m_started && m_socket->bytesAvailable() > 0)
-        QTimer::singleShot(0, this, &WsConnection::onReadyRead);
+        QTimer::singleShot(0, this, &WsConnection::_onReadyRead);
 }
 
-void WsConnection::onReadyRead()
+void WsConnection::_onReadyRead()
 {
     if (m_readRate > 0) {
         if (!m_readSecond.isValid() || m_readSecond.elapsed() >= 1000) {
@@ -206,7 +206,7 @@ void WsConnection::onReadyRead()
             if (!m_readResume) {
                 m_readResume = new QTimer(this);
                 m_readResume->setSingleShot(true);
-                connect(m_readResume, &QTimer::timeout, this, &WsConnection::onReadyRead);
+                connect(m_readResume, &QTimer::timeout, this, &WsConnection::_onReadyRead);
             }
             if (!m_readResume->isActive())
                 m_readResume->start(std::chrono::milliseconds(1001 - m_readSecond.elapsed()));
@@ -218,12 +218,12 @@ void WsConnection::onReadyRead()
     const qint64 got = m_socket->read(m_readBuffer.data(), qint64(m_readBuffer.size()));
     m_readThisSecond += std::max<qint64>(got, 0);
     if (got > 0)
-        consume(m_readBuffer.data(), std::size_t(got));
+        _consume(m_readBuffer.data(), std::size_t(got));
 }
 
-void WsConnection::consume(const char *data, std::size_t size)
+void WsConnection::_consume(const char *data, std::size_t size)
 {
-    if (!listening())
+    if (!_listening())
         return; // after a close: read and dropped, so the phone is not blocked writing
     m_events.clear();
     m_parser.feed(std::string_view(data, size), m_events);
@@ -233,8 +233,8 @@ void WsConnection::consume(const char *data, std::size_t size)
     QPointer<WsConnection> alive(this);
     std::vector<ws::FrameEvent> events = std::move(m_events);
     for (ws::FrameEvent &event : events) {
-        handle(event);
-        if (!alive || !listening())
+        _handle(event);
+        if (!alive || !_listening())
             return;
     }
     emit heard();
@@ -242,7 +242,7 @@ void WsConnection::consume(const char *data, std::size_t size)
         m_events = std::move(events); // keeps the capacity for the next read
 }
 
-void WsConnection::handle(ws::FrameEvent &event)
+void WsConnection::_handle(ws::FrameEvent &event)
 {
     using Kind = ws::FrameEvent::Kind;
     switch (event.kind) {
@@ -261,15 +261,15 @@ void WsConnection::handle(ws::FrameEvent &event)
         return;
     case Kind::ping:
         if (!m_closeSent)
-            send(ws::Opcode::pong, event.payload);
+            _send(ws::Opcode::pong, event.payload);
         return;
     case Kind::close: // the phone closes, or answers our close: the same code back
     case Kind::error: // a broken rule: the code that names it
-        sendClose(event.closeCode, {});
+        _sendClose(event.closeCode, {});
         break;
     }
-    endSoon();
-    ended();
+    _endSoon();
+    _ended();
 }
 
 } // namespace corvane

@@ -77,18 +77,18 @@ signals:
     void disconnected();
 
 private:
-    void onReadyRead();
-    void consume(const char *data, std::size_t size);
-    void handle(ws::FrameEvent &event);
-    void send(ws::Opcode opcode, std::string_view payload);
+    void _onReadyRead();
+    void _consume(const char *data, std::size_t size);
+    void _handle(ws::FrameEvent &event);
+    void _send(ws::Opcode opcode, std::string_view payload);
     // Writes a close frame unless one was sent already.
-    void sendClose(std::uint16_t code, std::string_view reason);
+    void _sendClose(std::uint16_t code, std::string_view reason);
     // Ends the TCP connection once what was written has gone, or after closeWait.
-    void endSoon();
-    void armEndTimer();
-    void ended();
-    void tcpEnded();
-    bool listening() const;
+    void _endSoon();
+    void _armEndTimer();
+    void _ended();
+    void _tcpEnded();
+    bool _listening() const;
 
     QTcpSocket *m_socket;
     ws::FrameParser m_parser;

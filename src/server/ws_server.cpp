@@ -208,7 +208,7 @@ struct WsServer::Impl {
                 QObject::connect(socket, &WsConnection::disconnected, q,
                                  [this, weak] {
                                      if (auto p = weak.lock())
-                                         _onPlayerGone(p);
+                                         onPlayerGone(p);
                                  }),
             });
         // Reading begins now; the socket may also have ended while the player was set up.
@@ -234,10 +234,10 @@ struct WsServer::Impl {
             socket->close(code);
             socket->flush();
         }
-        _onPlayerGone(player);
+        onPlayerGone(player);
     }
 
-    void _onPlayerGone(const PlayerPtr &player)
+    void onPlayerGone(const PlayerPtr &player)
     {
         if (!roster.remove(player))
             return;
@@ -304,7 +304,7 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
             [this](const PlayerPtr &player) { d->letGo(player, ws::close_code::goingAway); });
     connect(&d->router, &InputRouter::lastStateChanged, this, &WsServer::lastStateChanged);
     d->settingsSubscription = connect(&keyMapping, &KeyMappingService::changed, this, [this] {
-        d->router._onOutputSettingsChanged(d->phase == Phase::running);
+        d->router.onOutputSettingsChanged(d->phase == Phase::running);
     });
 }
 
@@ -441,7 +441,7 @@ QCoro::Task<> WsServer::disconnectPlayer(PlayerPtr player)
         if (!alive)
             co_return;
     }
-    d->_onPlayerGone(player);
+    d->onPlayerGone(player);
 }
 
 void WsServer::testUpdate(const CorvaneState &state)
@@ -483,7 +483,7 @@ QCoro::Task<bool> WsServer::installDriver()
     if (available) {
         const std::vector<PlayerPtr> players = d->roster.list();
         for (const PlayerPtr &player : players)
-            d->roster._attachPad(player);
+            d->roster.attachPad(player);
     }
     emit changed();
     co_return available;

@@ -23,13 +23,13 @@ namespace {
 // work, so readers start a new trace under a new name.
 class AppendFile {
 public:
-    ~AppendFile() { close(); }
+    ~AppendFile() { _close(); }
 
     void append(const std::string &path, const std::string &line)
     {
         const std::lock_guard lock(m_mutex);
         if (path != m_path || !_isOpen()) { // a failed open is tried again
-            close();
+            _close();
             m_path = path;
             _open();
         }
@@ -51,7 +51,7 @@ private:
         if (m_handle != INVALID_HANDLE_VALUE)
             WriteFile(m_handle, line.data(), DWORD(line.size()), &written, nullptr);
     }
-    void close()
+    void _close()
     {
         if (m_handle != INVALID_HANDLE_VALUE)
             CloseHandle(m_handle);
@@ -68,7 +68,7 @@ private:
             [[maybe_unused]] const ssize_t written = ::write(m_fd, line.data(), line.size());
         }
     }
-    void close()
+    void _close()
     {
         if (m_fd >= 0)
             ::close(m_fd);

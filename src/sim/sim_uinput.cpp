@@ -137,7 +137,7 @@ public:
         case UI_SET_RELBIT: p.relative.push_back(value); return 0;
         case UI_SET_FFBIT: p.feedback.push_back(value); return 0;
         case UI_SET_ABSBIT: return 0;
-        case UI_DEV_CREATE: return create(p);
+        case UI_DEV_CREATE: return _create(p);
         case UI_DEV_DESTROY:
             if (p.device == 0)
                 return -EINVAL;
@@ -302,7 +302,7 @@ public:
     std::string path() const override { return "/dev/uinput"; }
 
 private:
-    int create(Pending &p)
+    int _create(Pending &p)
     {
         if (!p.hasIdentity || p.device != 0)
             return -EINVAL;

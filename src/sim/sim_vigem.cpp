@@ -56,16 +56,16 @@ using corvane::win32::VigemTarget;
 namespace {
 
 // Codes of the stand-in for its own refusals; the real library has its own.
-constexpr VigemError kSimNotConnected = 0xE0000002u;
-constexpr VigemError kSimNoFreeSlot = 0xE0000003u;
-constexpr VigemError kSimInvalidTarget = 0xE0000004u;
-constexpr VigemError kSimIndexPending = 0xE0000005u;
+constexpr VigemError simNotConnected = 0xE0000002u;
+constexpr VigemError simNoFreeSlot = 0xE0000003u;
+constexpr VigemError simInvalidTarget = 0xE0000004u;
+constexpr VigemError simIndexPending = 0xE0000005u;
 
-constexpr int kSlots = 4;
-constexpr long kDefaultIndexDelayMs = 300;
+constexpr int slotCount = 4;
+constexpr long defaultIndexDelayMs = 300;
 
 struct Bus {
-    std::array<VigemTarget *, kSlots> slots{};
+    std::array<VigemTarget *, slotCount> slots{};
     std::uint64_t nextClient = 1;
     std::uint64_t nextTarget = 1;
 };
@@ -109,10 +109,10 @@ std::vector<int> slotOrder()
     while (std::getline(list, item, ',')) {
         char *end = nullptr;
         const long slot = std::strtol(item.c_str(), &end, 10);
-        if (end != item.c_str() && slot >= 0 && slot < kSlots)
+        if (end != item.c_str() && slot >= 0 && slot < slotCount)
             order.push_back(static_cast<int>(slot));
     }
-    for (int slot = 0; slot < kSlots; ++slot) // slots not named come last, lowest first
+    for (int slot = 0; slot < slotCount; ++slot) // slots not named come last, lowest first
         order.push_back(slot);
     return order;
 }
@@ -123,7 +123,7 @@ std::chrono::milliseconds indexDelay()
     const std::string text = sim::environment("CORVANE_SIM_USER_INDEX_DELAY_MS");
     char *end = nullptr;
     const long ms = std::strtol(text.c_str(), &end, 10);
-    return std::chrono::milliseconds(text.empty() || end == text.c_str() || ms < 0 ? kDefaultIndexDelayMs : ms);
+    return std::chrono::milliseconds(text.empty() || end == text.c_str() || ms < 0 ? defaultIndexDelayMs : ms);
 }
 #endif
 
@@ -154,15 +154,15 @@ CORVANE_SIM_EXPORT VigemClient *CORVANE_CDECL vigem_alloc()
 
 CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_connect(VigemClient *client)
 {
-    VigemError code = corvane::win32::kVigemSuccess;
+    VigemError code = corvane::win32::vigemSuccess;
     const std::string forced = sim::environment("CORVANE_SIM_CONNECT_CODE");
     if (!client)
-        code = kSimNotConnected;
+        code = simNotConnected;
     else if (sim::environment("CORVANE_SIM_DRIVER") == "missing")
-        code = corvane::win32::kVigemBusNotFound;
+        code = corvane::win32::vigemBusNotFound;
     else if (!forced.empty())
         code = static_cast<VigemError>(std::strtoul(forced.c_str(), nullptr, 16));
-    if (client && code == corvane::win32::kVigemSuccess)
+    if (client && code == corvane::win32::vigemSuccess)
         client->connected = true;
     sim::TraceLine("vigem_connect").number("client", idOf(client)).text("result", hexCode(code)).write();
     return code;
@@ -181,12 +181,12 @@ CORVANE_SIM_EXPORT VigemTarget *CORVANE_CDECL vigem_target_x360_alloc()
 
 CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_add(VigemClient *client, VigemTarget *target)
 {
-    VigemError code = kSimNoFreeSlot;
+    VigemError code = simNoFreeSlot;
     int slot = -1;
     if (!client || !client->connected) {
-        code = kSimNotConnected;
+        code = simNotConnected;
     } else if (!target || target->client) {
-        code = kSimInvalidTarget;
+        code = simInvalidTarget;
     } else {
         for (int candidate : slotOrder()) {
             if (!bus().slots[static_cast<std::size_t>(candidate)]) {
@@ -199,7 +199,7 @@ CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_add(VigemClient *client
             target->client = client;
             target->slot = slot;
             target->addedAt = std::chrono::steady_clock::now();
-            code = corvane::win32::kVigemSuccess;
+            code = corvane::win32::vigemSuccess;
         }
     }
     sim::TraceLine line("vigem_target_add");
@@ -213,8 +213,8 @@ CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_add(VigemClient *client
 CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_x360_update(VigemClient *client, VigemTarget *target,
                                                                    XusbReport report)
 {
-    const VigemError code = target && client && target->client == client ? corvane::win32::kVigemSuccess
-                                                                         : kSimInvalidTarget;
+    const VigemError code = target && client && target->client == client ? corvane::win32::vigemSuccess
+                                                                         : simInvalidTarget;
     sim::TraceLine line("vigem_target_x360_update");
     if (!line.enabled())
         return code;
@@ -269,18 +269,18 @@ CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_x360_get_user_index(Vig
                                                                            VigemTarget *target,
                                                                            std::uint32_t *index)
 {
-    VigemError code = kSimInvalidTarget;
+    VigemError code = simInvalidTarget;
     if (client && target && index && target->client == client) {
         if (std::chrono::steady_clock::now() - target->addedAt >= indexDelay()) {
             *index = static_cast<std::uint32_t>(target->slot);
-            code = corvane::win32::kVigemSuccess;
+            code = corvane::win32::vigemSuccess;
         } else {
-            code = kSimIndexPending;
+            code = simIndexPending;
         }
     }
     sim::TraceLine line("vigem_target_x360_get_user_index");
     line.number("client", idOf(client)).number("target", idOf(target)).text("result", hexCode(code));
-    if (code == corvane::win32::kVigemSuccess)
+    if (code == corvane::win32::vigemSuccess)
         line.number("index", *index);
     line.write();
     return code;
@@ -290,12 +290,12 @@ CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_x360_get_user_index(Vig
 CORVANE_SIM_EXPORT VigemError CORVANE_CDECL vigem_target_x360_register_notification(
     VigemClient *client, VigemTarget *target, corvane::win32::X360Notification notification, void *userData)
 {
-    VigemError code = kSimInvalidTarget;
+    VigemError code = simInvalidTarget;
     if (client && target && target->client == client && notification) {
         const std::lock_guard lock(notificationLock());
         target->notification = notification;
         target->userData = userData;
-        code = corvane::win32::kVigemSuccess;
+        code = corvane::win32::vigemSuccess;
     }
     sim::TraceLine("vigem_target_x360_register_notification")
         .number("client", idOf(client))

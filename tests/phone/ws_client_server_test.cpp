@@ -75,7 +75,7 @@ TEST(WsClientWithServer, ReconnectsWhenTheServerStartsAgainAndWaitsToBeToldItsNu
     ASSERT_TRUE(first.start());
     const quint16 port = first.port();
 
-    WsClient client(nullptr, WsClient::kHandshakeLimit, 200ms);
+    WsClient client(nullptr, WsClient::defaultHandshakeLimit, 200ms);
     std::vector<std::pair<bool, std::optional<int>>> seen; // (online, number) at each change
     QObject::connect(&client, &WsClient::changed, [&] { seen.emplace_back(client.online(), client.number()); });
     client.connectTo(QStringLiteral("127.0.0.1"), port);

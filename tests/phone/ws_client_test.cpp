@@ -53,7 +53,7 @@ TEST(WsClient, HearsTheGamesRumbleAndStopsWhenTheServerIsGone)
 {
     NumberingServer server;
     ASSERT_TRUE(server.start());
-    WsClient client(nullptr, WsClient::kHandshakeLimit, 10s);
+    WsClient client(nullptr, WsClient::defaultHandshakeLimit, 10s);
     std::vector<Rumble> heard;
     QObject::connect(&client, &WsClient::rumbled, [&](const Rumble &r) { heard.push_back(r); });
     client.connectTo(QStringLiteral("127.0.0.1"), server.port());
@@ -106,7 +106,7 @@ TEST(WsClient, DisconnectingClosesAndStopsRetrying)
 {
     NumberingServer server;
     ASSERT_TRUE(server.start());
-    WsClient client(nullptr, WsClient::kHandshakeLimit, 50ms);
+    WsClient client(nullptr, WsClient::defaultHandshakeLimit, 50ms);
     client.connectTo(QStringLiteral("127.0.0.1"), server.port());
     ASSERT_TRUE(waitFor([&] { return client.number().has_value(); }));
 

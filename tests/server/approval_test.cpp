@@ -8,6 +8,7 @@
 #include "key_catalogue.h"
 #include "phone_names.h"
 #include "phone_proof.h"
+#include "setup_checks.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -213,7 +214,7 @@ TEST_F(ApprovalTest, TheGateLetsInAppsAndItsOwnPageOnlyAndNamesTheStatus)
     };
     std::vector<std::remove_cvref_t<decltype(cases[0])>> all(std::begin(cases), std::end(cases));
     // A phone on the network names the PC's own network address.
-    if (server->ip() != QLatin1String("(unknown)")) {
+    if (isKnownAddress(server->ip())) {
         const QByteArray lan = server->ip().toLatin1() + ':' + port;
         all.push_back({"page on the PC's network address", upgradeWith(lan, "http://" + lan), "101"});
     }

@@ -55,7 +55,7 @@ TEST(AddressRanking, ScoresByPrefix)
         {"1.10.0.1", 0},
     };
     for (const auto &[ip, score] : cases)
-        EXPECT_EQ(_ipScore(QString::fromLatin1(ip)), score) << ip;
+        EXPECT_EQ(ipScore(QString::fromLatin1(ip)), score) << ip;
 }
 
 // The head is found however its bytes arrive, each byte looked at once.
@@ -261,7 +261,7 @@ TEST(FirewallRule, LooksForTheRuleForThePortThenAddsIt)
         system.answer(QStringLiteral("netsh-show.out"), c.showOutput);
         if (!c.addExit.isEmpty())
             system.answer(QStringLiteral("netsh-add.exit"), c.addExit);
-        const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path(), c.port));
+        const FirewallAnswer answer = QCoro::waitFor(tryAddFirewallRule(system.path(), c.port));
         EXPECT_EQ(answer.status, c.status) << c.what;
         EXPECT_EQ(answer.ruleWasMissing, c.missing) << c.what;
         EXPECT_EQ(system.calls(), c.calls) << c.what;
@@ -273,25 +273,25 @@ TEST(FirewallRule, NetshThatCannotStartMeansNeedsAdmin)
     FakeSystemDir system;
     QFile::remove(system.path() + QStringLiteral("/netsh"));
     QFile::remove(system.path() + QStringLiteral("/netsh.exe")); // the Windows stand-in
-    const FirewallAnswer answer = QCoro::waitFor(_tryAddFirewallRule(system.path(), 7777));
+    const FirewallAnswer answer = QCoro::waitFor(tryAddFirewallRule(system.path(), 7777));
     EXPECT_EQ(answer.status, FirewallStatus::needsAdmin);
     EXPECT_TRUE(answer.ruleWasMissing);
     // Never looked for by bare name on PATH, even when there is no system folder.
-    EXPECT_EQ(QCoro::waitFor(_tryAddFirewallRule(QString(), 7777)).status, FirewallStatus::needsAdmin);
+    EXPECT_EQ(QCoro::waitFor(tryAddFirewallRule(QString(), 7777)).status, FirewallStatus::needsAdmin);
 }
 
 TEST(InstallerSearch, FindsTheInstallerOnlyBesideTheProgram)
 {
     QTemporaryDir program;
     QTemporaryDir elsewhere;
-    EXPECT_FALSE(_findInstaller(program.path()));
+    EXPECT_FALSE(findInstaller(program.path()));
     QFile(elsewhere.filePath(installerFileName)).open(QIODevice::WriteOnly);
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(elsewhere.path());
-    EXPECT_FALSE(_findInstaller(program.path())); // the current folder is not searched
+    EXPECT_FALSE(findInstaller(program.path())); // the current folder is not searched
     QDir::setCurrent(cwd);
     QFile(program.filePath(installerFileName)).open(QIODevice::WriteOnly);
-    EXPECT_EQ(_findInstaller(program.path()), QDir::toNativeSeparators(program.filePath(installerFileName)));
+    EXPECT_EQ(findInstaller(program.path()), QDir::toNativeSeparators(program.filePath(installerFileName)));
 }
 
 TEST(InstallerCommand, QuotesThePathAsAPowerShellLiteral)

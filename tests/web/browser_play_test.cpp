@@ -12,6 +12,7 @@
 #include "key_mapping_service.h"
 #include "qr_reader.h"
 #include "qr_tile.h"
+#include "setup_checks.h"
 #include "test_settings.h"
 #include "ws_server.h"
 
@@ -59,7 +60,7 @@ TEST(BrowserPlay, AddressAndCodeOfTheBoundPortBesideTheAppsUnchangedPairing)
 
     QCoro::waitFor(server.start());
     ASSERT_TRUE(server.running());
-    if (server.ip() == QLatin1String("(unknown)"))
+    if (!isKnownAddress(server.ip()))
         GTEST_SKIP() << "this machine has no IPv4 address to show";
     QTRY_VERIFY(section->isVisible());
     const QString expected = QStringLiteral("http://%1:%2/#pair=%3")

@@ -41,12 +41,12 @@ typename Export::Fn bind(HMODULE module)
         reinterpret_cast<void (*)()>(GetProcAddress(module, Export::name)));
 }
 
-const char kTraceFile[] = "win32_check_trace.jsonl";
+const char traceFileName[] = "win32_check_trace.jsonl";
 
 std::vector<std::string> traceLines(const char *call)
 {
     std::vector<std::string> lines;
-    std::ifstream in(kTraceFile);
+    std::ifstream in(traceFileName);
     const std::string key = std::string("\"call\":\"") + call + "\"";
     for (std::string line; std::getline(in, line);)
         if (line.find(key) != std::string::npos)
@@ -114,12 +114,12 @@ void checkVirtualController()
 
     VigemClient *client = alloc();
     CHECK(client != nullptr);
-    CHECK(connect(client) == kVigemSuccess);
+    CHECK(connect(client) == vigemSuccess);
     VigemTarget *target = targetAlloc();
     CHECK(target != nullptr);
-    CHECK(targetAdd(client, target) == kVigemSuccess);
+    CHECK(targetAdd(client, target) == vigemSuccess);
     std::uint32_t index = 99;
-    CHECK(userIndex(client, target, &index) == kVigemSuccess);
+    CHECK(userIndex(client, target, &index) == vigemSuccess);
     CHECK(index == 2); // CORVANE_SIM_SLOT_ORDER=2
 
     XusbReport report;
@@ -130,7 +130,7 @@ void checkVirtualController()
     report.thumbLY = 32767;
     report.thumbRX = 1;
     report.thumbRY = -2;
-    CHECK(update(client, target, report) == kVigemSuccess);
+    CHECK(update(client, target, report) == vigemSuccess);
 
     // The same bytes read as the XInput gamepad report.
     XINPUT_GAMEPAD gamepad;
@@ -142,7 +142,7 @@ void checkVirtualController()
     // The X360 notification: registered with user data, called on a thread of the bus
     // with the motors, and no more once unregistered.
     Heard heard;
-    CHECK(registerNotification(client, target, &onNotification, &heard) == kVigemSuccess);
+    CHECK(registerNotification(client, target, &onNotification, &heard) == vigemSuccess);
     const auto adds = traceLines("vigem_target_add");
     CHECK(adds.size() == 1);
     const std::uint64_t id = adds.empty() ? 0 : std::strtoull(adds[0].substr(adds[0].find("\"target\":") + 9).c_str(), nullptr, 10);
@@ -215,7 +215,7 @@ void checkSendInput()
 
 int main()
 {
-    std::remove(kTraceFile);
+    std::remove(traceFileName);
     _putenv("CORVANE_SIM_TRACE=win32_check_trace.jsonl");
     _putenv("CORVANE_SIM_USER_INDEX_DELAY_MS=0");
     _putenv("CORVANE_SIM_SLOT_ORDER=2");

@@ -60,20 +60,22 @@ int main(int argc, char **argv)
     const QCommandLineOption stay(QStringLiteral("stay"),
                                   QStringLiteral("Stay connected after the last command, until interrupted."));
     parser.addOption(stay);
-    parser.addPositionalArgument(QStringLiteral("address"),
-                                 QStringLiteral("The server, HOST[:PORT]; the port is 7777 when left out."));
+    parser.addPositionalArgument(
+        QStringLiteral("address"),
+        QStringLiteral("The server, HOST[:PORT]; the port is %1 when left out.").arg(corvane::phonePort));
     parser.addPositionalArgument(QStringLiteral("commands"), QStringLiteral("Commands, one per argument."),
                                  QStringLiteral("[COMMAND...]"));
     parser.process(app);
 
     QStringList arguments = parser.positionalArguments();
     if (arguments.isEmpty()) {
-        std::cerr << "corvane-phone: give the server address, e.g. corvane-phone 127.0.0.1:7777 (see --help)\n";
+        std::cerr << "corvane-phone: give the server address, e.g. corvane-phone 127.0.0.1:" << corvane::phonePort
+                  << " (see --help)\n";
         return 2;
     }
     const auto address = parseAddress(arguments.takeFirst());
     if (!address) {
-        std::cerr << "corvane-phone: the address is HOST[:PORT], e.g. 127.0.0.1:7777\n";
+        std::cerr << "corvane-phone: the address is HOST[:PORT], e.g. 127.0.0.1:" << corvane::phonePort << '\n';
         return 2;
     }
     bool argumentsOk = true;

@@ -56,7 +56,7 @@ const std::vector<std::uint16_t> &EffectTable::capabilities()
     return codes;
 }
 
-void EffectTable::startRound(Slot &slot, Clock::time_point from)
+void EffectTable::_startRound(Slot &slot, Clock::time_point from)
 {
     slot.playAt = from + milliseconds(slot.effect.replay.delay);
     slot.stopAt = slot.playAt + milliseconds(slot.effect.replay.length);
@@ -70,7 +70,7 @@ int EffectTable::upload(const ff_effect &effect, Clock::time_point now)
     slot.used = true;
     slot.effect = effect;
     if (slot.started)
-        startRound(slot, now);
+        _startRound(slot, now);
     return 0;
 }
 
@@ -95,7 +95,7 @@ void EffectTable::play(int id, int count, Clock::time_point now)
     }
     slot.started = true;
     slot.count = count;
-    startRound(slot, now);
+    _startRound(slot, now);
 }
 
 void EffectTable::setGain(int gain)
@@ -108,19 +108,19 @@ bool EffectTable::playing(int id) const
     return id >= 0 && id < slotCount && m_slots[static_cast<std::size_t>(id)].started;
 }
 
-void EffectTable::advance(Clock::time_point now)
+void EffectTable::_advance(Clock::time_point now)
 {
     for (Slot &slot : m_slots) {
         while (slot.started && hasLength(slot.effect) && now >= slot.stopAt) {
             if (--slot.count > 0)
-                startRound(slot, slot.stopAt);
+                _startRound(slot, slot.stopAt);
             else
                 slot.started = false;
         }
     }
 }
 
-Motors EffectTable::strengthOf(const Slot &slot, Clock::time_point now)
+Motors EffectTable::_strengthOf(const Slot &slot, Clock::time_point now)
 {
     if (!slot.started || now < slot.playAt)
         return {};
@@ -132,10 +132,10 @@ Motors EffectTable::strengthOf(const Slot &slot, Clock::time_point now)
 
 Motors EffectTable::motors(Clock::time_point now)
 {
-    advance(now);
+    _advance(now);
     Motors strongest;
     for (const Slot &slot : m_slots) {
-        const Motors m = strengthOf(slot, now);
+        const Motors m = _strengthOf(slot, now);
         strongest.large = std::max(strongest.large, m.large);
         strongest.small = std::max(strongest.small, m.small);
     }

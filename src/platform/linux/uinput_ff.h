@@ -62,9 +62,9 @@ private:
         Clock::time_point playAt;
         Clock::time_point stopAt; // meaningful when the effect has a length
     };
-    static void startRound(Slot &slot, Clock::time_point from);
-    void advance(Clock::time_point now);
-    static Motors strengthOf(const Slot &slot, Clock::time_point now);
+    static void _startRound(Slot &slot, Clock::time_point from);
+    void _advance(Clock::time_point now);
+    static Motors _strengthOf(const Slot &slot, Clock::time_point now);
 
     std::array<Slot, slotCount> m_slots{};
     int m_gain = 0xffff;

@@ -36,8 +36,8 @@ inline constexpr std::size_t mouseTime = 24;
 inline constexpr std::size_t mouseExtraInfo = 32;
 } // namespace input_offset
 
-inline constexpr std::uint32_t kInputMouse = 0;
-inline constexpr std::uint32_t kInputKeyboard = 1;
+inline constexpr std::uint32_t inputMouse = 0;
+inline constexpr std::uint32_t inputKeyboard = 1;
 
 namespace key_flag {
 inline constexpr std::uint32_t extendedKey = 0x0001;
@@ -72,7 +72,7 @@ constexpr InputRecord keyboardInput(std::uint16_t scanCode, bool extended, bool 
         flags |= key_flag::extendedKey;
     if (keyUp)
         flags |= key_flag::keyUp;
-    detail::putLe(record, input_offset::type, kInputKeyboard, 4);
+    detail::putLe(record, input_offset::type, inputKeyboard, 4);
     detail::putLe(record, input_offset::keyScan, scanCode, 2);
     detail::putLe(record, input_offset::keyFlags, flags, 4);
     return record;
@@ -83,7 +83,7 @@ constexpr InputRecord mouseInput(std::uint32_t flags, std::int32_t dx = 0, std::
                                  std::int32_t mouseData = 0)
 {
     InputRecord record;
-    detail::putLe(record, input_offset::type, kInputMouse, 4);
+    detail::putLe(record, input_offset::type, inputMouse, 4);
     detail::putLe(record, input_offset::mouseDx, static_cast<std::uint32_t>(dx), 4);
     detail::putLe(record, input_offset::mouseDy, static_cast<std::uint32_t>(dy), 4);
     detail::putLe(record, input_offset::mouseData, static_cast<std::uint32_t>(mouseData), 4);

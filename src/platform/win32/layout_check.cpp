@@ -32,7 +32,7 @@ static_assert(offsetof(INPUT, mi) + offsetof(MOUSEINPUT, dwExtraInfo) == input_o
 static_assert(sizeof(KEYBDINPUT::wScan) == 2 && sizeof(KEYBDINPUT::dwFlags) == 4);
 static_assert(sizeof(MOUSEINPUT::dx) == 4 && sizeof(MOUSEINPUT::mouseData) == 4 && sizeof(MOUSEINPUT::dwFlags) == 4);
 
-static_assert(INPUT_MOUSE == kInputMouse && INPUT_KEYBOARD == kInputKeyboard);
+static_assert(INPUT_MOUSE == inputMouse && INPUT_KEYBOARD == inputKeyboard);
 static_assert(KEYEVENTF_EXTENDEDKEY == key_flag::extendedKey);
 static_assert(KEYEVENTF_KEYUP == key_flag::keyUp);
 static_assert(KEYEVENTF_SCANCODE == key_flag::scanCode);

@@ -15,8 +15,8 @@ struct VigemClient;
 struct VigemTarget;
 
 using VigemError = std::uint32_t;
-inline constexpr VigemError kVigemSuccess = 0x20000000u;
-inline constexpr VigemError kVigemBusNotFound = 0xE0000001u;
+inline constexpr VigemError vigemSuccess = 0x20000000u;
+inline constexpr VigemError vigemBusNotFound = 0xE0000001u;
 
 // The controller report of "vigem_target_x360_update": little-endian, no padding.
 struct XusbReport {

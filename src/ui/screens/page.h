@@ -11,7 +11,7 @@ namespace corvane {
 // The pages of the main screen, in navigation order.
 enum class Page { connect, keys, test, help };
 
-inline constexpr std::array<Page, 4> allPages{Page::connect, Page::keys, Page::test, Page::help};
+inline constexpr std::array allPages{Page::connect, Page::keys, Page::test, Page::help};
 
 struct PageInfo {
     QString label;    // navigation item

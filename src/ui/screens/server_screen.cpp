@@ -59,7 +59,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const int natural = naturalHeight(width);
+        const int natural = _naturalHeight(width);
         const int over = natural - m_room;
         return over > 0 && over <= contentPadV ? m_room : natural;
     }
@@ -71,27 +71,27 @@ public:
             return;
         m_room = height;
         updateGeometry();
-        fitBottom();
+        _fitBottom();
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        fitBottom();
+        _fitBottom();
     }
     // A new page, or one that grew or shrank, at the same size.
     bool event(QEvent *event) override
     {
         const bool handled = QWidget::event(event);
         if (event->type() == QEvent::LayoutRequest)
-            fitBottom();
+            _fitBottom();
         return handled;
     }
 
 private:
     // As tall as the content needs with the whole bottom spacing.
-    int naturalHeight(int width) const
+    int _naturalHeight(int width) const
     {
         if (!layout())
             return 0;
@@ -100,11 +100,11 @@ private:
         return withMargins - layout()->contentsMargins().bottom() + contentPadV;
     }
 
-    void fitBottom()
+    void _fitBottom()
     {
         if (!layout())
             return;
-        const int bottom = contentPadV - std::clamp(naturalHeight(width()) - height(), 0, contentPadV);
+        const int bottom = contentPadV - std::clamp(_naturalHeight(width()) - height(), 0, contentPadV);
         QMargins margins = layout()->contentsMargins();
         if (margins.bottom() != bottom) {
             margins.setBottom(bottom);

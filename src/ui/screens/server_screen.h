@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <map>
@@ -139,7 +140,7 @@ private:
     QWidget *m_sidebar;
     QVBoxLayout *m_sidebarLayout;
     Brand *m_brand;
-    NavItem *m_nav[4];
+    std::array<NavItem *, allPages.size()> m_nav{}; // indexed by Page
     ServerCard *m_card;
     QScrollArea *m_scroll;
     QWidget *m_column;

@@ -9,6 +9,7 @@
 #include "pairing_renew.h"
 #include "qr_tile.h"
 #include "secure_lane.h"
+#include "setup_checks.h"
 #include "type_scale.h"
 #include "ws_server.h"
 
@@ -29,11 +30,6 @@ QVBoxLayout *column(QWidget *owner)
     return layout;
 }
 } // namespace
-
-QString browserAddress(const QString &ip, quint16 port)
-{
-    return QStringLiteral("http://%1:%2/").arg(ip).arg(port);
-}
 
 BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
     : QWidget(parent), m_server(server)
@@ -72,12 +68,11 @@ BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
 
 void BrowserPlaySection::refresh()
 {
-    const bool shown = m_server.running() && m_server.ip() != QLatin1String("(unknown)");
+    const bool shown = m_server.running() && isKnownAddress(m_server.ip());
     setVisible(shown);
     const bool pairs = m_server.askBeforeJoining();
-    const QString address = !shown ? QString()
-                            : pairs ? pairingPageAddress(m_server.ip(), m_server.port(), m_server.pairingKey())
-                                    : browserAddress(m_server.ip(), m_server.port());
+    const QString address =
+        shown ? browserAddress(m_server.ip(), m_server.port(), pairs, m_server.pairingKey()) : QString();
     // Motion aim wants the same page on the secure lane.
     const QString opened = shown && m_motion->secureWanted() ? secureAddressOf(address) : address;
     m_qrTile->setText(opened);

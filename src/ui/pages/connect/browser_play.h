@@ -11,10 +11,6 @@ class PairingRenew;
 class QrTile;
 class WsServer;
 
-// The address a phone's browser opens to get the controller page: the server's own port,
-// the one actually bound.
-QString browserAddress(const QString &ip, quint16 port);
-
 // The Connect page's second way to pair, for phones without the app: a QR code of the
 // controller page's address for the phone's camera, and the address to type, with a copy
 // button. While new phones must be allowed, the address carries the pairing key, so a

@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    static int heightAt(QLayoutItem *item, int width)
+    static int _heightAt(QLayoutItem *item, int width)
     {
         return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
     }
@@ -61,7 +61,7 @@ private:
         if (shown.size() == 2 && w >= PairingCards::sideBySideFrom) {
             const int first = (w - PairingCards::sideGap) / 2;
             const int second = w - PairingCards::sideGap - first;
-            const int h = std::max(heightAt(shown[0], first), heightAt(shown[1], second));
+            const int h = std::max(_heightAt(shown[0], first), _heightAt(shown[1], second));
             if (apply) {
                 shown[0]->setGeometry(QRect(rect.x(), rect.y(), first, h));
                 shown[1]->setGeometry(QRect(rect.x() + first + PairingCards::sideGap, rect.y(), second, h));
@@ -72,7 +72,7 @@ private:
         for (QLayoutItem *item : shown) {
             if (y > rect.y())
                 y += PairingCards::stackedGap;
-            const int h = heightAt(item, w);
+            const int h = _heightAt(item, w);
             if (apply)
                 item->setGeometry(QRect(rect.x(), y, w, h));
             y += h;

@@ -189,13 +189,13 @@ QWidget *KeyMappingPanel::_inputRow(PadInput input, QWidget *parent)
     also->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     also->hide();
     row->addWidget(also);
-    m_alsoOn[index(input)] = also;
+    m_alsoOn[_index(input)] = also;
 
     auto *cap = new KeyCap(rowWidget);
     cap->setObjectName(utf8(padInputName(input)));
     connect(cap, &QAbstractButton::clicked, this, [this, input] { _startListening(input); });
     row->addWidget(cap);
-    m_caps[index(input)] = cap;
+    m_caps[_index(input)] = cap;
 
     auto *slot = new QWidget(rowWidget);
     slot->setFixedWidth(metrics::bindingClearSlot);
@@ -205,7 +205,7 @@ QWidget *KeyMappingPanel::_inputRow(PadInput input, QWidget *parent)
     connect(clear, &QAbstractButton::clicked, this, [this, input] { m_service.bind(input, nullptr); });
     slotLayout->addWidget(clear, 0, Qt::AlignCenter);
     row->addWidget(slot);
-    m_clears[index(input)] = clear;
+    m_clears[_index(input)] = clear;
     return rowWidget;
 }
 
@@ -256,14 +256,14 @@ void KeyMappingPanel::_rebuild()
         const KeyDef *key = m_service.keyFor(input);
         const bool capturing = m_listening == input;
         KeyCap::Look look = capturing ? KeyCap::Look::capturing : key ? KeyCap::Look::bound : KeyCap::Look::unbound;
-        m_caps[index(input)]->setState(look, key ? utf8(key->label) : QString());
-        m_clears[index(input)]->setVisible(key && !capturing);
+        m_caps[_index(input)]->setState(look, key ? utf8(key->label) : QString());
+        m_clears[_index(input)]->setVisible(key && !capturing);
         QStringList others;
         if (key)
             for (PadInput other : allPadInputs)
                 if (other != input && m_service.keyFor(other) == key)
                     others << utf8(padInputLabel(other));
-        DeskLabel *also = m_alsoOn[index(input)];
+        DeskLabel *also = m_alsoOn[_index(input)];
         also->setText(others.isEmpty() ? QString() : QStringLiteral("also on ") + others.join(QStringLiteral(", ")));
         also->setToolTip(others.isEmpty() ? QString()
                                           : QStringLiteral("%1 is bound to more than one input: pressing it presses each")

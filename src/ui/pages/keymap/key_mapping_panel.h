@@ -38,10 +38,10 @@ public:
     // The input whose key is being captured, if any.
     std::optional<PadInput> listening() const { return m_listening; }
 
-    KeyCap *keyCap(PadInput input) const { return m_caps[index(input)]; }
-    QWidget *clearButton(PadInput input) const { return m_clears[index(input)]; }
+    KeyCap *keyCap(PadInput input) const { return m_caps[_index(input)]; }
+    QWidget *clearButton(PadInput input) const { return m_clears[_index(input)]; }
     // "also on B": the other inputs bound to the same key; hidden when there are none.
-    DeskLabel *alsoOnMark(PadInput input) const { return m_alsoOn[index(input)]; }
+    DeskLabel *alsoOnMark(PadInput input) const { return m_alsoOn[_index(input)]; }
     ModeTile *modeTile(OutputMode mode) const { return m_tiles[static_cast<int>(mode)]; }
     ModeTileRow *modeTileRow() const { return m_tileRow; }
     // Group cards in page order (Buttons, Left stick, Right stick, D-Pad, Menu).
@@ -58,7 +58,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    static std::size_t index(PadInput input) { return static_cast<std::size_t>(input); }
+    static std::size_t _index(PadInput input) { return static_cast<std::size_t>(input); }
 
     void _startListening(PadInput input);
     bool _hasFocusWithin() const;
