@@ -1,7 +1,7 @@
 #include "vigem_service.h"
 
 #include "phone_limits.h"
-#include "win32_outputs.h"
+#include "outputs_vigem.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "mouse_service.h"
 #include "sim_trace.h"
 #include "sim_uinput.h"
-#include "uinput_outputs.h"
+#include "outputs_uinput.h"
 #include "vigem_service.h"
 
 #include <linux/input-event-codes.h>

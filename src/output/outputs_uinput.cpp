@@ -1,4 +1,4 @@
-#include "uinput_outputs.h"
+#include "outputs_uinput.h"
 
 #include "corvane_buttons.h"
 #include "rounding.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The outputs of Linux: uinput devices that look like the kernel's own Xbox 360 pad
-// driver's, a keyboard and a mouse. They talk to the kernel through UinputSystem, so
-// the stand-in of src/sim can record them (CORVANE_SIMULATE=uinput).
+// The outputs of OutputSystem::uinput, Linux's own: uinput devices that look like the
+// kernel's own Xbox 360 pad driver's, a keyboard and a mouse. They talk to the kernel
+// through UinputSystem, so the stand-in of src/sim can record them
+// (CORVANE_SIMULATE=uinput).
 #include "output_interfaces.h"
 #include "output_log.h"
 #include "uinput_device.h"

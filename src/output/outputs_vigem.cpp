@@ -1,4 +1,4 @@
-#include "win32_outputs.h"
+#include "outputs_vigem.h"
 
 #include "input_records.h"
 #include "library_binding.h"
