@@ -9,8 +9,11 @@
 // its column against the system's own names at compile time (xusb_report.cpp,
 // outputs_uinput.cpp).
 #include "corvane_state.h"
+#include "rounding.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -152,10 +155,24 @@ inline constexpr PadKind xbox360Pad{
     .rumble = true,
 };
 
+// Throws ReportValueError for the axis's value, which is not a finite number.
+[[noreturn]] void throwNotFinite(const PadAxis &axis, double value);
+
 // An axis's value on the pad: the state's value times its range's scale (negated when
 // counted upwards), rounded and clamped. Throws ReportValueError naming the axis for a
 // value that is not a finite number.
-std::int32_t padAxisValue(const PadKind &kind, const PadAxis &axis, const CorvaneState &state, bool upwards = false);
+inline std::int32_t padAxisValue(const PadKind &kind, const PadAxis &axis, const CorvaneState &state,
+                                 bool upwards = false)
+{
+    const double value = state.*(axis.member);
+    if (!std::isfinite(value))
+        throwNotFinite(axis, value);
+    const AxisRange &range = kind.range(axis);
+    // Every axis saturates well within ±2 × its scale, so clamping first changes no
+    // result and keeps the product finite for huge finite values (1e308 × 32767).
+    const double scaled = std::clamp(value, -2.0, 2.0) * (upwards ? -range.scale : range.scale);
+    return *roundClamped<std::int32_t>(scaled, range.minimum, range.maximum);
+}
 
 // A hat's value: −1, 0 or 1; both sides at once cancel.
 constexpr std::int32_t padHatValue(const PadHat &hat, const CorvaneState &state)
