@@ -127,12 +127,12 @@ DeviceDescription deviceDescriptionOf(const PadKind &kind)
         if (button.evdevKey != 0)
             description.keys.push_back(button.evdevKey);
     // Sticks, then triggers, then hats, as the kernel's own driver sets them up.
-    for (const AxisShape shape : {AxisShape::stick, AxisShape::trigger}) {
-        const AxisRange &range = shape == AxisShape::stick ? kind.stickRange : kind.triggerRange;
+    for (const AxisShape shape : {AxisShape::stick, AxisShape::trigger})
         for (const PadAxis &axis : kind.axes)
-            if (axis.shape == shape)
+            if (axis.shape == shape) {
+                const AxisRange &range = kind.range(axis);
                 description.axes.push_back({axis.evdevCode, range.minimum, range.maximum, range.fuzz, range.flat});
-    }
+            }
     for (const PadHat &hat : kind.hats)
         description.axes.push_back({hat.evdevCode, -1, 1});
     if (kind.rumble) {
