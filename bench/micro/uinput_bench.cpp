@@ -4,7 +4,7 @@
 #include "key_catalogue.h"
 #include "keyboard_service.h"
 #include "sim_uinput.h"
-#include "uinput_outputs.h"
+#include "outputs_uinput.h"
 #include "vigem_service.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "keyboard_service.h"
 
-#include "win32_outputs.h"
+#include "outputs_vigem.h"
 
 #include <algorithm>
 

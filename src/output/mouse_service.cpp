@@ -1,6 +1,6 @@
 #include "mouse_service.h"
 
-#include "win32_outputs.h"
+#include "outputs_vigem.h"
 #include "rounding.h"
 
 namespace corvane {

@@ -4,6 +4,7 @@
 // implementation talks to the system (ViGEmClient and SendInput, or uinput).
 #include "corvane_state.h"
 #include "key_catalogue.h"
+#include "pad_kind.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,9 +28,9 @@ enum class SetupNeed {
     module, // there is no working /dev/uinput: the uinput module is not loaded
 };
 
-// One virtual Xbox 360 controller of the bridge (a ViGEmBus target on Windows, a uinput
-// device on Linux), owned by the service. A removed pad is never fed, queried or removed
-// again; ask the service for a new one instead.
+// One virtual controller of the bridge (a ViGEmBus target on Windows, a uinput device on
+// Linux), of the kind it was plugged as (pad_kind.h), owned by the service. A removed pad
+// is never fed, queried or removed again; ask the service for a new one instead.
 class VirtualPad {
 public:
     virtual ~VirtualPad() = default;
@@ -69,8 +70,8 @@ public:
     virtual Connection connect() = 0;
     virtual bool connected() const = 0;
     virtual void disconnect() = 0;
-    // A new pad, or null with the reason in failure.
-    virtual std::shared_ptr<VirtualPad> plug(std::string &failure) = 0;
+    // A new pad of the kind, or null with the reason in failure.
+    virtual std::shared_ptr<VirtualPad> plug(const PadKind &kind, std::string &failure) = 0;
     // Sends a state; the reason when it could not be sent and should be logged.
     virtual std::string feed(VirtualPad &pad, const CorvaneState &state) = 0;
     virtual std::optional<unsigned> userIndex(VirtualPad &pad) = 0;

@@ -1,8 +1,8 @@
 // Linux: uinput devices unless the Windows libraries (their stand-ins) are asked for.
 #include "output_choice.h"
-#include "win32_outputs.h"
+#include "outputs_vigem.h"
 #include "sim_uinput.h"
-#include "uinput_outputs.h"
+#include "outputs_uinput.h"
 
 namespace corvane {
 

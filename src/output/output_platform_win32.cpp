@@ -1,7 +1,7 @@
 // Windows: ViGEmClient and SendInput. There is no uinput here: asked for it, the
 // services get libraries that cannot load, so they stay unavailable and harmless.
 #include "output_choice.h"
-#include "win32_outputs.h"
+#include "outputs_vigem.h"
 
 namespace corvane {
 

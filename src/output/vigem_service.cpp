@@ -1,7 +1,7 @@
 #include "vigem_service.h"
 
 #include "phone_limits.h"
-#include "win32_outputs.h"
+#include "outputs_vigem.h"
 
 #include <algorithm>
 #include <vector>
@@ -77,7 +77,7 @@ std::shared_ptr<VirtualPad> VigemService::addPad()
     if (!d->available || !d->output->connected() || d->pads.size() >= maxPads)
         return {};
     std::string failure;
-    std::shared_ptr<VirtualPad> pad = d->output->plug(failure);
+    std::shared_ptr<VirtualPad> pad = d->output->plug(xbox360Pad, failure); // the one kind of pad
     if (!pad) {
         d->logLine("addPad failed: ", failure);
         return {};

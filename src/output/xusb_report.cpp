@@ -1,24 +1,18 @@
 #include "xusb_report.h"
 
-#include "corvane_buttons.h"
-#include "rounding.h"
-
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <string>
 
 namespace corvane {
 
 namespace {
 
-// The shared button table states the report's bits as numbers (the protocol knows no
-// platform headers); they must be the ones declared for the report.
+// The pad kind states the report's bits as numbers (it knows no platform headers); they
+// must be the ones declared for the report.
 namespace bit = win32::xusb;
 constexpr std::uint16_t xusbBitOf(bool CorvaneState::*member)
 {
     // By value, not through a looked-up pointer (see pad_input.cpp): constant in every build.
-    for (const CorvaneButton &button : corvaneButtons)
+    for (const PadButton &button : xbox360Pad.buttons)
         if (button.member == member)
             return button.xusbBit;
     return 0;
@@ -31,31 +25,33 @@ static_assert(xusbBitOf(&CorvaneState::du) == bit::dpadUp && xusbBitOf(&CorvaneS
               && xusbBitOf(&CorvaneState::rb) == bit::rightShoulder && xusbBitOf(&CorvaneState::a) == bit::a
               && xusbBitOf(&CorvaneState::b) == bit::b && xusbBitOf(&CorvaneState::x) == bit::x
               && xusbBitOf(&CorvaneState::y) == bit::y && xusbBitOf(&CorvaneState::home) == 0);
+// The kind's ranges fit the report's fields.
+static_assert(xbox360Pad.stickRange.minimum == INT16_MIN && xbox360Pad.stickRange.maximum == INT16_MAX);
+static_assert(xbox360Pad.triggerRange.minimum == 0 && xbox360Pad.triggerRange.maximum == UINT8_MAX);
 
-template <class Int>
-Int field(const char *name, double value, double scale)
+void put(XusbReport &report, XusbField field, std::int32_t value)
 {
-    if (!std::isfinite(value))
-        throw ReportValueError(std::string(name) + " is not a finite number (" + std::to_string(value) + ")");
-    // Every field saturates well within ±2 × its scale, so clamping first changes no
-    // result and keeps the product finite for huge finite values (1e308 × 255).
-    return *roundClamped<Int>(std::clamp(value, -2.0, 2.0) * scale);
+    switch (field) {
+    case XusbField::leftTrigger: report.leftTrigger = static_cast<std::uint8_t>(value); break;
+    case XusbField::rightTrigger: report.rightTrigger = static_cast<std::uint8_t>(value); break;
+    case XusbField::thumbLX: report.thumbLX = static_cast<std::int16_t>(value); break;
+    case XusbField::thumbLY: report.thumbLY = static_cast<std::int16_t>(value); break;
+    case XusbField::thumbRX: report.thumbRX = static_cast<std::int16_t>(value); break;
+    case XusbField::thumbRY: report.thumbRY = static_cast<std::int16_t>(value); break;
+    }
 }
 
 } // namespace
 
 XusbReport xusbReportFrom(const CorvaneState &s)
 {
+    const PadKind &kind = xbox360Pad;
     XusbReport report;
-    for (const auto &button : corvaneButtons)
+    for (const PadButton &button : kind.buttons)
         if (s.*(button.member))
             report.buttons |= button.xusbBit;
-    report.leftTrigger = field<std::uint8_t>("lt", s.lt, 255.0);
-    report.rightTrigger = field<std::uint8_t>("rt", s.rt, 255.0);
-    report.thumbLX = field<std::int16_t>("lx", s.lx, 32767.0);
-    report.thumbLY = field<std::int16_t>("ly", s.ly, -32767.0);
-    report.thumbRX = field<std::int16_t>("rx", s.rx, 32767.0);
-    report.thumbRY = field<std::int16_t>("ry", s.ry, -32767.0);
+    for (const PadAxis &axis : kind.axes)
+        put(report, axis.xusbField, padAxisValue(kind, axis, s, axis.xusbUpwards));
     return report;
 }
 

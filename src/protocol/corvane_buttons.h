@@ -8,33 +8,31 @@
 
 namespace corvane {
 
-// One of a controller state's 15 buttons: its key in a phone's JSON, its field in
-// CorvaneState, and its bit in the 12-byte XUSB report (0: the report has none).
+// One of a controller state's 15 buttons: its key in a phone's JSON and its field in
+// CorvaneState. Where a pad carries it is the pad kind's (src/output/pad_kind.h).
 struct CorvaneButton {
     std::string_view key;
     bool CorvaneState::*member;
-    std::uint16_t xusbBit;
 };
 
 // The buttons in the state's wire order. Every place that lists buttons loops over this
-// table, so a button is added or renamed in one line. The bit values are the XUSB
-// report's own; the report builder checks them against its declarations at compile time.
+// table, so a button is added or renamed in one line.
 inline constexpr std::array<CorvaneButton, 15> corvaneButtons{{
-    {"a", &CorvaneState::a, 0x1000},
-    {"b", &CorvaneState::b, 0x2000},
-    {"x", &CorvaneState::x, 0x4000},
-    {"y", &CorvaneState::y, 0x8000},
-    {"lb", &CorvaneState::lb, 0x0100},
-    {"rb", &CorvaneState::rb, 0x0200},
-    {"start", &CorvaneState::start, 0x0010},
-    {"select", &CorvaneState::select, 0x0020},
-    {"home", &CorvaneState::home, 0x0000}, // the report carries no home button
-    {"du", &CorvaneState::du, 0x0001},
-    {"dd", &CorvaneState::dd, 0x0002},
-    {"dl", &CorvaneState::dl, 0x0004},
-    {"dr", &CorvaneState::dr, 0x0008},
-    {"ls", &CorvaneState::ls, 0x0040},
-    {"rs", &CorvaneState::rs, 0x0080},
+    {"a", &CorvaneState::a},
+    {"b", &CorvaneState::b},
+    {"x", &CorvaneState::x},
+    {"y", &CorvaneState::y},
+    {"lb", &CorvaneState::lb},
+    {"rb", &CorvaneState::rb},
+    {"start", &CorvaneState::start},
+    {"select", &CorvaneState::select},
+    {"home", &CorvaneState::home},
+    {"du", &CorvaneState::du},
+    {"dd", &CorvaneState::dd},
+    {"dl", &CorvaneState::dl},
+    {"dr", &CorvaneState::dr},
+    {"ls", &CorvaneState::ls},
+    {"rs", &CorvaneState::rs},
 }};
 
 // The table's row for a field of the state, or for a JSON key; nullptr when none.

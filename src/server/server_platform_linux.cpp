@@ -1,5 +1,4 @@
 #include "server_platform.h"
-#include "setup_advice.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,12 +37,6 @@ QString packagedUinputRulePath()
 bool hasWindowsFirewall()
 {
     return false;
-}
-
-// The uinput outputs are Linux's own; the Windows outputs run here only simulated.
-const SetupAdvice &setupAdvice(OutputSystem outputs)
-{
-    return outputs == OutputSystem::uinput ? linuxSetupAdvice() : windowsSetupAdvice();
 }
 
 bool configureBeaconSocket(qintptr descriptor)

@@ -1,5 +1,4 @@
 #include "server_platform.h"
-#include "setup_advice.h"
 
 #include <io.h>
 #include <winsock2.h>
@@ -35,11 +34,6 @@ QString packagedUinputRulePath()
 bool hasWindowsFirewall()
 {
     return true;
-}
-
-const SetupAdvice &setupAdvice(OutputSystem)
-{
-    return windowsSetupAdvice();
 }
 
 bool configureBeaconSocket(qintptr descriptor)

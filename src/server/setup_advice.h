@@ -5,9 +5,10 @@
 // headless runner's lines. The texts differ per system; they are built from facts (the
 // port actually bound, the state of the outputs), never typed with a number.
 //
-// One implementation per system: setup_advice_win32.cpp (ViGEmBus, Windows Firewall)
-// and setup_advice_linux.cpp (uinput, a firewall such as ufw). The Windows one is built
-// everywhere, since CORVANE_SIMULATE=1 runs the Windows outputs on any system.
+// One implementation per output system, both built everywhere, since CORVANE_SIMULATE=1
+// runs the Windows outputs on any system: setup_advice_vigem.cpp (Windows': ViGEmBus,
+// Windows Firewall) and setup_advice_uinput.cpp (Linux's: uinput, a firewall such as
+// ufw). setup_advice_<os>.cpp says which one this system's outputs take.
 #include "output_interfaces.h"
 #include "phone_port.h"
 #include "system_tools.h"
@@ -112,7 +113,7 @@ public:
 
 const SetupAdvice &windowsSetupAdvice();
 const SetupAdvice &linuxSetupAdvice();
-// The advice for the outputs in use on this system (server_platform_*.cpp): Linux's for its
+// The advice for the outputs in use on this system (setup_advice_<os>.cpp): Linux's for its
 // uinput outputs, Windows' for ViGEmBus and SendInput.
 const SetupAdvice &setupAdvice(OutputSystem outputs);
 inline const SetupAdvice &setupAdvice(const SetupFacts &facts) { return setupAdvice(facts.outputs); }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <set>
 #include <string>
@@ -180,20 +179,13 @@ TEST(CorvaneStateEncode, writesAll21KeysInFieldOrderAndRoundTrips)
 }
 
 // The shared table drives decoding, encoding and every output, so a row whose key
-// and field disagree, or two rows sharing a bit, would swap or merge buttons everywhere.
-TEST(CorvaneButtons, eachRowIsItsOwnKeyFieldAndReportBit)
+// and field disagree would swap buttons everywhere.
+TEST(CorvaneButtons, eachRowIsItsOwnKeyAndField)
 {
     std::set<std::string_view> keys;
-    std::set<std::uint16_t> bits;
     for (const auto &button : corvaneButtons) {
         SCOPED_TRACE(std::string(button.key));
         EXPECT_TRUE(keys.insert(button.key).second);
-        if (button.key == "home") {
-            EXPECT_EQ(button.xusbBit, 0); // the report has no home button
-        } else {
-            EXPECT_EQ(std::popcount(button.xusbBit), 1);
-            EXPECT_TRUE(bits.insert(button.xusbBit).second);
-        }
 
         // The key pressed alone in a phone message sets this row's field and no other,
         // which also makes the fields distinct.
@@ -205,7 +197,6 @@ TEST(CorvaneButtons, eachRowIsItsOwnKeyFieldAndReportBit)
         EXPECT_EQ(corvaneButton(button.key), &button);
     }
     EXPECT_EQ(keys.size(), 15u);
-    EXPECT_EQ(bits.size(), 14u);
     EXPECT_EQ(corvaneButton("lt"), nullptr);
 }
 

@@ -1,4 +1,4 @@
-#include "win32_outputs.h"
+#include "outputs_vigem.h"
 
 #include "input_records.h"
 #include "library_binding.h"
@@ -86,13 +86,18 @@ public:
         m_client = nullptr;
     }
 
-    std::shared_ptr<VirtualPad> plug(std::string &failure) override
+    std::shared_ptr<VirtualPad> plug(const PadKind &kind, std::string &failure) override
     {
-        win32::VigemTarget *target = m_fn.targetAlloc();
-        if (!target) {
-            failure = "vigem_target_x360_alloc returned null";
-            return nullptr;
+        win32::VigemTarget *target = nullptr;
+        switch (kind.vigemTarget) {
+        case VigemTargetType::x360: // fed with the XUSB report
+            target = m_fn.targetAlloc();
+            if (!target)
+                failure = "vigem_target_x360_alloc returned null";
+            break;
         }
+        if (!target)
+            return nullptr;
         const VigemError code = m_fn.targetAdd(m_client, target);
         if (code != vigemSuccess) {
             m_fn.targetFree(target); // refused by the bus: never becomes a pad
@@ -103,7 +108,7 @@ public:
         // Rumble is a bonus: a library without the notification, or a bus that refuses
         // it, still gives a pad that plays. Only libraries with the user index register
         // with user data (older ones call back without it): on those we do not register.
-        if (m_fn.registerNotification && m_fn.unregisterNotification && m_fn.getUserIndex)
+        if (kind.rumble && m_fn.registerNotification && m_fn.unregisterNotification && m_fn.getUserIndex)
             pad->notified = m_fn.registerNotification(m_client, target, &VigemClientOutput::_onNotification, this) ==
                             vigemSuccess;
         m_pads.push_back(pad.get());

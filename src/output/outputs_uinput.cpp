@@ -1,8 +1,6 @@
-#include "uinput_outputs.h"
+#include "outputs_uinput.h"
 
-#include "corvane_buttons.h"
-#include "rounding.h"
-#include "xusb_report.h"
+#include "pad_kind.h"
 
 #include <linux/input.h>
 
@@ -10,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -28,48 +27,119 @@ using uinput::UinputSystem;
 
 namespace {
 
-// The codes behind PadValues::values, in that order.
-constexpr std::array<std::uint16_t, 11> padKeys = {BTN_A, BTN_B, BTN_X, BTN_Y, BTN_TL, BTN_TR,
-                                                   BTN_SELECT, BTN_START, BTN_MODE, BTN_THUMBL, BTN_THUMBR};
-// The pad key each button of the state presses, by its field. The d-pad goes to the
-// hat axes instead; home is the Guide button (BTN_MODE), as on the kernel's own pad.
-constexpr std::pair<bool CorvaneState::*, std::uint16_t> padButtonKeys[] = {
-    {&CorvaneState::a, BTN_A},       {&CorvaneState::b, BTN_B},   {&CorvaneState::x, BTN_X},
-    {&CorvaneState::y, BTN_Y},       {&CorvaneState::lb, BTN_TL}, {&CorvaneState::rb, BTN_TR},
-    {&CorvaneState::select, BTN_SELECT}, {&CorvaneState::start, BTN_START}, {&CorvaneState::home, BTN_MODE},
-    {&CorvaneState::ls, BTN_THUMBL}, {&CorvaneState::rs, BTN_THUMBR},
+// The kind states its evdev codes as numbers (it is read on every system); they must be
+// the kernel's.
+constexpr std::uint16_t evdevKeyOf(bool CorvaneState::*member)
+{
+    // By value, not through a looked-up pointer (see pad_input.cpp): constant in every build.
+    for (const PadButton &button : xbox360Pad.buttons)
+        if (button.member == member)
+            return button.evdevKey;
+    return 0;
+}
+constexpr std::uint16_t evdevAxisOf(double CorvaneState::*member)
+{
+    for (const PadAxis &axis : xbox360Pad.axes)
+        if (axis.member == member)
+            return axis.evdevCode;
+    return 0;
+}
+static_assert(evdevKeyOf(&CorvaneState::a) == BTN_A && evdevKeyOf(&CorvaneState::b) == BTN_B
+              && evdevKeyOf(&CorvaneState::x) == BTN_X && evdevKeyOf(&CorvaneState::y) == BTN_Y
+              && evdevKeyOf(&CorvaneState::lb) == BTN_TL && evdevKeyOf(&CorvaneState::rb) == BTN_TR
+              && evdevKeyOf(&CorvaneState::select) == BTN_SELECT && evdevKeyOf(&CorvaneState::start) == BTN_START
+              && evdevKeyOf(&CorvaneState::home) == BTN_MODE && evdevKeyOf(&CorvaneState::ls) == BTN_THUMBL
+              && evdevKeyOf(&CorvaneState::rs) == BTN_THUMBR && evdevKeyOf(&CorvaneState::du) == 0
+              && evdevKeyOf(&CorvaneState::dd) == 0 && evdevKeyOf(&CorvaneState::dl) == 0
+              && evdevKeyOf(&CorvaneState::dr) == 0);
+static_assert(evdevAxisOf(&CorvaneState::lx) == ABS_X && evdevAxisOf(&CorvaneState::ly) == ABS_Y
+              && evdevAxisOf(&CorvaneState::lt) == ABS_Z && evdevAxisOf(&CorvaneState::rx) == ABS_RX
+              && evdevAxisOf(&CorvaneState::ry) == ABS_RY && evdevAxisOf(&CorvaneState::rt) == ABS_RZ);
+static_assert(xbox360Pad.hats.size() == 2 && xbox360Pad.hats[0].evdevCode == ABS_HAT0X
+              && xbox360Pad.hats[1].evdevCode == ABS_HAT0Y && xbox360Pad.identity.bus == BUS_USB);
+
+// What one pad reports, in evdev values: the kind's keys (its buttons that have one),
+// axes and hats, in that order.
+struct PadValues {
+    std::array<std::int32_t, 32> values{};
+    bool operator==(const PadValues &) const = default;
 };
 
-// Where the button's key sits in padKeys (and so in PadValues); none for a button the
-// pad has no key for.
-constexpr std::optional<std::size_t> padKeyIndex(bool CorvaneState::*member)
+constexpr std::size_t valueCount(const PadKind &kind)
 {
-    for (const auto &[field, code] : padButtonKeys)
-        if (field == member)
-            for (std::size_t i = 0; i < padKeys.size(); ++i)
-                if (padKeys[i] == code)
-                    return i;
-    return std::nullopt;
+    std::size_t count = kind.axes.size() + kind.hats.size();
+    for (const PadButton &button : kind.buttons)
+        count += button.evdevKey != 0 ? 1 : 0;
+    return count;
+}
+static_assert(valueCount(xbox360Pad) <= PadValues{}.values.size());
+
+// A state as the pad reports it: sticks and triggers by the kind's ranges, stick Y
+// growing downwards as in the kernel's driver (and in the state); the d-pad as a hat;
+// `home` is the Guide button (BTN_MODE; the Windows report has no bit for it). Throws
+// ReportValueError for a value that is not a finite number.
+PadValues padValuesFrom(const PadKind &kind, const CorvaneState &s)
+{
+    PadValues p;
+    std::size_t i = 0;
+    for (const PadButton &button : kind.buttons)
+        if (button.evdevKey != 0)
+            p.values[i++] = s.*(button.member) ? 1 : 0;
+    for (const PadAxis &axis : kind.axes)
+        p.values[i++] = padAxisValue(kind, axis, s);
+    for (const PadHat &hat : kind.hats)
+        p.values[i++] = padHatValue(hat, s);
+    return p;
 }
 
-constexpr std::array<std::uint16_t, 8> padAxes = {ABS_X, ABS_Y, ABS_Z, ABS_RX, ABS_RY, ABS_RZ, ABS_HAT0X, ABS_HAT0Y};
-
-template <class Int>
-Int scaled(const char *name, double value, double scale, double low, double high)
+// The events that take a pad from one report to the next: only what changed, keys
+// before axes, without the closing SYN_REPORT.
+std::vector<Event> padEvents(const PadKind &kind, const PadValues &before, const PadValues &after)
 {
-    if (const auto result = roundClamped<Int>(value * scale, low, high))
-        return *result;
-    throw ReportValueError(std::string(name) + " is not a finite number (" + std::to_string(value) + ")");
+    std::vector<Event> events;
+    std::size_t i = 0;
+    const auto add = [&](std::uint16_t type, std::uint16_t code) {
+        if (before.values[i] != after.values[i])
+            events.push_back({type, code, after.values[i]});
+        ++i;
+    };
+    for (const PadButton &button : kind.buttons)
+        if (button.evdevKey != 0)
+            add(EV_KEY, button.evdevKey);
+    for (const PadAxis &axis : kind.axes)
+        add(EV_ABS, axis.evdevCode);
+    for (const PadHat &hat : kind.hats)
+        add(EV_ABS, hat.evdevCode);
+    return events;
 }
 
-std::int32_t stick(const char *name, double value)
+// The identity and capabilities of a pad of the kind; force feedback (rumble) is served
+// from the event loop, where the games' requests are answered.
+DeviceDescription deviceDescriptionOf(const PadKind &kind)
 {
-    return scaled<std::int32_t>(name, value, 32767.0, -32768.0, 32767.0);
-}
-
-std::int32_t trigger(const char *name, double value)
-{
-    return scaled<std::int32_t>(name, value, 255.0, 0.0, 255.0);
+    DeviceDescription description;
+    description.name = std::string(kind.identity.name);
+    description.bus = kind.identity.bus;
+    description.vendor = kind.identity.vendor;
+    description.product = kind.identity.product;
+    description.version = kind.identity.version;
+    for (const PadButton &button : kind.buttons)
+        if (button.evdevKey != 0)
+            description.keys.push_back(button.evdevKey);
+    // Sticks, then triggers, then hats, as the kernel's own driver sets them up.
+    for (const AxisShape shape : {AxisShape::stick, AxisShape::trigger})
+        for (const PadAxis &axis : kind.axes)
+            if (axis.shape == shape) {
+                const AxisRange &range = kind.range(axis);
+                description.axes.push_back({axis.evdevCode, range.minimum, range.maximum, range.fuzz, range.flat});
+            }
+    for (const PadHat &hat : kind.hats)
+        description.axes.push_back({hat.evdevCode, -1, 1});
+    if (kind.rumble) {
+        description.forceFeedback = EffectTable::capabilities();
+        description.effectSlots = EffectTable::slotCount;
+    }
+    return description;
 }
 
 // Where /dev/uinput cannot be used at all, the user has a one-time set-up step to do,
@@ -140,6 +210,8 @@ private:
 
 class UinputPad final : public VirtualPad {
 public:
+    explicit UinputPad(const PadKind &kind) : kind(kind) {}
+    const PadKind &kind;
     std::unique_ptr<UinputDevice> device;
     PadValues last; // what the device reports now; a new device reports all zeros
     // Force feedback: the games' effects, the watch on their requests, the timer for
@@ -179,10 +251,10 @@ public:
     bool connected() const override { return m_connected; }
     void disconnect() override { m_connected = false; }
 
-    std::shared_ptr<VirtualPad> plug(std::string &failure) override
+    std::shared_ptr<VirtualPad> plug(const PadKind &kind, std::string &failure) override
     {
-        auto pad = std::make_shared<UinputPad>();
-        pad->device = UinputDevice::create(m_system, xbox360PadDescription(), failure);
+        auto pad = std::make_shared<UinputPad>(kind);
+        pad->device = UinputDevice::create(m_system, deviceDescriptionOf(kind), failure);
         if (!pad->device)
             return nullptr;
         // A game's upload waits in the kernel until we answer it: the requests are served
@@ -206,11 +278,11 @@ public:
             return {};
         PadValues next;
         try {
-            next = padValuesFrom(state);
+            next = padValuesFrom(pad.kind, state);
         } catch (const ReportValueError &error) {
             return error.what();
         }
-        const std::vector<Event> events = padEvents(pad.last, next);
+        const std::vector<Event> events = padEvents(pad.kind, pad.last, next);
         if (events.empty())
             return {};
         std::string failure;
@@ -229,7 +301,7 @@ public:
         pad.effectTimer.stop();
         if (!pad.device)
             return;
-        const std::vector<Event> release = padEvents(pad.last, PadValues{});
+        const std::vector<Event> release = padEvents(pad.kind, pad.last, PadValues{});
         std::string failure;
         if (!release.empty() && !pad.device->dead() && pad.device->write(release, failure))
             pad.last = PadValues{};
@@ -400,54 +472,6 @@ private:
 };
 
 } // namespace
-
-DeviceDescription xbox360PadDescription()
-{
-    DeviceDescription description;
-    description.name = "Microsoft X-Box 360 pad";
-    description.bus = BUS_USB;
-    description.vendor = 0x045e;
-    description.product = 0x028e;
-    description.version = 0x0114;
-    description.keys.assign(padKeys.begin(), padKeys.end());
-    for (const std::uint16_t code : {ABS_X, ABS_Y, ABS_RX, ABS_RY})
-        description.axes.push_back({code, -32768, 32767, 16, 128});
-    for (const std::uint16_t code : {ABS_Z, ABS_RZ})
-        description.axes.push_back({code, 0, 255});
-    for (const std::uint16_t code : {ABS_HAT0X, ABS_HAT0Y})
-        description.axes.push_back({code, -1, 1});
-    description.forceFeedback = EffectTable::capabilities();
-    description.effectSlots = EffectTable::slotCount;
-    return description;
-}
-
-PadValues padValuesFrom(const CorvaneState &s)
-{
-    PadValues p;
-    for (const auto &button : corvaneButtons)
-        if (const auto key = padKeyIndex(button.member))
-            p.values[*key] = s.*(button.member) ? 1 : 0;
-    const std::int32_t axes[] = {
-        stick("lx", s.lx), stick("ly", s.ly), trigger("lt", s.lt), stick("rx", s.rx), stick("ry", s.ry),
-        trigger("rt", s.rt), (s.dr ? 1 : 0) - (s.dl ? 1 : 0), (s.dd ? 1 : 0) - (s.du ? 1 : 0),
-    };
-    for (std::size_t i = 0; i < padAxes.size(); ++i)
-        p.values[padKeys.size() + i] = axes[i];
-    return p;
-}
-
-std::vector<Event> padEvents(const PadValues &before, const PadValues &after)
-{
-    std::vector<Event> events;
-    for (std::size_t i = 0; i < after.values.size(); ++i) {
-        if (before.values[i] == after.values[i])
-            continue;
-        const bool key = i < padKeys.size();
-        events.push_back({static_cast<std::uint16_t>(key ? EV_KEY : EV_ABS),
-                          key ? padKeys[i] : padAxes[i - padKeys.size()], after.values[i]});
-    }
-    return events;
-}
 
 std::unique_ptr<PadOutput> makeUinputPads(std::shared_ptr<UinputSystem> system)
 {

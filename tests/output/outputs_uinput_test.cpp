@@ -4,7 +4,7 @@
 #include "mouse_service.h"
 #include "sim_trace.h"
 #include "sim_uinput.h"
-#include "uinput_outputs.h"
+#include "outputs_uinput.h"
 #include "vigem_service.h"
 #include "wire_messages.h"
 
@@ -106,6 +106,9 @@ TEST_F(UinputPadTest, StatesBecomeBatchesOfChanges)
         {"sticks clamp beyond the range",
          {with([](auto &s) { s.lx = 1.2; s.ly = -1.2; })},
          {{{3, 0, 32767}, {3, 1, -32768}, syn}}},
+        {"huge finite values saturate, as in the Windows report",
+         {with([](auto &s) { s.lx = 1e308; s.ly = std::numeric_limits<double>::lowest(); s.rt = 1e308; })},
+         {{{3, 0, 32767}, {3, 1, -32768}, {3, 5, 255}, syn}}},
         {"triggers round halves up and clamp",
          {with([](auto &s) { s.lt = 0.5; s.rt = 1.5; }), with([](auto &s) { s.lt = -0.2; s.rt = 1.0; })},
          {{{3, 2, 128}, {3, 5, 255}, syn}, {{3, 2, 0}, syn}}},

@@ -1,7 +1,7 @@
 #pragma once
-// The outputs of Windows: ViGEmClient for the pads and user32's SendInput for the
-// keyboard and mouse, loaded at run time by file name (the stand-ins of src/sim under
-// CORVANE_SIMULATE=1, on every system).
+// The outputs of OutputSystem::vigem, Windows' own: ViGEmClient for the pads and
+// user32's SendInput for the keyboard and mouse, loaded at run time by file name (the
+// stand-ins of src/sim under CORVANE_SIMULATE=1, on every system).
 #include "output_interfaces.h"
 
 #include <QString>
