@@ -255,9 +255,23 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
 
     m_fade = new CrossFade(m_scroll);
 
-    connect(&m_server, &WsServer::changed, this, &ServerScreen::_refresh);
-    connect(&m_server, &WsServer::phoneRefused, this, &ServerScreen::_onPhoneRefused);
-    connect(&m_server, &WsServer::identityClaimed, this, &ServerScreen::_onIdentityClaimed);
+    // The card follows the set-up (running, address, why a start failed) and the players;
+    // the Connect item's badge and the word about a new phone follow the phones waiting.
+    connect(&m_server.setup(), &SetupView::changed, this, [this] {
+        _refreshCard();
+        _checkStartError();
+        emit refreshed();
+    });
+    connect(&m_server.players(), &PlayersView::changed, this, [this] {
+        _refreshCard();
+        emit refreshed();
+    });
+    connect(&m_server.admission(), &AdmissionView::changed, this, [this] {
+        _refreshWaiting();
+        emit refreshed();
+    });
+    connect(&m_server.players(), &PlayersView::phoneRefused, this, &ServerScreen::_onPhoneRefused);
+    connect(&m_server.players(), &PlayersView::identityClaimed, this, &ServerScreen::_onIdentityClaimed);
 
     _applyWidth(width());
     _showPage(false);
@@ -272,7 +286,7 @@ ServerScreen::~ServerScreen()
 
 NavItem *ServerScreen::navItem(Page page) const { return m_nav[static_cast<int>(page)]; }
 
-ServerStatus ServerScreen::status() const { return serverStatus(m_server); }
+ServerStatus ServerScreen::status() const { return serverStatus(m_server.setup(), m_server.players()); }
 
 bool ServerScreen::fading() const { return m_fade->running(); }
 
@@ -281,7 +295,7 @@ void ServerScreen::showMessage(const QString &text, int durationMs) { TransientM
 void ServerScreen::go(Page page)
 {
     if (m_page == Page::test && page != Page::test)
-        m_server.releaseTestPad();
+        m_server.onscreenPad().release();
     if (page == m_page) {
         _refresh();
         return;
@@ -330,9 +344,10 @@ void ServerScreen::_showPage(bool fade)
 
 void ServerScreen::_refreshCard()
 {
-    const bool running = m_server.running();
-    const auto problem = startProblem(m_server);
-    const QString detail = running   ? m_server.ip() + QLatin1Char(':') + QString::number(m_server.port())
+    const SetupView &setup = m_server.setup();
+    const bool running = setup.running();
+    const auto problem = startProblem(setup);
+    const QString detail = running   ? setup.ip() + QLatin1Char(':') + QString::number(setup.port())
                            : problem ? problem->brief
                                      : QStringLiteral("Phones can’t connect");
     m_card->set(status(), running, detail, problem ? problem->message : QString());
@@ -341,20 +356,25 @@ void ServerScreen::_refreshCard()
 void ServerScreen::_refresh()
 {
     _refreshCard();
-    const int waiting = int(m_server.waitingPhones().size());
+    _checkStartError();
+    _refreshWaiting();
+    emit refreshed();
+}
+
+void ServerScreen::_refreshWaiting()
+{
+    const int waiting = int(m_server.admission().waitingPhones().size());
     if (waiting != navItem(Page::connect)->badge() && m_page == Page::connect)
         _keepViewStill();
     navItem(Page::connect)->setBadge(waiting);
-    _checkStartError();
     _tellOfWaitingPhones();
-    emit refreshed();
 }
 
 void ServerScreen::_tellOfWaitingPhones()
 {
     // On another page the owner would not see a new phone wait: say so once per phone.
     std::map<quint64, QDateTime> now;
-    for (const WaitingPhone &phone : m_server.waitingPhones()) {
+    for (const WaitingPhone &phone : m_server.admission().waitingPhones()) {
         const auto seen = m_waitingSeen.find(phone.id);
         now[phone.id] = seen != m_waitingSeen.end() ? seen->second : QDateTime::currentDateTimeUtc();
         if (seen != m_waitingSeen.end())
@@ -430,11 +450,11 @@ void ServerScreen::_checkStartError()
     // The card and the Connect page keep showing why until a start succeeds. Each failed
     // start is told once more, so that pressing Start again is answered; the Connect page
     // says it at its top already.
-    const int failures = m_server.startFailures();
+    const int failures = m_server.setup().startFailures();
     if (failures == m_failuresShown)
         return;
     m_failuresShown = failures;
-    const auto problem = startProblem(m_server);
+    const auto problem = startProblem(m_server.setup());
     if (problem && m_page != Page::connect)
         showMessage(QStringLiteral("Couldn’t start the server. ") + problem->message, startErrorMessageMs);
 }

@@ -95,7 +95,7 @@ public:
 
 signals:
     void pageChanged(corvane::Page page);
-    // After each refresh from the server's state.
+    // After each refresh from the server's state (of any of its areas).
     void refreshed();
     // A phone began to wait for the owner's answer (once per phone).
     void phoneWaiting(const corvane::WaitingPhone &phone);
@@ -108,6 +108,7 @@ protected:
 private:
     void _refresh();
     void _refreshCard();
+    void _refreshWaiting();
     void _keepViewStill();
     void _followCards(QPointer<QWidget> cards, int bottomBefore, int applied, int turnsLeft);
     void _applyWidth(int width);

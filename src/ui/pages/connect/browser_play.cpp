@@ -10,7 +10,8 @@
 #include "qr_tile.h"
 #include "secure_lane.h"
 #include "type_scale.h"
-#include "ws_server.h"
+#include "admission_view.h"
+#include "setup_view.h"
 
 #include <QVBoxLayout>
 
@@ -35,8 +36,8 @@ QString browserAddress(const QString &ip, quint16 port)
     return QStringLiteral("http://%1:%2/").arg(ip).arg(port);
 }
 
-BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
-    : QWidget(parent), m_server(server)
+BrowserPlaySection::BrowserPlaySection(const SetupView &setup, AdmissionView &admission, QWidget *parent)
+    : QWidget(parent), m_setup(setup), m_admission(admission)
 {
     setObjectName(QStringLiteral("browserPlay"));
     auto *section = column(this);
@@ -57,27 +58,28 @@ BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
     m_address = new AddressBox;
     col->addWidget(m_address);
     col->addSpacing(addressGap);
-    m_renew = new PairingRenew(m_server);
+    m_renew = new PairingRenew(m_admission);
     col->addWidget(m_renew);
     col->addSpacing(addressGap);
-    m_motion = new MotionPairing(m_server);
+    m_motion = new MotionPairing(m_admission);
     col->addWidget(m_motion);
     col->addStretch(1);
     section->addWidget(new DeskCard(new PairPanel(m_qrTile, details), metrics::cardInset));
 
-    connect(&m_server, &WsServer::changed, this, &BrowserPlaySection::refresh);
+    connect(&m_setup, &SetupView::changed, this, &BrowserPlaySection::refresh);
+    connect(&m_admission, &AdmissionView::changed, this, &BrowserPlaySection::refresh);
     connect(m_motion, &MotionPairing::toggled, this, &BrowserPlaySection::refresh);
     refresh();
 }
 
 void BrowserPlaySection::refresh()
 {
-    const bool shown = m_server.running() && m_server.ip() != QLatin1String("(unknown)");
+    const bool shown = m_setup.running() && m_setup.ip() != QLatin1String("(unknown)");
     setVisible(shown);
-    const bool pairs = m_server.askBeforeJoining();
+    const bool pairs = m_admission.askBeforeJoining();
     const QString address = !shown ? QString()
-                            : pairs ? pairingPageAddress(m_server.ip(), m_server.port(), m_server.pairingKey())
-                                    : browserAddress(m_server.ip(), m_server.port());
+                            : pairs ? pairingPageAddress(m_setup.ip(), m_setup.port(), m_admission.pairingKey())
+                                    : browserAddress(m_setup.ip(), m_setup.port());
     // Motion aim wants the same page on the secure lane.
     const QString opened = shown && m_motion->secureWanted() ? secureAddressOf(address) : address;
     m_qrTile->setText(opened);
