@@ -175,6 +175,26 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
       m_context{server, keyMapping, settings, *m_host}, m_pages(std::move(pages)),
       m_seams(std::move(seams))
 {
+    _fillSeams();
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(_buildSidebar());
+    auto *divider = new QWidget(this);
+    divider->setFixedWidth(1);
+    fillWith(divider, palette::line);
+    root->addWidget(divider);
+    root->addWidget(_buildContent(), 1);
+    m_fade = new CrossFade(m_scroll);
+    _followServer();
+
+    _applyWidth(width());
+    _showPage(false);
+    _refresh();
+}
+
+void ServerScreen::_fillSeams()
+{
     if (!m_seams.startProgram)
         m_seams.startProgram = [](const QString &program, const QStringList &arguments) {
             QProcess::startDetached(program, arguments);
@@ -185,12 +205,11 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
         m_seams.openSettings = [] {
             return openUserSettings();
         };
+}
 
-    auto *root = new QHBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    // Sidebar: brand, navigation, free space, server card.
+QWidget *ServerScreen::_buildSidebar()
+{
+    // Brand, navigation, free space, server card.
     m_sidebar = new QWidget(this);
     fillWith(m_sidebar, palette::sidebar);
     m_sidebarLayout = new QVBoxLayout(m_sidebar);
@@ -208,14 +227,12 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
     m_sidebarLayout->addStretch(1);
     m_card = new ServerCard([this] { _startServer(); }, [this] { _stopServer(); }, m_sidebar);
     m_sidebarLayout->addWidget(m_card);
-    root->addWidget(m_sidebar);
+    return m_sidebar;
+}
 
-    auto *divider = new QWidget(this);
-    divider->setFixedWidth(1);
-    fillWith(divider, palette::line);
-    root->addWidget(divider);
-
-    // Content area: scrolls; a column of at most 1040, centred, from the top.
+QWidget *ServerScreen::_buildContent()
+{
+    // Scrolls; a column of at most 1040, centred, from the top.
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -251,10 +268,11 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
     hostLayout->addLayout(centred);
     hostLayout->addStretch(1);
     m_scroll->setWidget(host);
-    root->addWidget(m_scroll, 1);
+    return m_scroll;
+}
 
-    m_fade = new CrossFade(m_scroll);
-
+void ServerScreen::_followServer()
+{
     // The card follows the set-up (running, address, why a start failed) and the players;
     // the Connect item's badge and the word about a new phone follow the phones waiting.
     connect(&m_server.setup(), &SetupView::changed, this, [this] {
@@ -272,10 +290,6 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
     });
     connect(&m_server.players(), &PlayersView::phoneRefused, this, &ServerScreen::_onPhoneRefused);
     connect(&m_server.players(), &PlayersView::identityClaimed, this, &ServerScreen::_onIdentityClaimed);
-
-    _applyWidth(width());
-    _showPage(false);
-    _refresh();
 }
 
 ServerScreen::~ServerScreen()

@@ -106,6 +106,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void _fillSeams();
+    QWidget *_buildSidebar();
+    QWidget *_buildContent();
+    void _followServer();
     void _refresh();
     void _refreshCard();
     void _refreshWaiting();
