@@ -336,3 +336,54 @@ TEST_F(WsServerTest, PhonesTurnedAwayForWantOfASlotAreSaid)
     EXPECT_TRUE(rawExchange(server->setup().port(), upgradeRequest).startsWith("HTTP/1.1 503"));
     EXPECT_EQ(refused.count(), 2);
 }
+
+// Each view tells of its own area, so that a page redraws for what it shows and not for
+// every change of the server.
+TEST_F(WsServerTest, EachViewTellsOfItsOwnArea)
+{
+    startServer();
+    QSignalSpy players(&server->players(), &PlayersView::changed);
+    QSignalSpy admission(&server->admission(), &AdmissionView::changed);
+    QSignalSpy setup(&server->setup(), &SetupView::changed);
+    QSignalSpy pad(&server->onscreenPad(), &OnscreenPadView::changed);
+    struct Told {
+        bool players, admission, setup, pad;
+        bool operator==(const Told &) const = default;
+    };
+    // Which views spoke since the last look; the phone's round trip is the marker that
+    // whatever the step set off has been told.
+    const auto told = [&](Phone &marker) {
+        EXPECT_TRUE(marker.roundTrip());
+        const Told t{!players.isEmpty(), !admission.isEmpty(), !setup.isEmpty(), !pad.isEmpty()};
+        players.clear();
+        admission.clear();
+        setup.clear();
+        pad.clear();
+        return t;
+    };
+
+    // A phone let in is remembered; its virtual controller is one fewer for the on-screen pad.
+    auto phone = connectPhone();
+    EXPECT_EQ(told(*phone), (Told{true, true, false, true})) << "a player joined";
+    const QString trustId = server->players().list().at(0)->trustId();
+    ASSERT_FALSE(trustId.isEmpty());
+    server->players().names().setName(trustId, QStringLiteral("Anna’s phone"));
+    EXPECT_EQ(told(*phone), (Told{true, true, false, false})) << "a name, shown with players and remembered phones";
+    server->admission().renewPairingKey();
+    EXPECT_EQ(told(*phone), (Told{false, true, false, false})) << "a new pairing key";
+    auto second = connectPhone();
+    (void)told(*second);
+    phone.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 5000));
+    EXPECT_EQ(told(*second), (Told{true, false, false, true})) << "a player left";
+
+    QCoro::waitFor(server->stop());
+    EXPECT_TRUE(players.count() && setup.count() && pad.count()) << "a stop";
+    players.clear();
+    setup.clear();
+    pad.clear();
+    admission.clear();
+    server->setup().setPort(server->setup().requestedPort() + 1);
+    EXPECT_EQ(setup.count(), 1);
+    EXPECT_TRUE(players.isEmpty() && admission.isEmpty() && pad.isEmpty()) << "a port chosen";
+}
