@@ -69,7 +69,7 @@ std::vector<double> measure(OutputChoice libraries, int samples,
     WsServer server(keys, options);
     QCoro::waitFor(server.start());
     if (!server.running()) {
-        std::fprintf(stderr, "the server did not start: %s\n", server.startError().toUtf8().constData());
+        std::fprintf(stderr, "the server did not start: %s\n", server.setup().startError().toUtf8().constData());
         return {};
     }
 
@@ -84,8 +84,8 @@ std::vector<double> measure(OutputChoice libraries, int samples,
             waiting.quit();
         }
     });
-    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.port())));
-    if (!QTest::qWaitFor([&] { return !server.players().empty(); }, 5000)) {
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server.setup().port())));
+    if (!QTest::qWaitFor([&] { return !server.players().list().empty(); }, 5000)) {
         std::fprintf(stderr, "the phone did not join\n");
         return {};
     }

@@ -34,11 +34,11 @@ void traceLine(const char *what)
 
 class StartupTrace : public QObject {
 public:
-    StartupTrace(QWidget &window, WsServer &server) : QObject(&window)
+    StartupTrace(QWidget &window, const SetupView &setup) : QObject(&window)
     {
         window.windowHandle()->installEventFilter(this);
-        connect(&server, &WsServer::changed, this, [this, &server] {
-            if (server.running() && !m_running) {
+        connect(&setup, &SetupView::changed, this, [this, &setup] {
+            if (setup.running() && !m_running) {
                 m_running = true;
                 traceLine("server_running");
             }
@@ -102,7 +102,7 @@ int runWindow(const LaunchOptions &options)
     corvane.fitFrame(window.windowHandle()->frameMargins());
     host::prepareWindow(window);
     if (qEnvironmentVariable("CORVANE_TRACE_STARTUP") == QLatin1String("1"))
-        new StartupTrace(window, corvane.server());
+        new StartupTrace(window, corvane.server().setup());
     DesktopShell shell(corvane);
     QObject::connect(&shell, &DesktopShell::quitRequested, &shell, [] { QCoreApplication::quit(); });
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, [&shell] { shell.bringToFront(); });

@@ -11,7 +11,8 @@
 namespace corvane {
 
 HeadlessRunner::HeadlessRunner(WsServer &server, FILE *out, FILE *err, QObject *parent)
-    : QObject(parent), m_server(server), m_out(out), m_err(err)
+    : QObject(parent), m_server(server), m_players(server.players()), m_admission(server.admission()),
+      m_setup(server.setup()), m_out(out), m_err(err)
 {
 }
 
@@ -28,36 +29,36 @@ QCoro::Task<bool> HeadlessRunner::begin()
 {
     co_await m_server.start();
     if (!m_server.running()) {
-        const QString why = m_server.startError().isEmpty() ? QStringLiteral("the server could not start")
-                                                            : m_server.startError();
+        const QString why = m_setup.startError().isEmpty() ? QStringLiteral("the server could not start")
+                                                            : m_setup.startError();
         _line(QStringLiteral("corvane: cannot start: %1.").arg(why), m_err);
         co_return false;
     }
-    const QString address = QStringLiteral("%1:%2").arg(m_server.ip()).arg(m_server.port());
+    const QString address = QStringLiteral("%1:%2").arg(m_setup.ip()).arg(m_setup.port());
     _line(QStringLiteral("Corvane Server is running without a window."));
     _line(QStringLiteral("Pairing address: %1").arg(address));
-    const QString browserAddress =
-        corvane::browserAddress(m_server.ip(), m_server.port(), m_server.askBeforeJoining(), m_server.pairingKey());
+    const QString browserAddress = corvane::browserAddress(m_setup.ip(), m_setup.port(),
+                                                           m_admission.askBeforeJoining(), m_admission.pairingKey());
     _line(QStringLiteral("Browser address: %1").arg(browserAddress));
-    if (m_server.secureLane()) {
+    if (m_admission.secureLane()) {
         _line(QStringLiteral("Motion aim (Android): %1").arg(secureAddressOf(browserAddress)));
         _line(QStringLiteral("  The phone warns once that the connection is not private (this PC signed its own "
                             "certificate): tap Advanced, then Proceed."));
-        _line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_server.certificateFingerprint()));
-    } else if (const QString why = m_server.secureLaneError(); !why.isEmpty()) {
+        _line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_admission.certificateFingerprint()));
+    } else if (const QString why = m_admission.secureLaneError(); !why.isEmpty()) {
         _line(QStringLiteral("Motion aim (Android): not available, plain http only (%1)").arg(why));
     }
-    const QStringList others = m_server.allIps().mid(1);
+    const QStringList others = m_setup.allIps().mid(1);
     if (!others.isEmpty())
         _line(QStringLiteral("Other addresses of this PC: %1").arg(others.join(QStringLiteral(", "))));
-    for (const QString &advice : m_server.advice().terminalLines(m_server.setupFacts()))
+    for (const QString &advice : m_setup.advice().terminalLines(m_setup.facts()))
         _line(advice);
     const Simulation simulation = simulationFromEnvironment();
     if (simulation == Simulation::windowsLibraries)
         _line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=1); nothing reaches the real keyboard, mouse or bus"));
     else if (simulation == Simulation::uinput)
         _line(QStringLiteral("Simulated devices: on (CORVANE_SIMULATE=uinput); nothing reaches the kernel’s uinput"));
-    if (isKnownAddress(m_server.ip())) {
+    if (isKnownAddress(m_setup.ip())) {
         _line(QString());
         const bool colours = isTerminal(m_out);
         QString qr = terminalQr(address, colours);
@@ -71,15 +72,20 @@ QCoro::Task<bool> HeadlessRunner::begin()
         _line(qr);
         _line(QString());
     }
-    if (m_server.askBeforeJoining())
+    if (m_admission.askBeforeJoining())
         _line(QStringLiteral("New phones wait until you answer y or n here; a phone that scans the browser code "
                             "joins by itself."));
     _line(QStringLiteral("Scan the code or type the address in the phone app. Press Ctrl+C to stop."));
     m_watching = true;
-    connect(&m_server, &WsServer::changed, this, &HeadlessRunner::_report);
-    connect(&m_server, &WsServer::linkChanged, this, &HeadlessRunner::_reportLink);
-    connect(&m_server, &WsServer::identityClaimed, this, &HeadlessRunner::_reportClaim);
+    connect(&m_players, &PlayersView::changed, this, &HeadlessRunner::_report);
+    connect(&m_players, &PlayersView::linkChanged, this, &HeadlessRunner::_reportLink);
+    connect(&m_players, &PlayersView::identityClaimed, this, &HeadlessRunner::_reportClaim);
+    connect(&m_admission, &AdmissionView::changed, this, [this] {
+        if (m_watching)
+            _askNext();
+    });
     _report();
+    _askNext();
     co_return true;
 }
 
@@ -96,10 +102,10 @@ void HeadlessRunner::_report()
     if (!m_watching)
         return;
     std::map<const ConnectedPlayer *, Seen> now;
-    for (const PlayerPtr &player : m_server.players()) {
+    for (const PlayerPtr &player : m_players.list()) {
         const ConnectedPlayer *key = player.get();
         const auto before = m_seen.find(key);
-        const QString name = m_server.phoneNames().nameOf(player->trustId());
+        const QString name = m_players.names().nameOf(player->trustId());
         now[key] = {player->number(), player->address(),
                     before == m_seen.end() ? LinkBand::unknown : before->second.band, name};
         if (before == m_seen.end())
@@ -117,7 +123,6 @@ void HeadlessRunner::_report()
         if (!now.count(key))
             _line(QStringLiteral("%1 left (%2)").arg(playerName(seen.number, seen.name)).arg(seen.address));
     m_seen = std::move(now);
-    _askNext();
 }
 
 namespace {
@@ -136,18 +141,18 @@ QString describe(const WaitingPhone &phone, const QString &name)
 
 void HeadlessRunner::_askNext()
 {
-    const std::vector<WaitingPhone> waiting = m_server.waitingPhones();
+    const std::vector<WaitingPhone> waiting = m_admission.waitingPhones();
     if (m_asked) {
         if (std::find(waiting.begin(), waiting.end(), *m_asked) != waiting.end())
             return; // still waiting for the answer
-        _line(QStringLiteral("No longer waiting: %1.").arg(describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId))));
+        _line(QStringLiteral("No longer waiting: %1.").arg(describe(*m_asked, m_players.names().nameOf(m_asked->trustId))));
         m_asked.reset();
         m_askedInstead.start();
     }
     if (waiting.empty())
         return;
     m_asked = waiting.front();
-    QString question = describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId));
+    QString question = describe(*m_asked, m_players.names().nameOf(m_asked->trustId));
     question[0] = question[0].toUpper();
     _line(QStringLiteral("%1 wants to join. Allow it? [y/n]").arg(question));
 }
@@ -168,25 +173,25 @@ void HeadlessRunner::answer(const QByteArray &text)
     }
     if (m_askedInstead.isValid() && m_askedInstead.elapsed() < answerAgainWithinMs) {
         _line(QStringLiteral("The phone asked about left just now; this question is about %1: please answer again.")
-                 .arg(describe(*m_asked, m_server.phoneNames().nameOf(m_asked->trustId))));
+                 .arg(describe(*m_asked, m_players.names().nameOf(m_asked->trustId))));
         return;
     }
     const WaitingPhone phone = *std::exchange(m_asked, std::nullopt);
     m_askedInstead.invalidate();
     // Answered: told here first, then whatever follows (the player joining, the next
     // question) as the server reports it.
-    _line(yes ? QStringLiteral("Allowed: %1 is remembered and joins.").arg(describe(phone, m_server.phoneNames().nameOf(phone.trustId)))
-             : QStringLiteral("Denied: %1 is turned away.").arg(describe(phone, m_server.phoneNames().nameOf(phone.trustId))));
+    _line(yes ? QStringLiteral("Allowed: %1 is remembered and joins.").arg(describe(phone, m_players.names().nameOf(phone.trustId)))
+             : QStringLiteral("Denied: %1 is turned away.").arg(describe(phone, m_players.names().nameOf(phone.trustId))));
     if (yes)
-        m_server.allowPhone(phone.id);
+        m_admission.allowPhone(phone.id);
     else
-        m_server.denyPhone(phone.id);
+        m_admission.denyPhone(phone.id);
     _askNext();
 }
 
 void HeadlessRunner::renewPairingKey()
 {
-    m_server.renewPairingKey();
+    m_admission.renewPairingKey();
     _line(QStringLiteral("A new pairing key was made: browser codes shown before no longer pair."));
 }
 

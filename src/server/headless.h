@@ -41,7 +41,10 @@ private:
     // One question at a time, about the phone that has waited longest.
     void _askNext();
 
-    WsServer &m_server;
+    WsServer &m_server; // started and stopped here; the rest through its views
+    PlayersView &m_players;
+    AdmissionView &m_admission;
+    SetupView &m_setup;
     FILE *m_out;
     FILE *m_err;
     bool m_watching = false;

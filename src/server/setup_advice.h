@@ -20,7 +20,7 @@
 
 namespace corvane {
 
-// What the advice is built from; the server fills it (WsServer::setupFacts).
+// What the advice is built from; the server fills it (SetupView::facts).
 struct SetupFacts {
     OutputSystem outputs = OutputSystem::vigem;
     quint16 port = phonePort;          // the port the phones' listener is (or was last) bound to

@@ -45,6 +45,109 @@ QCoro::Task<> waitUntilClosed(QPointer<WsConnection> socket, std::chrono::millis
 // What start, stop, dispose and installDriver may do depends on this, and on nothing else.
 enum class Phase { stopped, starting, running, stopping };
 
+// The views the pages take, each over its area of Impl.
+struct WsServer::Views {
+    class Players final : public PlayersView {
+    public:
+        explicit Players(Impl &impl) : d(impl) {}
+        std::vector<PlayerPtr> list() const override;
+        bool connected() const override;
+        QCoro::Task<> disconnectPlayer(PlayerPtr player) override;
+        void buzz(const PlayerPtr &player) override;
+        PhoneNames &names() const override;
+
+    private:
+        Impl &d;
+    };
+
+    class Admission final : public AdmissionView {
+    public:
+        explicit Admission(Impl &impl) : d(impl) {}
+        bool askBeforeJoining() const override;
+        void setAskBeforeJoining(bool ask) override;
+        std::vector<WaitingPhone> waitingPhones() const override;
+        bool allowPhone(quint64 id) override;
+        bool denyPhone(quint64 id) override;
+        std::vector<SaidNo> saidNo() const override;
+        bool takeBackNo(const QString &address) override;
+        std::vector<RememberedPhone> rememberedPhones() const override;
+        void forgetPhone(const RememberedPhone &phone) override;
+        const PhoneNames &names() const override;
+        QByteArray pairingKey() const override;
+        void renewPairingKey() override;
+        bool secureLane() const override;
+        QString certificateFingerprint() const override;
+        QString secureLaneError() const override;
+
+    private:
+        Impl &d;
+    };
+
+    class Setup final : public SetupView {
+    public:
+        explicit Setup(Impl &impl) : d(impl) {}
+        bool running() const override;
+        QStringList allIps() const override;
+        QString ip() const override;
+        quint16 port() const override;
+        void setPort(quint16 port) override;
+        quint16 requestedPort() const override;
+        FirewallStatus firewallStatus() const override;
+        std::optional<QString> installerPath() const override;
+        bool vigemAvailable() const override;
+        bool driverMissing() const override;
+        OutputSystem outputSystem() const override;
+        SetupFacts facts() const override;
+        const SetupAdvice &advice() const override;
+        QString startError() const override;
+        bool startPortTaken() const override;
+        int startFailures() const override;
+
+    private:
+        Impl &d;
+    };
+
+    class OnscreenPad final : public OnscreenPadView {
+    public:
+        explicit OnscreenPad(Impl &impl) : d(impl) {}
+        void apply(const CorvaneState &state) override;
+        void release() override;
+        bool available() const override;
+        Rumble rumble() const override;
+        const CorvaneState &lastState() const override;
+
+    private:
+        Impl &d;
+    };
+
+    explicit Views(Impl &impl) : players(impl), admission(impl), setup(impl), pad(impl) {}
+
+    // A player came, went or moved: the pads left for the on-screen pad change with them.
+    void playersChanged()
+    {
+        emit players.changed();
+        emit pad.changed();
+    }
+    // The server began or stopped running (the set-up facts say whether it runs, and the
+    // on-screen pad can only play while it does).
+    void runningChanged()
+    {
+        emit setup.changed();
+        emit pad.changed();
+    }
+    // Nobody is told any more.
+    void disconnectAll()
+    {
+        for (QObject *view : std::initializer_list<QObject *>{&players, &admission, &setup, &pad})
+            QObject::disconnect(view, nullptr, nullptr, nullptr);
+    }
+
+    Players players;
+    Admission admission;
+    Setup setup;
+    OnscreenPad pad;
+};
+
 struct WsServer::Impl {
     WsServer *q;
     KeyMappingService &keyMapping;
@@ -102,7 +205,7 @@ struct WsServer::Impl {
                               [this](const ServerGate::Upgrade &upgrade) { return roomFor(upgrade); },
                               [this](const QByteArray &head, const QByteArray &authority, bool secure) {
                                   if (roster.full() && isStatusRequest(head))
-                                      emit q->phoneRefused();
+                                      emit q->m_views->players.phoneRefused();
                                   return answerPageRequest(
                                       head, {int(roster.list().size()), maxPlayers, authority, secure});
                               },
@@ -145,7 +248,7 @@ struct WsServer::Impl {
         if (testRumble == r)
             return;
         testRumble = r;
-        emit q->testRumbleChanged(r);
+        emit q->m_views->pad.rumbleChanged(r);
     }
 
     bool asking() const
@@ -194,7 +297,7 @@ struct WsServer::Impl {
         }
         PlayerPtr player = roster.add(socket);
         player->m_identity = who;
-        emit q->changed();
+        q->m_views->playersChanged();
 
         std::weak_ptr<ConnectedPlayer> weak = player;
         player->m_subscription.insert(
@@ -245,7 +348,7 @@ struct WsServer::Impl {
         router.playerGone(player);
         if (WsConnection *socket = player->m_socket)
             socket->dispose();
-        emit q->changed();
+        q->m_views->playersChanged();
     }
 
     void releaseOutputs()
@@ -282,6 +385,8 @@ struct WsServer::Impl {
 WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *parent)
     : QObject(parent), d(std::make_unique<Impl>(this, keyMapping, std::move(options)))
 {
+    m_views = std::make_unique<Views>(*d);
+    Views &views = *m_views;
     connect(d->gate, &ServerGate::admitted, this, [this](WsConnection *socket, bool origin) {
         socket->setParent(this);
         d->approval.arrive(socket, origin ? PhoneKind::browser : PhoneKind::app);
@@ -289,20 +394,25 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
     connect(&d->approval, &PhoneApproval::joined, this,
             [this](WsConnection *socket, const PhoneIdentity &who, const std::string &firstMessage) {
                 d->accept(socket, who, firstMessage);
+                // Let in, a phone is remembered (or where it is now noted) without a word
+                // from the approval: the phones remembered are shown with it.
+                emit m_views->admission.changed();
             });
-    connect(&d->approval, &PhoneApproval::changed, this, &WsServer::changed);
-    connect(&d->approval, &PhoneApproval::claimed, this,
-            [this](int number, const PhoneIdentity &) { emit identityClaimed(number); });
-    connect(&d->names, &PhoneNames::changed, this, &WsServer::changed);
-    connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
-    connect(&d->roster, &PlayerRoster::linkChanged, this, &WsServer::linkChanged);
+    connect(&d->approval, &PhoneApproval::changed, &views.admission, &AdmissionView::changed);
+    connect(&d->approval, &PhoneApproval::claimed, &views.players,
+            [&views](int number, const PhoneIdentity &) { emit views.players.identityClaimed(number); });
+    // The names are shown with the players and with the phones waiting or remembered.
+    connect(&d->names, &PhoneNames::changed, &views.players, &PlayersView::changed);
+    connect(&d->names, &PhoneNames::changed, &views.admission, &AdmissionView::changed);
+    connect(&d->roster, &PlayerRoster::numberMoved, this, [this] { m_views->playersChanged(); });
+    connect(&d->roster, &PlayerRoster::linkChanged, &views.players, &PlayersView::linkChanged);
     connect(d->gate, &ServerGate::refusedForRoom, this, [this] {
         if (d->roster.full())
-            emit phoneRefused();
+            emit m_views->players.phoneRefused();
     });
     connect(&d->roster, &PlayerRoster::lost, this,
             [this](const PlayerPtr &player) { d->letGo(player, ws::close_code::goingAway); });
-    connect(&d->router, &InputRouter::lastStateChanged, this, &WsServer::lastStateChanged);
+    connect(&d->router, &InputRouter::lastStateChanged, &views.pad, &OnscreenPadView::lastStateChanged);
     d->settingsSubscription = connect(&keyMapping, &KeyMappingService::changed, this, [this] {
         d->router.onOutputSettingsChanged(d->phase == Phase::running);
     });
@@ -337,7 +447,7 @@ QCoro::Task<> WsServer::start()
         d->startPortTaken = d->gate->lastListenInUse();
         ++d->startFailures;
         d->phase = Phase::stopped;
-        emit changed();
+        emit m_views->setup.changed();
         co_return;
     }
     d->boundPort = d->gate->port();
@@ -351,7 +461,7 @@ QCoro::Task<> WsServer::start()
     d->firewallStatus = setup.firewall.status;
     d->packagedRule = !d->options.packagedUinputRule->isEmpty() && QFileInfo::exists(*d->options.packagedUinputRule);
     if (setup.firewall.ruleWasMissing)
-        emit changed();
+        emit m_views->setup.changed();
     if (d->options.secureLane)
         d->secure.prepare(d->localIps);
     d->gate->setSecureLane(d->options.secureLane ? d->secure.configuration() : QSslConfiguration());
@@ -362,11 +472,13 @@ QCoro::Task<> WsServer::start()
     co_await d->discovery->start(d->boundPort);
     if (abandoned())
         co_return;
-    emit changed();
+    // The checks are done and the outputs up; the secure lane is ready or says why not.
+    emit m_views->setup.changed();
+    emit m_views->admission.changed();
 
     d->gate->startAccepting();
     d->phase = Phase::running;
-    emit changed();
+    m_views->runningChanged();
 }
 
 QCoro::Task<> WsServer::stop()
@@ -412,7 +524,8 @@ QCoro::Task<> WsServer::stop()
     d->gate->close();
     d->releaseOutputs();
     d->phase = Phase::stopped;
-    emit changed();
+    m_views->runningChanged();
+    emit m_views->players.changed(); // all of them went
 }
 
 void WsServer::dispose()
@@ -424,43 +537,7 @@ void WsServer::dispose()
     d->teardownNow();
     // Nobody is told any more: the pages are going away with the application.
     disconnect(this, nullptr, nullptr, nullptr);
-}
-
-QCoro::Task<> WsServer::disconnectPlayer(PlayerPtr player)
-{
-    if (!player)
-        co_return;
-    QPointer<WsServer> alive(this);
-    // With approval on, a phone sent away must be allowed again to come back.
-    if (d->approval.asking() && d->roster.contains(player.get()))
-        d->approval.sendAway(player->m_identity);
-    QPointer<WsConnection> socket = player->m_socket;
-    if (socket && socket->isConnected()) {
-        socket->close();
-        co_await waitUntilClosed(socket, d->options.closeWait);
-        if (!alive)
-            co_return;
-    }
-    d->onPlayerGone(player);
-}
-
-void WsServer::testUpdate(const CorvaneState &state)
-{
-    if (d->phase != Phase::running)
-        return;
-    d->router.testUpdate(state);
-}
-
-void WsServer::releaseTestPad()
-{
-    d->router.releaseTestPad();
-    d->setTestRumble({});
-}
-
-void WsServer::buzz(const PlayerPtr &player)
-{
-    if (player && d->roster.contains(player.get()))
-        d->rumble.buzz(player);
+    m_views->disconnectAll();
 }
 
 QCoro::Task<bool> WsServer::installDriver()
@@ -485,113 +562,175 @@ QCoro::Task<bool> WsServer::installDriver()
         for (const PlayerPtr &player : players)
             d->roster.attachPad(player);
     }
-    emit changed();
+    emit m_views->setup.changed();
+    m_views->playersChanged(); // with their virtual controllers
+
     co_return available;
 }
 
-std::vector<PlayerPtr> WsServer::players() const
+bool WsServer::running() const { return d->phase == Phase::running; }
+
+PlayersView &WsServer::players() const { return m_views->players; }
+AdmissionView &WsServer::admission() const { return m_views->admission; }
+SetupView &WsServer::setup() const { return m_views->setup; }
+OnscreenPadView &WsServer::onscreenPad() const { return m_views->pad; }
+
+// --- players ---------------------------------------------------------------------------
+
+std::vector<PlayerPtr> WsServer::Views::Players::list() const
 {
-    std::vector<PlayerPtr> sorted = d->roster.list();
+    std::vector<PlayerPtr> sorted = d.roster.list();
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const PlayerPtr &a, const PlayerPtr &b) { return a->m_number < b->m_number; });
+                     [](const PlayerPtr &a, const PlayerPtr &b) { return a->number() < b->number(); });
     return sorted;
 }
 
-bool WsServer::connected() const { return !d->roster.list().empty(); }
-bool WsServer::vigemAvailable() const { return d->vigem.available(); }
-bool WsServer::driverMissing() const { return d->vigem.driverMissing(); }
-OutputSystem WsServer::outputSystem() const { return d->vigem.system(); }
-QStringList WsServer::allIps() const { return d->localIps; }
-bool WsServer::running() const { return d->phase == Phase::running; }
-QString WsServer::ip() const { return d->ip; }
-FirewallStatus WsServer::firewallStatus() const { return d->firewallStatus; }
-std::optional<QString> WsServer::installerPath() const { return d->installerPath; }
-const CorvaneState &WsServer::lastState() const { return d->router.lastState(); }
-quint16 WsServer::port() const
+bool WsServer::Views::Players::connected() const { return !d.roster.list().empty(); }
+
+QCoro::Task<> WsServer::Views::Players::disconnectPlayer(PlayerPtr player)
 {
-    if (d->gate->listening())
-        return d->gate->port();
-    return d->boundPort ? d->boundPort : d->options.port;
+    if (!player)
+        co_return;
+    QPointer<WsServer> alive(d.q);
+    // With approval on, a phone sent away must be allowed again to come back.
+    const bool sentAway = d.approval.asking() && d.roster.contains(player.get());
+    if (sentAway)
+        d.approval.sendAway(player->m_identity);
+    QPointer<WsConnection> socket = player->m_socket;
+    if (socket && socket->isConnected()) {
+        socket->close();
+        co_await waitUntilClosed(socket, d.options.closeWait);
+        if (!alive)
+            co_return;
+    }
+    d.onPlayerGone(player);
+    if (sentAway)
+        emit d.q->m_views->admission.changed(); // it is no longer remembered
 }
-QString WsServer::startError() const { return d->startError; }
-PhoneNames &WsServer::phoneNames() const { return d->names; }
 
-bool WsServer::startPortTaken() const { return d->startPortTaken; }
-int WsServer::startFailures() const { return d->startFailures; }
-quint16 WsServer::requestedPort() const { return d->options.port; }
-
-void WsServer::setPort(quint16 port)
+void WsServer::Views::Players::buzz(const PlayerPtr &player)
 {
-    if (d->phase != Phase::stopped || port == d->options.port)
-        return;
-    d->options.port = port;
-    d->boundPort = 0;
+    if (player && d.roster.contains(player.get()))
+        d.rumble.buzz(player);
+}
+
+PhoneNames &WsServer::Views::Players::names() const { return d.names; }
+
+// --- admission -------------------------------------------------------------------------
+
+bool WsServer::Views::Admission::askBeforeJoining() const { return d.approval.asking(); }
+
+void WsServer::Views::Admission::setAskBeforeJoining(bool ask)
+{
+    if (d.options.approval == Approval::fromSettings)
+        d.trust.setAskFirst(ask);
+    else
+        d.options.approval = ask ? Approval::ask : Approval::dontAsk;
+    d.approval.setAsking(ask);
     emit changed();
 }
 
-SetupFacts WsServer::setupFacts() const
+std::vector<WaitingPhone> WsServer::Views::Admission::waitingPhones() const { return d.approval.waiting(); }
+bool WsServer::Views::Admission::allowPhone(quint64 id) { return d.approval.allow(id); }
+bool WsServer::Views::Admission::denyPhone(quint64 id) { return d.approval.deny(id); }
+std::vector<SaidNo> WsServer::Views::Admission::saidNo() const { return d.approval.saidNo(); }
+bool WsServer::Views::Admission::takeBackNo(const QString &address) { return d.approval.takeBackNo(address); }
+std::vector<RememberedPhone> WsServer::Views::Admission::rememberedPhones() const { return d.trust.remembered(); }
+
+void WsServer::Views::Admission::forgetPhone(const RememberedPhone &phone)
+{
+    if (d.trust.forget(phone.kind, phone.id))
+        emit changed();
+}
+
+const PhoneNames &WsServer::Views::Admission::names() const { return d.names; }
+
+QByteArray WsServer::Views::Admission::pairingKey() const { return d.trust.pairingKey(); }
+
+void WsServer::Views::Admission::renewPairingKey()
+{
+    d.trust.renewPairingKey();
+    emit changed();
+}
+
+bool WsServer::Views::Admission::secureLane() const { return d.gate->secureLane(); }
+
+QString WsServer::Views::Admission::certificateFingerprint() const { return d.secure.fingerprint(); }
+
+QString WsServer::Views::Admission::secureLaneError() const
+{
+    return d.options.secureLane && !d.gate->secureLane() ? d.secure.error() : QString();
+}
+
+// --- set-up ----------------------------------------------------------------------------
+
+bool WsServer::Views::Setup::running() const { return d.phase == Phase::running; }
+QStringList WsServer::Views::Setup::allIps() const { return d.localIps; }
+QString WsServer::Views::Setup::ip() const { return d.ip; }
+
+quint16 WsServer::Views::Setup::port() const
+{
+    if (d.gate->listening())
+        return d.gate->port();
+    return d.boundPort ? d.boundPort : d.options.port;
+}
+
+void WsServer::Views::Setup::setPort(quint16 port)
+{
+    if (d.phase != Phase::stopped || port == d.options.port)
+        return;
+    d.options.port = port;
+    d.boundPort = 0;
+    emit changed();
+}
+
+quint16 WsServer::Views::Setup::requestedPort() const { return d.options.port; }
+FirewallStatus WsServer::Views::Setup::firewallStatus() const { return d.firewallStatus; }
+std::optional<QString> WsServer::Views::Setup::installerPath() const { return d.installerPath; }
+bool WsServer::Views::Setup::vigemAvailable() const { return d.vigem.available(); }
+bool WsServer::Views::Setup::driverMissing() const { return d.vigem.driverMissing(); }
+OutputSystem WsServer::Views::Setup::outputSystem() const { return d.vigem.system(); }
+
+SetupFacts WsServer::Views::Setup::facts() const
 {
     SetupFacts facts;
     facts.outputs = outputSystem();
     facts.port = port();
     facts.running = running();
-    facts.padsWork = d->vigem.available();
-    facts.need = d->vigem.setupNeed();
-    facts.firewall = d->firewallStatus;
-    facts.installerFound = d->installerPath.has_value();
-    facts.packagedRule = d->packagedRule;
+    facts.padsWork = d.vigem.available();
+    facts.need = d.vigem.setupNeed();
+    facts.firewall = d.firewallStatus;
+    facts.installerFound = d.installerPath.has_value();
+    facts.packagedRule = d.packagedRule;
     return facts;
 }
 
-const SetupAdvice &WsServer::advice() const { return setupAdvice(outputSystem()); }
+const SetupAdvice &WsServer::Views::Setup::advice() const { return setupAdvice(outputSystem()); }
+QString WsServer::Views::Setup::startError() const { return d.startError; }
+bool WsServer::Views::Setup::startPortTaken() const { return d.startPortTaken; }
+int WsServer::Views::Setup::startFailures() const { return d.startFailures; }
 
-bool WsServer::testPadAvailable() const
+// --- the on-screen pad -----------------------------------------------------------------
+
+void WsServer::Views::OnscreenPad::apply(const CorvaneState &state)
 {
-    return running() && (d->router.hasTestPad() || d->vigem.hasRoom());
+    if (d.phase != Phase::running)
+        return;
+    d.router.testUpdate(state);
 }
 
-Rumble WsServer::testRumble() const { return d->testRumble; }
-
-bool WsServer::askBeforeJoining() const { return d->approval.asking(); }
-
-void WsServer::setAskBeforeJoining(bool ask)
+void WsServer::Views::OnscreenPad::release()
 {
-    if (d->options.approval == Approval::fromSettings)
-        d->trust.setAskFirst(ask);
-    else
-        d->options.approval = ask ? Approval::ask : Approval::dontAsk;
-    d->approval.setAsking(ask);
-    emit changed();
+    d.router.releaseTestPad();
+    d.setTestRumble({});
 }
 
-std::vector<WaitingPhone> WsServer::waitingPhones() const { return d->approval.waiting(); }
-bool WsServer::allowPhone(quint64 id) { return d->approval.allow(id); }
-bool WsServer::denyPhone(quint64 id) { return d->approval.deny(id); }
-std::vector<SaidNo> WsServer::saidNo() const { return d->approval.saidNo(); }
-bool WsServer::takeBackNo(const QString &address) { return d->approval.takeBackNo(address); }
-std::vector<RememberedPhone> WsServer::rememberedPhones() const { return d->trust.remembered(); }
-
-void WsServer::forgetPhone(const RememberedPhone &phone)
+bool WsServer::Views::OnscreenPad::available() const
 {
-    if (d->trust.forget(phone.kind, phone.id))
-        emit changed();
+    return d.phase == Phase::running && (d.router.hasTestPad() || d.vigem.hasRoom());
 }
 
-bool WsServer::secureLane() const { return d->gate->secureLane(); }
-
-QString WsServer::certificateFingerprint() const { return d->secure.fingerprint(); }
-
-QString WsServer::secureLaneError() const
-{
-    return d->options.secureLane && !d->gate->secureLane() ? d->secure.error() : QString();
-}
-
-QByteArray WsServer::pairingKey() const { return d->trust.pairingKey(); }
-
-void WsServer::renewPairingKey()
-{
-    d->trust.renewPairingKey();
-    emit changed();
-}
+Rumble WsServer::Views::OnscreenPad::rumble() const { return d.testRumble; }
+const CorvaneState &WsServer::Views::OnscreenPad::lastState() const { return d.router.lastState(); }
 
 } // namespace corvane

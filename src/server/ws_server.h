@@ -1,15 +1,12 @@
 #pragma once
 
-#include "connected_player.h"
-#include "corvane_state.h"
+#include "admission_view.h"
 #include "key_mapping_service.h"
+#include "onscreen_pad_view.h"
 #include "output_choice.h"
-#include "phone_approval.h"
-#include "phone_names.h"
 #include "phone_port.h"
-#include "setup_advice.h"
-#include "phone_trust.h"
-#include "system_tools.h"
+#include "players_view.h"
+#include "setup_view.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -96,7 +93,9 @@ struct WsServerOptions {
 };
 
 // The connection server: accepts phones on a WebSocket endpoint, numbers them 1–4 and
-// routes their messages to the virtual controllers, the keyboard and the mouse.
+// routes their messages to the virtual controllers, the keyboard and the mouse. Itself it
+// runs (start, stop, dispose, installDriver); what the pages show and do, it hands out in
+// a view per area, each with its own notifications.
 class WsServer : public QObject {
     Q_OBJECT
 public:
@@ -108,92 +107,21 @@ public:
     QCoro::Task<> start();
     QCoro::Task<> stop();
     void dispose();
-    QCoro::Task<> disconnectPlayer(PlayerPtr player);
-    void testUpdate(const CorvaneState &state);
-    void releaseTestPad();
-    // A short rumble on that player's phone, so that the player can tell which phone it is.
-    void buzz(const PlayerPtr &player);
+    bool running() const;
+    // Runs the driver installer found beside the program, then brings the bridge up again
+    // and gives every player its virtual controller; true when pads can be made then.
     QCoro::Task<bool> installDriver();
 
-    // Views
-    std::vector<PlayerPtr> players() const; // sorted by number
-    bool connected() const;
-    bool vigemAvailable() const;
-    bool driverMissing() const;
-    OutputSystem outputSystem() const; // which system carries the outputs: texts differ
-    QStringList allIps() const;
-    bool running() const;
-    QString ip() const;
-    FirewallStatus firewallStatus() const;
-    std::optional<QString> installerPath() const;
-    const CorvaneState &lastState() const;
-    // The port actually bound; while stopped, the one the last start bound (or, before
-    // any, the one asked for). Every text, the beacon and the firewall rule use it.
-    quint16 port() const;
-    // What a game plays on the test controller's motors now (both 0 without a test pad).
-    Rumble testRumble() const;
-    QString startError() const;  // why the last start failed, e.g. "port 7777 is already in use"
-    // The last start failed because another program holds its port.
-    bool startPortTaken() const;
-    // How many starts have failed so far: each failed Start is told, even with the same reason.
-    int startFailures() const;
-    // The port the next start asks for (the window's choice when 7777 is taken); while
-    // stopped, port() says it from now on. Ignored while running.
-    void setPort(quint16 port);
-    quint16 requestedPort() const;
-    // What the set-up advice is built from (setup_advice.h), and that advice.
-    SetupFacts setupFacts() const;
-    const SetupAdvice &advice() const;
-    // Whether the Test page's controller has a virtual pad to drive, or could get one now
-    // (phones may hold all of them).
-    bool testPadAvailable() const;
-
-    // Who may play: with approval on, a new phone waits (no number, no pad, nothing it
-    // sends reaches an output) until the owner allows it; allowed phones are remembered.
-    bool askBeforeJoining() const;
-    // Kept in the settings, unless the program was told what to do (--ask, or tests).
-    void setAskBeforeJoining(bool ask);
-    std::vector<WaitingPhone> waitingPhones() const;
-    bool allowPhone(quint64 id);
-    // Nobody from that phone's address is asked about for a while (longer for repeats).
-    bool denyPhone(quint64 id);
-    // The addresses under a No now; the owner may take one back while it holds.
-    std::vector<SaidNo> saidNo() const;
-    bool takeBackNo(const QString &address);
-    std::vector<RememberedPhone> rememberedPhones() const;
-    // The names the owner gave phones, by PhoneIdentity::trustId; a change is a changed().
-    PhoneNames &phoneNames() const;
-    void forgetPhone(const RememberedPhone &phone);
-    // The browser QR code's key; a page that brings it joins without asking. Renewing
-    // it makes codes shown before stop pairing.
-    QByteArray pairingKey() const;
-    void renewPairingKey();
-
-    // The secure lane (https:// and wss:// on the same port): whether it serves, and the
-    // SHA-256 fingerprint of this PC's certificate ("AB:CD:…"), which a phone's
-    // certificate warning shows.
-    bool secureLane() const;
-    QString certificateFingerprint() const;
-    // Why the secure lane does not serve although it was wanted (no TLS backend, the
-    // certificate could not be made or kept); empty otherwise.
-    QString secureLaneError() const;
-
-signals:
-    void changed();
-    void lastStateChanged(const corvane::CorvaneState &state);
-    // A player's link changed (ConnectedPlayer::link): after each pong, and when a ping
-    // waits too long for one. Not a change() of its own: pages update the link in place.
-    void linkChanged(const corvane::PlayerPtr &player);
-    // A phone wanted to join while all four slots were taken: its upgrade was refused, or
-    // the browser page was told the server is full.
-    void phoneRefused();
-    void testRumbleChanged(const corvane::Rumble &rumble);
-    // A second phone proved the identity of player `number`'s phone (a copied device
-    // key, or the same app address) while that phone plays: it was refused.
-    void identityClaimed(int number);
+    // The views: they live as long as the server.
+    PlayersView &players() const;
+    AdmissionView &admission() const;
+    SetupView &setup() const;
+    OnscreenPadView &onscreenPad() const;
 
 private:
+    struct Views;
     struct Impl;
+    std::unique_ptr<Views> m_views; // declared first: the parts may notify while they go
     std::unique_ptr<Impl> d;
 };
 

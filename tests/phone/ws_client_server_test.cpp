@@ -41,7 +41,7 @@ public:
             QCoro::waitFor(m_server->stop());
     }
     WsServer &server() { return *m_server; }
-    quint16 port() const { return m_server->port(); }
+    quint16 port() const { return m_server->setup().port(); }
 
 private:
     test::TempSettings m_settings;
@@ -66,7 +66,7 @@ TEST(WsClientWithServer, LearnsItsNumberAndIsHeard)
     state.a = true;
     state.ly = -1.0;
     second.sendState(state);
-    ASSERT_TRUE(waitFor([&] { return server.server().lastState() == state; }));
+    ASSERT_TRUE(waitFor([&] { return server.server().onscreenPad().lastState() == state; }));
 }
 
 TEST(WsClientWithServer, ReconnectsWhenTheServerStartsAgainAndWaitsToBeToldItsNumber)

@@ -136,13 +136,13 @@ struct ApprovalTest : MappedServerFixture {
         o.settingsStore = settings.factory();
         return o;
     }
-    QByteArray host() const { return "127.0.0.1:" + QByteArray::number(server->port()); }
+    QByteArray host() const { return "127.0.0.1:" + QByteArray::number(server->setup().port()); }
     QByteArray page() const { return upgradeWith(host(), "http://" + host()); }
     // Waits until exactly n phones wait, and gives the newest.
     WaitingPhone waitingPhone(std::size_t n = 1)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server->waitingPhones().size() == n; }, 3000));
-        const auto waiting = server->waitingPhones();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->admission().waitingPhones().size() == n; }, 3000));
+        const auto waiting = server->admission().waitingPhones();
         return waiting.empty() ? WaitingPhone{} : waiting.back();
     }
     static bool toldToWait(RawClient &phone)
@@ -164,7 +164,7 @@ struct ApprovalTest : MappedServerFixture {
                                         const QByteArray &then = {})
     {
         auto client = std::make_unique<RawClient>();
-        EXPECT_TRUE(client->handshake(server->port(), page(), from));
+        EXPECT_TRUE(client->handshake(server->setup().port(), page(), from));
         const QByteArray nonce = nonceOf(*client);
         EXPECT_FALSE(nonce.isEmpty());
         client->send(clientFrame(opcode::text, helloText(device, nonce, pair))
@@ -178,7 +178,7 @@ struct ApprovalTest : MappedServerFixture {
 TEST_F(ApprovalTest, TheGateLetsInAppsAndItsOwnPageOnlyAndNamesTheStatus)
 {
     startServer();
-    const QByteArray port = QByteArray::number(server->port());
+    const QByteArray port = QByteArray::number(server->setup().port());
     const QByteArray own = "127.0.0.1:" + port;
     const QByteArray key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
     const QByteArray lines = "Upgrade: websocket\r\nConnection: Upgrade\r\n" + key;
@@ -214,12 +214,12 @@ TEST_F(ApprovalTest, TheGateLetsInAppsAndItsOwnPageOnlyAndNamesTheStatus)
     };
     std::vector<std::remove_cvref_t<decltype(cases[0])>> all(std::begin(cases), std::end(cases));
     // A phone on the network names the PC's own network address.
-    if (isKnownAddress(server->ip())) {
-        const QByteArray lan = server->ip().toLatin1() + ':' + port;
+    if (isKnownAddress(server->setup().ip())) {
+        const QByteArray lan = server->setup().ip().toLatin1() + ':' + port;
         all.push_back({"page on the PC's network address", upgradeWith(lan, "http://" + lan), "101"});
     }
     for (const auto &c : all) {
-        const QByteArray answer = answerHead(server->port(), c.request);
+        const QByteArray answer = answerHead(server->setup().port(), c.request);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + c.status + ' ')) << c.what << ": " << answer.left(40).toStdString();
         if (c.status == "426") {
             EXPECT_TRUE(answer.contains("\r\nSec-WebSocket-Version: 13\r\n")) << c.what;
@@ -229,14 +229,14 @@ TEST_F(ApprovalTest, TheGateLetsInAppsAndItsOwnPageOnlyAndNamesTheStatus)
         }
     }
     // Only the four upgrades that were let in became players, one after the other.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().empty(); }, 3000));
 }
 
 TEST_F(ApprovalTest, AWaitingPhoneReachesNoOutputUntilTheOwnerAllowsIt)
 {
     startServer(asking());
     RawClient phone;
-    ASSERT_TRUE(phone.handshake(server->port()));
+    ASSERT_TRUE(phone.handshake(server->setup().port()));
     const WaitingPhone waiting = waitingPhone();
     EXPECT_EQ(waiting.kind, PhoneKind::app);
     EXPECT_EQ(waiting.address, QStringLiteral("127.0.0.1"));
@@ -245,21 +245,21 @@ TEST_F(ApprovalTest, AWaitingPhoneReachesNoOutputUntilTheOwnerAllowsIt)
     phone.send(state(R"({"a":true,"lx":1.0})"));
     phone.send(state(R"({"type":"mouse","dx":40,"dy":0,"ld":true,"sc":1})"));
     ASSERT_TRUE(phone.roundTrip()); // all of it read by the server
-    EXPECT_TRUE(server->players().empty());
-    EXPECT_EQ(server->lastState(), CorvaneState{});
+    EXPECT_TRUE(server->players().list().empty());
+    EXPECT_EQ(server->onscreenPad().lastState(), CorvaneState{});
     EXPECT_TRUE(trace.calls("vigem_target_add").empty());
     EXPECT_TRUE(trace.calls("vigem_target_x360_update").empty());
     EXPECT_TRUE(trace.calls("SendInput").empty());
     EXPECT_FALSE(phone.texts().join().contains("player"));
 
-    ASSERT_TRUE(server->allowPhone(waiting.id));
+    ASSERT_TRUE(server->admission().allowPhone(waiting.id));
     EXPECT_TRUE(numbered(phone, 1));
-    EXPECT_TRUE(server->waitingPhones().empty());
-    ASSERT_EQ(server->rememberedPhones().size(), 1u);
-    EXPECT_EQ(server->rememberedPhones()[0].kind, PhoneKind::app);
-    EXPECT_EQ(server->rememberedPhones()[0].id, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(server->admission().waitingPhones().empty());
+    ASSERT_EQ(server->admission().rememberedPhones().size(), 1u);
+    EXPECT_EQ(server->admission().rememberedPhones()[0].kind, PhoneKind::app);
+    EXPECT_EQ(server->admission().rememberedPhones()[0].id, QStringLiteral("127.0.0.1"));
     phone.send(state(R"({"a":true})")); // what it sends now counts
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState().a; }, 3000));
 }
 
 // A waiting phone is read slowly (a stranger's flood must not cost the players); what it
@@ -268,16 +268,16 @@ TEST_F(ApprovalTest, WhatAWaitingPhoneSentBeyondItsShareArrivesOnceItPlays)
 {
     startServer(asking());
     RawClient phone;
-    ASSERT_TRUE(phone.handshake(server->port(), upgradeRequest, QHostAddress(QStringLiteral("127.0.0.2"))));
+    ASSERT_TRUE(phone.handshake(server->setup().port(), upgradeRequest, QHostAddress(QStringLiteral("127.0.0.2"))));
     ASSERT_TRUE(toldToWait(phone));
     QByteArray flood;
     const QByteArray neutral = state(R"({"lx":0,"ly":0,"rx":0,"ry":0,"lt":0,"rt":0,"b":false,"x":false,"y":false})");
     while (flood.size() < 256 * 1024)
         flood += neutral;
     phone.send(flood + state(R"({"a":true})"));
-    ASSERT_TRUE(server->allowPhone(waitingPhone().id));
+    ASSERT_TRUE(server->admission().allowPhone(waitingPhone().id));
     ASSERT_TRUE(numbered(phone, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState().a; }, 5000));
 }
 
 TEST_F(ApprovalTest, DeniedRememberedForgottenAndSentAwayApps)
@@ -288,45 +288,47 @@ TEST_F(ApprovalTest, DeniedRememberedForgottenAndSentAwayApps)
 
     // Denied: a policy close; back within the hold it is turned away without asking.
     RawClient denied;
-    ASSERT_TRUE(denied.handshake(server->port()));
-    ASSERT_TRUE(server->denyPhone(waitingPhone().id));
+    ASSERT_TRUE(denied.handshake(server->setup().port()));
+    ASSERT_TRUE(server->admission().denyPhone(waitingPhone().id));
     EXPECT_TRUE(closedWith(denied, 1008));
-    EXPECT_TRUE(server->waitingPhones().empty());
+    EXPECT_TRUE(server->admission().waitingPhones().empty());
     RawClient again;
-    ASSERT_TRUE(again.handshake(server->port()));
+    ASSERT_TRUE(again.handshake(server->setup().port()));
     EXPECT_TRUE(closedWith(again, 1008));
-    EXPECT_TRUE(server->waitingPhones().empty());
+    EXPECT_TRUE(server->admission().waitingPhones().empty());
     QTest::qWait(350); // the hold is over: it may ask again
 
     // Allowed once, it joins at once the next time.
     auto allowed = std::make_unique<RawClient>();
-    ASSERT_TRUE(allowed->handshake(server->port()));
-    ASSERT_TRUE(server->allowPhone(waitingPhone().id));
+    ASSERT_TRUE(allowed->handshake(server->setup().port()));
+    ASSERT_TRUE(server->admission().allowPhone(waitingPhone().id));
     ASSERT_TRUE(numbered(*allowed, 1));
     allowed.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().empty(); }, 3000));
     RawClient back;
-    ASSERT_TRUE(back.handshake(server->port()));
+    ASSERT_TRUE(back.handshake(server->setup().port()));
     EXPECT_TRUE(numbered(back, 1));
-    EXPECT_TRUE(server->waitingPhones().empty());
+    EXPECT_TRUE(server->admission().waitingPhones().empty());
 
-    // Sent away from the window: forgotten, it waits again.
-    QCoro::waitFor(server->disconnectPlayer(server->players().at(0)));
-    EXPECT_TRUE(server->rememberedPhones().empty());
+    // Sent away from the window: forgotten (the window's list is told), it waits again.
+    QSignalSpy admissionTold(&server->admission(), &AdmissionView::changed);
+    QCoro::waitFor(server->players().disconnectPlayer(server->players().list().at(0)));
+    EXPECT_TRUE(server->admission().rememberedPhones().empty());
+    EXPECT_FALSE(admissionTold.isEmpty());
     RawClient returning;
-    ASSERT_TRUE(returning.handshake(server->port()));
+    ASSERT_TRUE(returning.handshake(server->setup().port()));
     EXPECT_TRUE(toldToWait(returning));
 
     // Forgotten from the list: the same.
-    ASSERT_TRUE(server->allowPhone(waitingPhone().id));
+    ASSERT_TRUE(server->admission().allowPhone(waitingPhone().id));
     ASSERT_TRUE(numbered(returning, 1));
-    ASSERT_EQ(server->rememberedPhones().size(), 1u);
-    server->forgetPhone(server->rememberedPhones()[0]);
-    EXPECT_TRUE(server->rememberedPhones().empty());
+    ASSERT_EQ(server->admission().rememberedPhones().size(), 1u);
+    server->admission().forgetPhone(server->admission().rememberedPhones()[0]);
+    EXPECT_TRUE(server->admission().rememberedPhones().empty());
     RawClient second;
-    ASSERT_TRUE(second.handshake(server->port()));
+    ASSERT_TRUE(second.handshake(server->setup().port()));
     EXPECT_TRUE(toldToWait(second));
-    EXPECT_EQ(server->players().size(), 1u); // the one playing plays on
+    EXPECT_EQ(server->players().list().size(), 1u); // the one playing plays on
 }
 
 namespace {
@@ -342,53 +344,56 @@ TEST_F(ApprovalTest, PagesPairByTheKeyOrTheirDeviceKeyAndARenewedKeyStopsOldCode
     auto o = asking();
     o.helloWait = std::chrono::milliseconds(200);
     startServer(o);
-    const QByteArray key = server->pairingKey();
+    const QByteArray key = server->admission().pairingKey();
     ASSERT_EQ(key.size(), 22);
 
     // Scanned the code: joins at once, remembered by its device key's fingerprint (the
-    // same id as ever), which never crossed the network.
+    // same id as ever), which never crossed the network. The window's list of phones
+    // remembered is told, though nobody was asked.
+    QSignalSpy admissionTold(&server->admission(), &AdmissionView::changed);
     auto scanned = openPage(one, deviceA, key, R"({"a":true})");
     ASSERT_TRUE(numbered(*scanned, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 3000)); // sent with the hello
-    ASSERT_EQ(server->rememberedPhones().size(), 1u);
-    EXPECT_EQ(server->rememberedPhones()[0].kind, PhoneKind::browser);
-    EXPECT_EQ(server->rememberedPhones()[0].id, QString::fromLatin1(chainOf(deviceA).id));
+    EXPECT_FALSE(admissionTold.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState().a; }, 3000)); // sent with the hello
+    ASSERT_EQ(server->admission().rememberedPhones().size(), 1u);
+    EXPECT_EQ(server->admission().rememberedPhones()[0].kind, PhoneKind::browser);
+    EXPECT_EQ(server->admission().rememberedPhones()[0].id, QString::fromLatin1(chainOf(deviceA).id));
     scanned.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().empty(); }, 3000));
 
     // The same phone later, without the key: the proof of its device key is enough.
     auto back = openPage(two, deviceA);
     EXPECT_TRUE(numbered(*back, 1));
 
     // A new key: the old code is a wrong proof (the page drops it); the new one pairs.
-    server->renewPairingKey();
-    EXPECT_NE(server->pairingKey(), key);
+    server->admission().renewPairingKey();
+    EXPECT_NE(server->admission().pairingKey(), key);
     auto oldCode = openPage(three, deviceB, key);
     EXPECT_TRUE(closedWith(*oldCode, 1008));
     EXPECT_EQ(closeReason(*oldCode), "wrong proof");
-    auto newCode = openPage(three, deviceC, server->pairingKey());
+    auto newCode = openPage(three, deviceC, server->admission().pairingKey());
     EXPECT_TRUE(numbered(*newCode, 2));
 
     // A page that says nothing waits, once its time to say who it is has passed.
     RawClient silent;
-    ASSERT_TRUE(silent.handshake(server->port(), page()));
+    ASSERT_TRUE(silent.handshake(server->setup().port(), page()));
     EXPECT_TRUE(toldToWait(silent));
 
     // A stranger allowed by hand is remembered by the link it showed: next time it
     // joins at once.
     auto stranger = openPage(four, deviceB);
     ASSERT_TRUE(toldToWait(*stranger));
-    ASSERT_TRUE(server->allowPhone(waitingPhone(2).id));
+    ASSERT_TRUE(server->admission().allowPhone(waitingPhone(2).id));
     ASSERT_TRUE(numbered(*stranger, 3));
     stranger.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 2; }, 3000));
     auto strangerBack = openPage(four, deviceB);
     EXPECT_TRUE(numbered(*strangerBack, 3));
 
     // Sent away from the window, even the pairing key does not bring it back.
-    const auto players = server->players();
-    QCoro::waitFor(server->disconnectPlayer(players.at(1)));
-    auto kicked = openPage(five, deviceC, server->pairingKey());
+    const auto players = server->players().list();
+    QCoro::waitFor(server->players().disconnectPlayer(players.at(1)));
+    auto kicked = openPage(five, deviceC, server->admission().pairingKey());
     EXPECT_TRUE(toldToWait(*kicked));
 }
 
@@ -399,14 +404,14 @@ TEST_F(ApprovalTest, GuessesAreChargedAtOnceAndACapturedExchangeIsWorthNothing)
     auto o = asking();
     o.attemptRefill = std::chrono::minutes(10);
     startServer(o);
-    const QByteArray key = server->pairingKey();
+    const QByteArray key = server->admission().pairingKey();
     const QByteArray wrongKey = "wrongwrongwrongwrongww";
 
     // Thousands of answers on one connection: the first wrong one ends it, the right
     // key after it never arrives.
     {
         RawClient guesser;
-        ASSERT_TRUE(guesser.handshake(server->port(), page(), two));
+        ASSERT_TRUE(guesser.handshake(server->setup().port(), page(), two));
         const QByteArray nonce = nonceOf(guesser);
         QByteArray burst;
         const QByteArray wrong = clientFrame(opcode::text, helloText(deviceB, nonce, wrongKey));
@@ -421,14 +426,14 @@ TEST_F(ApprovalTest, GuessesAreChargedAtOnceAndACapturedExchangeIsWorthNothing)
     ASSERT_TRUE(toldToWait(*waiter));
     waiter->send(clientFrame(opcode::text, helloText(deviceC, nonceOf(*waiter), key)));
     ASSERT_TRUE(waiter->roundTrip());
-    EXPECT_TRUE(server->players().empty());
+    EXPECT_TRUE(server->players().list().empty());
 
     // From the guesser's address, two more wrong proofs (30 - 13 = 17, 17 - 13 = 4, 4 - 13
     // < 0), then 429 for a while.
     int guesses = 0;
     for (; guesses < 10; ++guesses) {
         RawClient next;
-        if (!next.handshake(server->port(), page(), two)) {
+        if (!next.handshake(server->setup().port(), page(), two)) {
             EXPECT_TRUE(next.received.startsWith("HTTP/1.1 429 ")) << next.received.left(30).toStdString();
             break;
         }
@@ -441,27 +446,27 @@ TEST_F(ApprovalTest, GuessesAreChargedAtOnceAndACapturedExchangeIsWorthNothing)
     // connection of their own: another nonce, so a wrong proof. Nor does the captured
     // answer of the device key without the pairing key bring the phone in.
     RawClient owner;
-    ASSERT_TRUE(owner.handshake(server->port(), page(), four));
+    ASSERT_TRUE(owner.handshake(server->setup().port(), page(), four));
     const QByteArray captured = helloText(deviceA, nonceOf(owner), key);
     owner.send(clientFrame(opcode::text, captured));
     ASSERT_TRUE(numbered(owner, 1));
     const QByteArray capturedPlain = helloText(deviceA, nonceOf(owner));
     for (const QByteArray &replayed : {captured, capturedPlain}) {
         RawClient replay;
-        ASSERT_TRUE(replay.handshake(server->port(), page(), five));
+        ASSERT_TRUE(replay.handshake(server->setup().port(), page(), five));
         ASSERT_FALSE(nonceOf(replay).isEmpty());
         replay.send(clientFrame(opcode::text, replayed));
         EXPECT_TRUE(closedWith(replay, 1008));
         EXPECT_EQ(closeReason(replay), "wrong proof");
     }
-    EXPECT_EQ(server->players().size(), 1u);
+    EXPECT_EQ(server->players().list().size(), 1u);
 }
 
 TEST_F(ApprovalTest, OneIdentityOnePhone)
 {
     startServer(asking());
-    QSignalSpy claims(server.get(), &WsServer::identityClaimed);
-    auto owner = openPage(two, deviceA, server->pairingKey());
+    QSignalSpy claims(&server->players(), &PlayersView::identityClaimed);
+    auto owner = openPage(two, deviceA, server->admission().pairingKey());
     ASSERT_TRUE(numbered(*owner, 1));
 
     // Its device key copied to another phone: refused while the owner plays, and said.
@@ -471,24 +476,24 @@ TEST_F(ApprovalTest, OneIdentityOnePhone)
     ASSERT_TRUE(QTest::qWaitFor([&] { return claims.size() == 1; }, 3000));
     EXPECT_EQ(claims[0][0].toInt(), 1);
     owner->send(state(R"({"a":true})"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 3000));
-    EXPECT_EQ(server->players().size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState().a; }, 3000));
+    EXPECT_EQ(server->players().list().size(), 1u);
 
     // An app is known by its address: a second connection from there is the same claim.
     RawClient app;
-    ASSERT_TRUE(app.handshake(server->port(), upgradeRequest, four));
-    ASSERT_TRUE(server->allowPhone(waitingPhone().id));
+    ASSERT_TRUE(app.handshake(server->setup().port(), upgradeRequest, four));
+    ASSERT_TRUE(server->admission().allowPhone(waitingPhone().id));
     ASSERT_TRUE(numbered(app, 2));
     RawClient sameAddress;
-    ASSERT_TRUE(sameAddress.handshake(server->port(), upgradeRequest, four));
+    ASSERT_TRUE(sameAddress.handshake(server->setup().port(), upgradeRequest, four));
     EXPECT_TRUE(closedWith(sameAddress, 1008));
     ASSERT_TRUE(QTest::qWaitFor([&] { return claims.size() == 2; }, 3000));
     EXPECT_EQ(claims[1][0].toInt(), 2);
-    EXPECT_EQ(server->players().size(), 2u);
+    EXPECT_EQ(server->players().list().size(), 2u);
 
     // Once the owner has gone, the phone with the key plays.
     owner.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
     auto later = openPage(three, deviceA);
     EXPECT_TRUE(numbered(*later, 1));
 }
@@ -501,32 +506,32 @@ TEST_F(ApprovalTest, WaitingPlacesAreForStrangersOnlyAndTheOldestOfTheBusiestGiv
     startServer(o);
     // A phone allowed before.
     {
-        auto first = openPage(one, deviceB, server->pairingKey());
+        auto first = openPage(one, deviceB, server->admission().pairingKey());
         ASSERT_TRUE(numbered(*first, 1));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().empty(); }, 3000));
 
     // Two addresses come back again and again: each keeps its two newest places.
     std::vector<std::unique_ptr<RawClient>> flood;
     for (int round = 0; round < 3; ++round)
         for (const QHostAddress &from : {two, three}) {
             flood.push_back(std::make_unique<RawClient>());
-            ASSERT_TRUE(flood.back()->handshake(server->port(), upgradeRequest, from));
+            ASSERT_TRUE(flood.back()->handshake(server->setup().port(), upgradeRequest, from));
             ASSERT_TRUE(toldToWait(*flood.back()));
         }
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(closedWith(*flood[i], 1000)) << i;
         EXPECT_EQ(closeReason(*flood[i]), "gave way");
     }
-    EXPECT_EQ(server->waitingPhones().size(), 4u);
+    EXPECT_EQ(server->admission().waitingPhones().size(), 4u);
 
     // Who proves who it is needs no place: the owner's page with the pairing key, and
     // the page allowed before, each from one of those addresses.
-    auto owner = openPage(two, deviceA, server->pairingKey());
+    auto owner = openPage(two, deviceA, server->admission().pairingKey());
     EXPECT_TRUE(numbered(*owner, 1));
     auto allowed = openPage(three, deviceB);
     EXPECT_TRUE(numbered(*allowed, 2));
-    EXPECT_EQ(server->waitingPhones().size(), 4u);
+    EXPECT_EQ(server->admission().waitingPhones().size(), 4u);
 
     // A stranger from a third address gets a place; the oldest of the first address
     // (the busiest, first come) gives way.
@@ -534,7 +539,7 @@ TEST_F(ApprovalTest, WaitingPlacesAreForStrangersOnlyAndTheOldestOfTheBusiestGiv
     EXPECT_TRUE(toldToWait(*stranger));
     EXPECT_TRUE(closedWith(*flood[2], 1000));
     std::map<QString, int> perAddress;
-    for (const WaitingPhone &phone : server->waitingPhones())
+    for (const WaitingPhone &phone : server->admission().waitingPhones())
         ++perAddress[phone.address];
     EXPECT_EQ(perAddress, (std::map<QString, int>{{"127.0.0.2", 1}, {"127.0.0.3", 2}, {"127.0.0.4", 1}}));
 }
@@ -545,13 +550,13 @@ TEST_F(ApprovalTest, AnUnansweredPhoneIsLetGoAndMayAskAgain)
     o.answerWait = std::chrono::milliseconds(300);
     startServer(o);
     RawClient phone;
-    ASSERT_TRUE(phone.handshake(server->port(), upgradeRequest, two));
+    ASSERT_TRUE(phone.handshake(server->setup().port(), upgradeRequest, two));
     ASSERT_TRUE(toldToWait(phone));
     EXPECT_TRUE(QTest::qWaitFor([&] { return phone.closeCode() == 1000; }, 5000));
     EXPECT_EQ(closeReason(phone), "not allowed in time");
-    EXPECT_TRUE(server->waitingPhones().empty());
+    EXPECT_TRUE(server->admission().waitingPhones().empty());
     RawClient again;
-    ASSERT_TRUE(again.handshake(server->port(), upgradeRequest, two));
+    ASSERT_TRUE(again.handshake(server->setup().port(), upgradeRequest, two));
     EXPECT_TRUE(toldToWait(again));
 }
 
@@ -562,11 +567,11 @@ TEST_F(ApprovalTest, ANoHoldsTheAddressWhateverKeyItBringsAndGrowsForRepeats)
     startServer(o);
     auto asked = openPage(two, deviceA);
     ASSERT_TRUE(toldToWait(*asked));
-    ASSERT_TRUE(server->denyPhone(waitingPhone().id));
+    ASSERT_TRUE(server->admission().denyPhone(waitingPhone().id));
     EXPECT_TRUE(closedWith(*asked, 1008));
     EXPECT_EQ(deniedSeconds(*asked), 2); // told how long, rounded up
-    ASSERT_EQ(server->saidNo().size(), 1u);
-    EXPECT_EQ(server->saidNo()[0].address, QStringLiteral("127.0.0.2"));
+    ASSERT_EQ(server->admission().saidNo().size(), 1u);
+    EXPECT_EQ(server->admission().saidNo()[0].address, QStringLiteral("127.0.0.2"));
 
     // Fresh keys, a page that says nothing, the app: turned away unasked while it holds.
     const struct {
@@ -577,7 +582,7 @@ TEST_F(ApprovalTest, ANoHoldsTheAddressWhateverKeyItBringsAndGrowsForRepeats)
         {"another fresh key", [&] { return openPage(two, deviceC); }},
         {"app", [&] {
              auto app = std::make_unique<RawClient>();
-             EXPECT_TRUE(app->handshake(server->port(), upgradeRequest, two));
+             EXPECT_TRUE(app->handshake(server->setup().port(), upgradeRequest, two));
              return app;
          }},
     };
@@ -586,26 +591,26 @@ TEST_F(ApprovalTest, ANoHoldsTheAddressWhateverKeyItBringsAndGrowsForRepeats)
         EXPECT_TRUE(closedWith(*phone, 1008)) << c.what;
         EXPECT_GE(deniedSeconds(*phone), 1) << c.what;
     }
-    EXPECT_TRUE(server->waitingPhones().empty());
+    EXPECT_TRUE(server->admission().waitingPhones().empty());
     // Who proves the pairing key is not asked about, so it plays.
-    auto owner = openPage(two, deviceA, server->pairingKey());
+    auto owner = openPage(two, deviceA, server->admission().pairingKey());
     EXPECT_TRUE(numbered(*owner, 1));
 
     // Once it has run out it may ask again; a second No lasts twice as long.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->saidNo().empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->admission().saidNo().empty(); }, 5000));
     auto second = openPage(two, deviceB);
     ASSERT_TRUE(toldToWait(*second));
-    ASSERT_TRUE(server->denyPhone(waitingPhone().id));
+    ASSERT_TRUE(server->admission().denyPhone(waitingPhone().id));
     EXPECT_TRUE(closedWith(*second, 1008));
     EXPECT_EQ(deniedSeconds(*second), 3);
-    ASSERT_EQ(server->saidNo().size(), 1u);
-    EXPECT_GT(server->saidNo()[0].left, std::chrono::milliseconds(1500));
+    ASSERT_EQ(server->admission().saidNo().size(), 1u);
+    EXPECT_GT(server->admission().saidNo()[0].left, std::chrono::milliseconds(1500));
 
     // Taken back from the window: asked about again at once.
-    QSignalSpy changes(server.get(), &WsServer::changed);
-    EXPECT_TRUE(server->takeBackNo(QStringLiteral("127.0.0.2")));
+    QSignalSpy changes(&server->admission(), &AdmissionView::changed);
+    EXPECT_TRUE(server->admission().takeBackNo(QStringLiteral("127.0.0.2")));
     EXPECT_FALSE(changes.isEmpty());
-    EXPECT_TRUE(server->saidNo().empty());
+    EXPECT_TRUE(server->admission().saidNo().empty());
     auto third = openPage(two, deviceC);
     EXPECT_TRUE(toldToWait(*third));
 }
@@ -619,11 +624,11 @@ TEST_F(ApprovalTest, APageTurnedAwayWhileItSendsGetsItsNoAndAnOrderlyEnd)
     startServer(asking());
     auto asked = openPage(two, deviceA);
     ASSERT_TRUE(toldToWait(*asked));
-    ASSERT_TRUE(server->denyPhone(waitingPhone().id));
+    ASSERT_TRUE(server->admission().denyPhone(waitingPhone().id));
     ASSERT_TRUE(closedWith(*asked, 1008));
 
     PlainPage fresh;
-    ASSERT_TRUE(fresh.open(server->port(), two, page()));
+    ASSERT_TRUE(fresh.open(server->setup().port(), two, page()));
     const QByteArray nonce = fresh.nonce();
     ASSERT_FALSE(nonce.isEmpty());
     QByteArray states;
@@ -648,14 +653,14 @@ TEST_F(ApprovalTest, HellosObeyTheMessageLimits)
 {
     startServer(asking());
     RawClient client;
-    ASSERT_TRUE(client.handshake(server->port(), page(), two));
+    ASSERT_TRUE(client.handshake(server->setup().port(), page(), two));
     const QByteArray nonce = nonceOf(client);
     // Too deep and too large: dropped unread, like any phone message; the page's real
     // answer after them still counts.
     const QByteArray deep = R"({"type":"hello","x":)" + QByteArray(4000, '[') + QByteArray(4000, ']') + '}';
     const QByteArray large = R"({"type":"hello","x":")" + QByteArray(9000, 'x') + "\"}";
     client.send(clientFrame(opcode::text, deep) + clientFrame(opcode::text, large)
-                + clientFrame(opcode::text, helloText(deviceA, nonce, server->pairingKey())));
+                + clientFrame(opcode::text, helloText(deviceA, nonce, server->admission().pairingKey())));
     EXPECT_TRUE(numbered(client, 1));
 }
 
@@ -676,10 +681,10 @@ TEST_F(ApprovalTest, TheSettingsFileIsTheOwnersOnly)
         o.settingsStore = [path] { return std::make_unique<QSettings>(path, QSettings::IniFormat); };
         startServer(o);
         EXPECT_EQ(QFileInfo(path).permissions(), ownerOnly) << path.toStdString();
-        server->renewPairingKey();
+        server->admission().renewPairingKey();
         EXPECT_EQ(QFileInfo(path).permissions(), ownerOnly) << path.toStdString();
         EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QStringLiteral("pairing_key_v1")).toByteArray(),
-                  server->pairingKey());
+                  server->admission().pairingKey());
         server->dispose();
     }
     EXPECT_EQ(QFileInfo(QFileInfo(fresh).absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
@@ -695,21 +700,21 @@ TEST_F(ApprovalTest, TheSettingAndTheKeyAreKeptAndTurningItOffLetsWaitingPhonesI
     o.approval = Approval::fromSettings; // as the window: on at first, then as set
     o.settingsStore = settings.factory();
     startServer(o);
-    EXPECT_TRUE(server->askBeforeJoining());
-    const QByteArray key = server->pairingKey();
+    EXPECT_TRUE(server->admission().askBeforeJoining());
+    const QByteArray key = server->admission().pairingKey();
     RawClient phone;
-    ASSERT_TRUE(phone.handshake(server->port()));
+    ASSERT_TRUE(phone.handshake(server->setup().port()));
     ASSERT_TRUE(toldToWait(phone));
 
-    server->setAskBeforeJoining(false);
+    server->admission().setAskBeforeJoining(false);
     EXPECT_TRUE(numbered(phone, 1));
-    EXPECT_TRUE(server->waitingPhones().empty());
-    EXPECT_TRUE(server->rememberedPhones().empty()); // nobody was asked
+    EXPECT_TRUE(server->admission().waitingPhones().empty());
+    EXPECT_TRUE(server->admission().rememberedPhones().empty()); // nobody was asked
 
     server->dispose();
     startServer(o);
-    EXPECT_FALSE(server->askBeforeJoining());
-    EXPECT_EQ(server->pairingKey(), key);
+    EXPECT_FALSE(server->admission().askBeforeJoining());
+    EXPECT_EQ(server->admission().pairingKey(), key);
 }
 
 // Whoever has the pairing key can be remembered under as many device keys as it likes:
@@ -768,7 +773,7 @@ struct ChainTest : ApprovalTest {
     }
     std::unique_ptr<RawClient> answer(const QHostAddress &from, const std::function<QByteArray(const QByteArray &)> &f)
     {
-        return answerWith(server->port(), page(), from, f);
+        return answerWith(server->setup().port(), page(), from, f);
     }
     // Plays, then goes.
     void playsAndGoes(const QHostAddress &from, const std::function<QByteArray(const QByteArray &)> &f, int number = 1)
@@ -776,11 +781,11 @@ struct ChainTest : ApprovalTest {
         auto phone = answer(from, f);
         EXPECT_TRUE(numbered(*phone, number));
         phone.reset();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().empty(); }, 3000));
     }
     QByteArray tipOf(const QByteArray &id) const
     {
-        for (const RememberedPhone &phone : server->rememberedPhones())
+        for (const RememberedPhone &phone : server->admission().rememberedPhones())
             if (phone.id == QString::fromLatin1(id))
                 return phone.tip;
         return {};
@@ -791,7 +796,7 @@ struct ChainTest : ApprovalTest {
         if (!closedWith(phone, 1008) || closeReason(phone) != "wrong proof")
             return false;
         RawClient next;
-        return !next.handshake(server->port(), page(), from) && next.received.startsWith("HTTP/1.1 429 ");
+        return !next.handshake(server->setup().port(), page(), from) && next.received.startsWith("HTTP/1.1 429 ");
     }
 };
 
@@ -799,7 +804,7 @@ TEST_F(ChainTest, EachConnectionShowsTheNextLinkAndNothingSeenOrAboveTheTipHolds
 {
     startServer(strict());
     TestChain chain = freshChain("chain page");
-    const QByteArray key = server->pairingKey();
+    const QByteArray key = server->admission().pairingKey();
     // Paired by the QR code: remembered by its id, the link it showed its tip.
     playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce, key); });
     EXPECT_EQ(tipOf(chain.id), chainLink(chain.seed, chainLength - 1));
@@ -838,7 +843,7 @@ TEST_F(ChainTest, EachConnectionShowsTheNextLinkAndNothingSeenOrAboveTheTipHolds
         EXPECT_TRUE(refusedAndCharged(*phone, from)) << c.what;
         EXPECT_EQ(tipOf(chain.id), seen) << c.what;
     }
-    EXPECT_TRUE(server->players().empty());
+    EXPECT_TRUE(server->players().list().empty());
     // The phone itself still joins with its next link.
     playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce); });
 }
@@ -846,7 +851,7 @@ TEST_F(ChainTest, EachConnectionShowsTheNextLinkAndNothingSeenOrAboveTheTipHolds
 TEST_F(ChainTest, WhatAListenerSawOfAnEnrolmentGetsItNothing)
 {
     startServer(strict());
-    const QByteArray key = server->pairingKey();
+    const QByteArray key = server->admission().pairingKey();
     // Allowed by hand: all it sent is public.
     TestChain byHand = freshChain("by hand");
     QByteArray heard, heardNonce;
@@ -856,10 +861,10 @@ TEST_F(ChainTest, WhatAListenerSawOfAnEnrolmentGetsItNothing)
             return heard = byHand.hello(nonce);
         });
         ASSERT_TRUE(toldToWait(*phone));
-        ASSERT_TRUE(server->allowPhone(waitingPhone().id));
+        ASSERT_TRUE(server->admission().allowPhone(waitingPhone().id));
         ASSERT_TRUE(numbered(*phone, 1));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().empty(); }, 3000));
     EXPECT_EQ(tipOf(byHand.id), chainLink(byHand.seed, chainLength - 1));
     // And by the QR code.
     TestChain paired = freshChain("paired");
@@ -885,7 +890,7 @@ TEST_F(ChainTest, WhatAListenerSawOfAnEnrolmentGetsItNothing)
         EXPECT_TRUE(refusedAndCharged(*phone, from)) << c.what;
     }
     // The phones themselves still join with their next links.
-    EXPECT_TRUE(server->players().empty());
+    EXPECT_TRUE(server->players().list().empty());
     playsAndGoes(two, [&](const QByteArray &nonce) { return byHand.hello(nonce); });
     playsAndGoes(three, [&](const QByteArray &nonce) { return paired.hello(nonce); });
 }
@@ -894,7 +899,7 @@ TEST_F(ChainTest, AChainRunningLowIsReplacedOnlyWithAValidLink)
 {
     startServer(strict());
     TestChain chain = freshChain("re-anchor");
-    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce, server->pairingKey()); });
+    playsAndGoes(two, [&](const QByteArray &nonce) { return chain.hello(nonce, server->admission().pairingKey()); });
     const QByteArray oldTip = tipOf(chain.id);
 
     // With a wrong link, the new anchor it brings is not taken.
@@ -951,9 +956,9 @@ TEST_F(ChainTest, PhonesRememberedByTheirOldSecretAreMovedToTheChainItStarts)
     }
     startServer(strict());
     TestChain chain(deviceSecret(device)); // as its page starts it
-    EXPECT_EQ(server->phoneNames().nameOf(QString::fromLatin1(chain.id)), QStringLiteral("Anna's phone"));
-    ASSERT_EQ(server->rememberedPhones().size(), 1u);
-    EXPECT_EQ(server->rememberedPhones()[0].id, QString::fromLatin1(chain.id));
+    EXPECT_EQ(server->players().names().nameOf(QString::fromLatin1(chain.id)), QStringLiteral("Anna's phone"));
+    ASSERT_EQ(server->admission().rememberedPhones().size(), 1u);
+    EXPECT_EQ(server->admission().rememberedPhones()[0].id, QString::fromLatin1(chain.id));
     EXPECT_EQ(tipOf(chain.id), chain.anchor);
     // The old secret is not kept any more.
     EXPECT_FALSE(settings.factory()()->value(QStringLiteral("remembered_phones_v1")).toString().contains(

@@ -189,11 +189,11 @@ TEST_F(HeadlessRunnerTest, PrintsAPlayersLinkWhenItChangesBand)
     ASSERT_TRUE(printed.begun());
     const auto lines = [&] { return printed.lines(); };
     Phone phone;
-    ASSERT_TRUE(phone.open(server->port()));
+    ASSERT_TRUE(phone.open(server->setup().port()));
     const QRegularExpression good(QStringLiteral("Player 1 link: (good|fair|poor) \\(\\d+ ms\\)\n"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return good.match(lines()).hasMatch(); }, 5000)) << lines().toStdString();
     RawClient silent;
-    ASSERT_TRUE(silent.handshake(server->port()));
+    ASSERT_TRUE(silent.handshake(server->setup().port()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return lines().contains(QStringLiteral("Player 2 link: no answer\n")); }, 5000))
         << lines().toStdString();
     // Once per change of band, not once per unanswered ping: by the time it is let go,
@@ -221,18 +221,18 @@ TEST_F(HeadlessRunnerTest, AnAnswerIsNotTakenForTheNextPhoneWhenTheOneAskedAbout
             3000);
     };
     RawClient friendly;
-    ASSERT_TRUE(friendly.handshake(server->port(), upgradeRequest, QHostAddress(QStringLiteral("127.0.0.2"))));
+    ASSERT_TRUE(friendly.handshake(server->setup().port(), upgradeRequest, QHostAddress(QStringLiteral("127.0.0.2"))));
     ASSERT_TRUE(asked("127.0.0.2"));
     // Two more addresses: all places are taken, and the friend's, the oldest, gives way.
     RawClient pushers[2];
     for (int i = 0; i < 2; ++i)
-        ASSERT_TRUE(pushers[i].handshake(server->port(), upgradeRequest,
+        ASSERT_TRUE(pushers[i].handshake(server->setup().port(), upgradeRequest,
                                          QHostAddress(QStringLiteral("127.0.0.%1").arg(3 + i))));
     ASSERT_TRUE(asked("127.0.0.3"));
     runner.answer("y"); // meant for the friend
     EXPECT_TRUE(lines().contains(QStringLiteral("answer again")));
-    EXPECT_TRUE(server->players().empty());
-    EXPECT_EQ(server->waitingPhones().size(), 2u);
+    EXPECT_TRUE(server->players().list().empty());
+    EXPECT_EQ(server->admission().waitingPhones().size(), 2u);
 
     // Once the question has stood a moment, an answer is the owner's answer to it.
     QTest::qWait(1100);

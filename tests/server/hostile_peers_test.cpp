@@ -63,18 +63,18 @@ TEST_F(HostilePeers, ASilentPhoneIsLetGoAndAQuietOneThatAnswersPingsStays)
     startServer(o);
     auto quiet = connectPhone(); // a real client: answers pings by itself
     RawClient frozen;            // answers nothing once it has pressed A
-    ASSERT_TRUE(frozen.handshake(server->port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    ASSERT_TRUE(frozen.handshake(server->setup().port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 2; }, 3000));
     frozen.send(stateFrame(pressA()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHoldsAnything(); }, 3000));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 6000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 6000));
     EXPECT_FALSE(keyboardHoldsAnything());
     EXPECT_EQ(trace.calls("vigem_target_remove").size(), 1u);
     // Well past the limit: the quiet phone has answered more pings than fit into it.
     const int links = quiet->links();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quiet->links() >= links + 20; }, 10000)); // 20 × 100 ms > 1.5 s
-    EXPECT_EQ(server->players().size(), 1u);
+    EXPECT_EQ(server->players().list().size(), 1u);
     EXPECT_EQ(quiet->socket.state(), QAbstractSocket::ConnectedState);
 }
 
@@ -82,8 +82,8 @@ TEST_F(HostilePeers, MessagesThatCannotBeStatesAreDroppedUnparsed)
 {
     startServer();
     RawClient raw;
-    ASSERT_TRUE(raw.handshake(server->port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    ASSERT_TRUE(raw.handshake(server->setup().port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
     const std::string a = R"("a":true)";
     const struct {
         const char *what;
@@ -98,17 +98,17 @@ TEST_F(HostilePeers, MessagesThatCannotBeStatesAreDroppedUnparsed)
         trace.clear();
         raw.send(clientFrame(opcode::text, QByteArray::fromStdString(c.text)));
         raw.send(stateFrame(pressB)); // then a plain state, taken after it
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == pressB; }, 3000)) << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == pressB; }, 3000)) << c.what;
         // A was never pressed: no key and no report with it.
         EXPECT_TRUE(trace.sendInputRecords().empty()) << c.what;
         for (const auto &report : trace.reports())
             EXPECT_EQ(report[1] & 0x10, 0) << c.what; // A: bit 0x1000 of the buttons word
         raw.send(stateFrame(CorvaneState{}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == CorvaneState{}; }, 3000)) << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == CorvaneState{}; }, 3000)) << c.what;
     }
     // The connection stays, and a real message still counts.
     raw.send(stateFrame(pressA()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState() == pressA(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == pressA(); }, 3000));
 }
 
 TEST_F(HostilePeers, AMessageInEndlessFragmentsEndsThatPhoneOnly)
@@ -116,18 +116,18 @@ TEST_F(HostilePeers, AMessageInEndlessFragmentsEndsThatPhoneOnly)
     startServer();
     auto other = connectPhone();
     RawClient raw;
-    ASSERT_TRUE(raw.handshake(server->port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    ASSERT_TRUE(raw.handshake(server->setup().port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 2; }, 3000));
     const QByteArray text = QByteArray::fromStdString(pressA().toJson());
     QByteArray fragments = clientFrame(opcode::text, text.left(1), false);
     for (qsizetype i = 1; i + 1 < text.size(); ++i)
         fragments += clientFrame(opcode::continuation, text.mid(i, 1), false);
     fragments += clientFrame(opcode::continuation, text.right(1), true);
     raw.send(fragments);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return raw.closeCode().has_value() || raw.closed(); }, 3000));
     EXPECT_EQ(raw.closeCode().value_or(1008), 1008);
-    EXPECT_NE(server->lastState(), pressA());
+    EXPECT_NE(server->onscreenPad().lastState(), pressA());
     EXPECT_EQ(other->socket.state(), QAbstractSocket::ConnectedState);
 }
 
@@ -159,15 +159,15 @@ TEST_F(HostilePeers, ProtocolBreaksAreClosedWithTheirCodeAndLetGoOfWhatThePhoneH
     };
     for (const auto &c : cases) {
         RawClient raw;
-        ASSERT_TRUE(raw.handshake(server->port())) << c.what;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000)) << c.what;
+        ASSERT_TRUE(raw.handshake(server->setup().port())) << c.what;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000)) << c.what;
         raw.send(stateFrame(pressA()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHoldsAnything(); }, 3000)) << c.what;
 
         raw.send(c.bytes);
         EXPECT_TRUE(QTest::qWaitFor([&] { return raw.closeCode().has_value() && raw.closed(); }, 3000)) << c.what;
         EXPECT_EQ(raw.closeCode(), c.code) << c.what;
-        EXPECT_TRUE(server->players().empty()) << c.what;
+        EXPECT_TRUE(server->players().list().empty()) << c.what;
         EXPECT_FALSE(keyboardHoldsAnything()) << c.what;
     }
 }
@@ -180,8 +180,8 @@ TEST_F(HostilePeers, UnansweredPongsDoNotPileUpWithoutLimit)
     RawClient flood;
     // Small windows, so that the system's buffers fill soon.
     flood.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
-    ASSERT_TRUE(flood.handshake(server->port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    ASSERT_TRUE(flood.handshake(server->setup().port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
     const QByteArray ping = clientFrame(opcode::ping, QByteArray(125, 'p'));
     QByteArray batch;
     for (int i = 0; i < 1000; ++i)
@@ -191,9 +191,9 @@ TEST_F(HostilePeers, UnansweredPongsDoNotPileUpWithoutLimit)
     for (int round = 0; round < 200 && !gone; ++round) {
         flood.socket.write(batch);
         QTest::qWait(5);
-        gone = server->players().empty();
+        gone = server->players().list().empty();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().empty(); }, 3000));
 }
 
 TEST_F(HostilePeers, BadHandshakesGet400AtOnce)
@@ -216,10 +216,10 @@ TEST_F(HostilePeers, BadHandshakesGet400AtOnce)
     for (const auto &c : cases) {
         // A head that times out is dropped without an answer, so a 400 means it was
         // answered as soon as it was seen.
-        const QByteArray answer = answerHead(server->port(), c.request);
+        const QByteArray answer = answerHead(server->setup().port(), c.request);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << c.what << ": " << answer.left(30).toStdString();
     }
-    EXPECT_TRUE(server->players().empty());
+    EXPECT_TRUE(server->players().list().empty());
 }
 
 #ifndef _WIN32
@@ -249,7 +249,7 @@ TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
     filler.pop_back();
 
     QTcpSocket late;
-    late.connectToHost(QHostAddress::LocalHost, server->port());
+    late.connectToHost(QHostAddress::LocalHost, server->setup().port());
     const bool connected = late.waitForConnected(3000); // the system's backlog takes it
     late.write(upgradeRequest);
     late.flush();
@@ -257,7 +257,7 @@ TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
     // left for the server to accept it with, and it does not get in meanwhile.
     const int probe = ::open("/dev/null", O_RDONLY);
     const int probeError = errno;
-    const bool keptOut = !QTest::qWaitFor([&] { return server->players().size() == 2; }, 200);
+    const bool keptOut = !QTest::qWaitFor([&] { return server->players().list().size() == 2; }, 200);
     if (probe >= 0)
         ::close(probe);
     for (int fd : filler)
@@ -267,7 +267,7 @@ TEST_F(HostilePeers, OutOfDescriptorsPausesAcceptingAndResumes)
     ASSERT_TRUE(probe < 0 && probeError == EMFILE) << "the descriptor table was not full";
     EXPECT_TRUE(keptOut);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 2; }, 3000));
     EXPECT_EQ(playing->socket.state(), QAbstractSocket::ConnectedState);
 }
 #endif
@@ -286,11 +286,11 @@ TEST_F(HostilePeers, StopReleasesEverythingBeforeClosingThePhones)
     a.a = true;
     phone->send(a);
     RawClient gone; // never answers the close
-    ASSERT_TRUE(gone.handshake(server->port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    ASSERT_TRUE(gone.handshake(server->setup().port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 2; }, 3000));
     gone.send(clientFrame(opcode::text, R"({"b":true})"));
     gone.send(clientFrame(opcode::text, R"({"type":"mouse","ld":true})"));
-    server->testUpdate(pressA());
+    server->onscreenPad().apply(pressA());
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyboardHoldsAnything() && trace.calls("SendInput").size() >= 3; }, 3000));
     const std::size_t padsBefore = trace.calls("vigem_target_add").size();
 
@@ -320,7 +320,7 @@ TEST_F(HostilePeers, HalfOpenConnectionsCannotKeepAPhoneOut)
     for (int i = 0; i < 20; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         socket->bind(QHostAddress(QStringLiteral("127.0.0.%1").arg(2 + i % 4)), 0);
-        socket->connectToHost(QHostAddress::LocalHost, server->port());
+        socket->connectToHost(QHostAddress::LocalHost, server->setup().port());
         ASSERT_TRUE(socket->waitForConnected(3000));
         socket->write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
         socket->flush();
@@ -336,5 +336,5 @@ TEST_F(HostilePeers, HalfOpenConnectionsCannotKeepAPhoneOut)
         5000));
     EXPECT_EQ(holders.back()->state(), QAbstractSocket::ConnectedState);
     auto phone = connectPhone();
-    EXPECT_EQ(server->players().size(), 1u);
+    EXPECT_EQ(server->players().list().size(), 1u);
 }

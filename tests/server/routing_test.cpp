@@ -92,7 +92,7 @@ TEST_F(RoutingTest, OutputModeDecidesWhereAStateGoes)
         CorvaneState state = pressA();
         state.lx = 1.0;
         phone->send(state);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == state; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == state; }, 3000));
         const auto reports = trace.reports();
         EXPECT_EQ(!reports.empty(), c.toPad) << int(c.mode);
         if (c.toPad) { // A pressed: bit 0x1000 of the buttons word (bytes 0-1)
@@ -100,7 +100,7 @@ TEST_F(RoutingTest, OutputModeDecidesWhereAStateGoes)
         }
         EXPECT_EQ(heldScanCodes(trace), c.toKeys ? std::set<int>{space} : std::set<int>{}) << int(c.mode);
         phone->send(CorvaneState{});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == CorvaneState{}; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == CorvaneState{}; }, 3000));
     }
 }
 
@@ -115,7 +115,7 @@ TEST_F(RoutingTest, SharedKeyStaysDownUntilEveryPhoneLetGo)
     ASSERT_TRUE(waitHeld({space}));
     first->send(CorvaneState{});
     // The last state taken is the neutral one: the first phone's release has been applied.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == CorvaneState{}; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == CorvaneState{}; }, 3000));
     EXPECT_EQ(heldScanCodes(trace), std::set<int>{space});
     second->send(CorvaneState{});
     EXPECT_TRUE(waitHeld({}));
@@ -130,23 +130,23 @@ TEST_F(RoutingTest, DepartureReleasesOnlyWhatThatPhoneHeld)
     CorvaneState both = pressA();
     both.b = true;
     stays->send(pressA());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == pressA(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == pressA(); }, 3000));
     leaves->send(both);
     ASSERT_TRUE(waitHeld({space, enter}));
 
     leaves->socket.close();
     EXPECT_TRUE(waitHeld({space}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
-    EXPECT_EQ(server->lastState(), CorvaneState{}); // it was the last sender
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
+    EXPECT_EQ(server->onscreenPad().lastState(), CorvaneState{}); // it was the last sender
     EXPECT_EQ(trace.calls("vigem_target_remove").size(), 1u);
 
     // Another phone sent last: the last state stays that phone's.
     auto third = connectPhone();
     stays->send(pressA());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == pressA(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == pressA(); }, 3000));
     third->socket.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
-    EXPECT_EQ(server->lastState(), pressA());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
+    EXPECT_EQ(server->onscreenPad().lastState(), pressA());
 }
 
 TEST_F(RoutingTest, SettingsChangeReleasesKeysAndCentresPads)
@@ -176,7 +176,7 @@ TEST_F(RoutingTest, MouseButtonOfALeavingPhoneIsReleasedAndStopReleasesTheRest)
     presser->send(std::string(R"({"type":"mouse","dx":3,"dy":0,"ld":true})"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mouseRecords(trace, 0x2) == 1; }, 3000));
     other->socket.close(); // pressed nothing: the button stays down
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
     EXPECT_EQ(mouseRecords(trace, 0x4), 0);
     presser->socket.close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return mouseRecords(trace, 0x4) == 1; }, 3000));
@@ -193,9 +193,9 @@ TEST_F(RoutingTest, TestControllerKeysAreReleasedEvenWithoutAPad)
     ScopedEnv noDriver("CORVANE_SIM_DRIVER", "missing");
     keyMapping.setMode(OutputMode::both);
     startServer();
-    server->testUpdate(pressA());
+    server->onscreenPad().apply(pressA());
     EXPECT_TRUE(waitHeld({space}));
-    server->releaseTestPad();
+    server->onscreenPad().release();
     EXPECT_TRUE(waitHeld({}));
 }
 
@@ -203,13 +203,13 @@ TEST_F(RoutingTest, TestControllerIsIgnoredWhileStoppedAndRemovedOnRelease)
 {
     keyMapping.setMode(OutputMode::both);
     server = std::make_unique<WsServer>(keyMapping, options());
-    server->testUpdate(pressA());
+    server->onscreenPad().apply(pressA());
     EXPECT_TRUE(trace.lines().empty());
     QCoro::waitFor(server->start());
-    server->testUpdate(pressA());
+    server->onscreenPad().apply(pressA());
     EXPECT_EQ(trace.calls("vigem_target_add").size(), 1u);
     EXPECT_EQ(heldScanCodes(trace), std::set<int>{space});
-    server->releaseTestPad();
+    server->onscreenPad().release();
     EXPECT_EQ(trace.calls("vigem_target_remove").size(), 1u);
     EXPECT_TRUE(heldScanCodes(trace).empty());
 }
@@ -250,7 +250,7 @@ TEST_F(RoutingTest, WithoutTheBridgePhonesAreNumberedAndStillDriveKeys)
     ScopedEnv noDriver("CORVANE_SIM_DRIVER", "missing");
     keyMapping.setMode(OutputMode::both);
     startServer();
-    EXPECT_TRUE(server->driverMissing());
+    EXPECT_TRUE(server->setup().driverMissing());
     std::vector<std::unique_ptr<Phone>> phones;
     for (int i = 0; i < 4; ++i)
         phones.push_back(connectPhone());
@@ -258,7 +258,7 @@ TEST_F(RoutingTest, WithoutTheBridgePhonesAreNumberedAndStillDriveKeys)
         ASSERT_TRUE(phone->roundTrip()); // without pads there is no slot to look up
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(phones[i]->numbers(), std::vector<int>{i + 1});
-        EXPECT_FALSE(server->players()[i]->hasPad());
+        EXPECT_FALSE(server->players().list()[i]->hasPad());
     }
     phones[2]->send(pressA());
     EXPECT_TRUE(waitHeld({space}));
@@ -293,23 +293,23 @@ TEST_F(InstallTest, InstallingTheDriverGivesEveryPhoneAPadAndItsNumberAgain)
         ScopedEnv noDriver("CORVANE_SIM_DRIVER", "missing");
         server = std::make_unique<WsServer>(keyMapping, installOptions());
         QCoro::waitFor(server->start());
-        ASSERT_TRUE(server->driverMissing());
+        ASSERT_TRUE(server->setup().driverMissing());
         phones.push_back(connectPhone());
         phones.push_back(connectPhone());
     }
-    ASSERT_TRUE(server->installerPath());
-    QSignalSpy changed(server.get(), &WsServer::changed);
+    ASSERT_TRUE(server->setup().installerPath());
+    QSignalSpy changed(&server->setup(), &SetupView::changed);
     EXPECT_TRUE(QCoro::waitFor(server->installDriver()));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_TRUE(server->vigemAvailable());
-    for (const PlayerPtr &p : server->players())
+    EXPECT_TRUE(server->setup().vigemAvailable());
+    for (const PlayerPtr &p : server->players().list())
         EXPECT_TRUE(p->hasPad());
     for (auto &phone : phones)
         EXPECT_TRUE(QTest::qWaitFor([&] { return phone->numbers().size() == 2; }, 3000));
 
     const auto calls = system.calls();
     ASSERT_EQ(calls.size(), 3u); // netsh show and add at start, then powershell
-    const QString path = *server->installerPath();
+    const QString path = *server->setup().installerPath();
     EXPECT_TRUE(path.contains(QStringLiteral("Bob's games")));
     QString quoted = path;
     quoted.replace(QStringLiteral("'"), QStringLiteral("''"));
@@ -327,7 +327,7 @@ TEST_F(InstallTest, DeclinedElevationOrNoInstallerChangesNothing)
     server = std::make_unique<WsServer>(keyMapping, installOptions());
     QCoro::waitFor(server->start());
     auto phone = connectPhone();
-    QSignalSpy changed(server.get(), &WsServer::changed);
+    QSignalSpy changed(&server->setup(), &SetupView::changed);
     trace.clear();
     EXPECT_FALSE(QCoro::waitFor(server->installDriver()));
     EXPECT_EQ(changed.count(), 0);
@@ -337,7 +337,7 @@ TEST_F(InstallTest, DeclinedElevationOrNoInstallerChangesNothing)
     QFile::remove(QDir(installerFolder).filePath(QLatin1String(installerFileName)));
     QCoro::waitFor(server->stop());
     QCoro::waitFor(server->start());
-    EXPECT_FALSE(server->installerPath());
+    EXPECT_FALSE(server->setup().installerPath());
     const std::size_t callsBefore = system.calls().size();
     EXPECT_FALSE(QCoro::waitFor(server->installDriver()));
     EXPECT_EQ(system.calls().size(), callsBefore); // no process started
@@ -377,7 +377,7 @@ TEST_F(RoutingTest, SubPixelMotionAddsUpPerPhone)
         slow->send(std::string(R"({"type":"mouse","dx":0.4,"dy":0})"));
     // Then a state: it is taken after the phone's mouse messages before it.
     slow->send(pressA());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == pressA(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == pressA(); }, 3000));
     EXPECT_EQ(moves(), (std::vector<int>{1, 1})); // 5 × 0.4 px = 2 px, rounded half away
 
     // Each phone keeps its own remainder: +0.4 twice and −0.4 twice, interleaved, move
@@ -398,8 +398,8 @@ TEST_F(RoutingTest, WaitingStatesMergeOnlyWhenTheyChangeNoButton)
     keyMapping.setMode(OutputMode::both);
     startServer();
     RawClient raw;
-    ASSERT_TRUE(raw.handshake(server->port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    ASSERT_TRUE(raw.handshake(server->setup().port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
     trace.clear();
     // The stick sweeps, and A is tapped twice in the middle of it, each tap one message
     // long: the sweep may be merged, the taps must all get through.
@@ -411,7 +411,7 @@ TEST_F(RoutingTest, WaitingStatesMergeOnlyWhenTheyChangeNoButton)
         burst += clientFrame(opcode::text, QByteArray::fromStdString(state.toJson()));
     }
     raw.send(burst); // arrives together, as from a phone whose network stalled
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == state; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == state; }, 3000));
     const auto reports = trace.reports();
     EXPECT_LT(reports.size(), 50u);
     ASSERT_FALSE(reports.empty());
@@ -442,13 +442,13 @@ TEST_F(InstallTest, AnInstallerThatEndsAfterAStopLeavesTheBridgeAlone)
     {
         ScopedEnv missing("CORVANE_SIM_DRIVER", "missing");
         QCoro::waitFor(server->start());
-        ASSERT_TRUE(server->driverMissing());
+        ASSERT_TRUE(server->setup().driverMissing());
     }
     auto installing = server->installDriver();
     QCoro::waitFor(server->stop());
     trace.clear();
     EXPECT_FALSE(QCoro::waitFor(installing));
     EXPECT_TRUE(trace.calls("vigem_connect").empty()); // not brought up while stopped
-    EXPECT_FALSE(server->vigemAvailable());
+    EXPECT_FALSE(server->setup().vigemAvailable());
     EXPECT_FALSE(server->running());
 }

@@ -85,15 +85,15 @@ TEST_F(RumbleTest, BuzzShakesThatPhoneForAMomentThenTheGamesRumbleGoesOn)
     auto second = connectPhone();
     fire(target(0), 51, 0, 0);
     QTRY_COMPARE(rumbles(*first).size(), 1u);
-    const auto players = server->players();
+    const auto players = server->players().list();
     const auto it = std::find_if(players.begin(), players.end(),
                                  [](const PlayerPtr &p) { return p->number() == 1; });
     ASSERT_NE(it, players.end());
-    server->buzz(*it);
+    server->players().buzz(*it);
     QTRY_COMPARE(rumbles(*first).size(), 3u);
     EXPECT_EQ(rumbles(*first)[1], R"({"type":"rumble","large":1,"small":1})");
     EXPECT_EQ(rumbles(*first)[2], R"({"type":"rumble","large":0.2,"small":0})"); // the game's again
-    server->buzz(server->players()[1]);
+    server->players().buzz(server->players().list()[1]);
     QTRY_COMPARE(rumbles(*second).size(), 2u);
     EXPECT_EQ(rumbles(*second), (std::vector<std::string>{R"({"type":"rumble","large":1,"small":1})",
                                                            R"({"type":"rumble","large":0,"small":0})"}));
@@ -101,14 +101,14 @@ TEST_F(RumbleTest, BuzzShakesThatPhoneForAMomentThenTheGamesRumbleGoesOn)
 
 TEST_F(RumbleTest, TheTestControllersRumbleIsShownAndGoesWithIt)
 {
-    QSignalSpy changed(server.get(), &WsServer::testRumbleChanged);
-    server->testUpdate(CorvaneState{});
+    QSignalSpy changed(&server->onscreenPad(), &OnscreenPadView::rumbleChanged);
+    server->onscreenPad().apply(CorvaneState{});
     fire(target(0), 255, 0, 0);
     QTRY_COMPARE(changed.size(), 1);
-    EXPECT_EQ(server->testRumble(), (Rumble{1.0, 0.0}));
-    server->releaseTestPad();
+    EXPECT_EQ(server->onscreenPad().rumble(), (Rumble{1.0, 0.0}));
+    server->onscreenPad().release();
     ASSERT_EQ(changed.size(), 2);
-    EXPECT_TRUE(server->testRumble().stopped());
+    EXPECT_TRUE(server->onscreenPad().rumble().stopped());
 }
 
 } // namespace

@@ -74,8 +74,8 @@ TEST_F(SecureLaneTest, TheGateHoldsItsRulesOverTlsWithHttpsAsThePagesOrigin)
     if (underWine())
         GTEST_SKIP() << wineServesNoTls;
     startServer();
-    ASSERT_TRUE(server->secureLane());
-    const QByteArray port = QByteArray::number(server->port());
+    ASSERT_TRUE(server->admission().secureLane());
+    const QByteArray port = QByteArray::number(server->setup().port());
     const QByteArray own = "127.0.0.1:" + port;
     const QByteArray lines = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
     const struct {
@@ -101,16 +101,16 @@ TEST_F(SecureLaneTest, TheGateHoldsItsRulesOverTlsWithHttpsAsThePagesOrigin)
         {"page", "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n", "200"},
     };
     for (const auto &c : cases) {
-        const QByteArray answer = tlsAnswerHead(server->port(), c.request);
+        const QByteArray answer = tlsAnswerHead(server->setup().port(), c.request);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + c.status + ' ')) << c.what << ": " << answer.left(40).toStdString();
         if (c.status == "200") {
             EXPECT_TRUE(answer.contains("connect-src 'self' wss://" + own + ";")) << c.what;
         }
     }
     // Side by side on the same port: the plain lane keeps its own origin.
-    EXPECT_TRUE(answerHead(server->port(), upgradeWith(own, "http://" + own)).startsWith("HTTP/1.1 101 "));
-    EXPECT_TRUE(answerHead(server->port(), upgradeWith(own, "https://" + own)).startsWith("HTTP/1.1 403 "));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().empty(); }, 3000));
+    EXPECT_TRUE(answerHead(server->setup().port(), upgradeWith(own, "http://" + own)).startsWith("HTTP/1.1 101 "));
+    EXPECT_TRUE(answerHead(server->setup().port(), upgradeWith(own, "https://" + own)).startsWith("HTTP/1.1 403 "));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().empty(); }, 3000));
 }
 
 TEST_F(SecureLaneTest, APhoneOnTheSecureLanePlaysBesideAPlainOne)
@@ -119,13 +119,13 @@ TEST_F(SecureLaneTest, APhoneOnTheSecureLanePlaysBesideAPlainOne)
         GTEST_SKIP() << wineServesNoTls;
     startServer();
     SecurePhone secure;
-    ASSERT_TRUE(secure.open(server->port())) << secure.socket.errorString().toStdString();
+    ASSERT_TRUE(secure.open(server->setup().port())) << secure.socket.errorString().toStdString();
     auto plain = connectPhone();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !secure.received.isEmpty(); }, 5000)); // its number
     secure.socket.sendTextMessage(QStringLiteral(R"({"a":true,"rx":0.5})"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState().a; }, 5000));
-    EXPECT_DOUBLE_EQ(server->lastState().rx, 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState().a; }, 5000));
+    EXPECT_DOUBLE_EQ(server->onscreenPad().lastState().rx, 0.5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !trace.calls("vigem_target_x360_update").empty(); }, 5000));
 }
 
@@ -143,15 +143,15 @@ TEST_F(SecureLaneTest, StalledAndBrokenHandshakesAreDroppedAndMakeRoom)
     std::vector<std::unique_ptr<QTcpSocket>> stalled;
     for (int i = 0; i < 6; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
-        ASSERT_TRUE(sendRaw(*socket, server->port(), QByteArray("\x16\x03\x01", 3)));
+        ASSERT_TRUE(sendRaw(*socket, server->setup().port(), QByteArray("\x16\x03\x01", 3)));
         stalled.push_back(std::move(socket));
     }
     // Not a handshake after all: the TLS engine refuses it and the connection goes.
-    const QByteArray junk = rawExchange(server->port(), QByteArray("\x16junk junk junk\r\n\r\n"));
+    const QByteArray junk = rawExchange(server->setup().port(), QByteArray("\x16junk junk junk\r\n\r\n"));
     EXPECT_FALSE(junk.startsWith("HTTP/")) << junk.toStdString();
     SecurePhone phone;
-    ASSERT_TRUE(phone.open(server->port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 5000));
+    ASSERT_TRUE(phone.open(server->setup().port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 5000));
     // The two oldest made room at once; the rest go at the time limit.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

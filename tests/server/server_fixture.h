@@ -30,15 +30,15 @@ struct ServerFixture : ::testing::Test {
     {
         server = std::make_unique<WsServer>(keyMapping, std::move(o));
         QCoro::waitFor(server->start());
-        ASSERT_TRUE(server->running()) << server->startError().toStdString();
+        ASSERT_TRUE(server->running()) << server->setup().startError().toStdString();
     }
     void startServer() { startServer(options()); }
     std::unique_ptr<Phone> connectPhone()
     {
         auto phone = std::make_unique<Phone>();
-        const std::size_t before = server->players().size();
-        EXPECT_TRUE(phone->open(server->port()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == before + 1; }, 5000));
+        const std::size_t before = server->players().list().size();
+        EXPECT_TRUE(phone->open(server->setup().port()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == before + 1; }, 5000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !phone->numbers().empty(); }, 5000));
         return phone;
     }

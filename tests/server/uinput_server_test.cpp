@@ -34,8 +34,8 @@ struct UinputServerTest : ServerFixture {
         server = std::make_unique<WsServer>(keyMapping, o);
         QCoro::waitFor(server->start());
         ASSERT_TRUE(server->running());
-        ASSERT_EQ(server->outputSystem(), OutputSystem::uinput);
-        ASSERT_TRUE(server->vigemAvailable());
+        ASSERT_EQ(server->setup().outputSystem(), OutputSystem::uinput);
+        ASSERT_TRUE(server->setup().vigemAvailable());
     }
 };
 
@@ -66,7 +66,7 @@ TEST_F(UinputServerTest, PhonePressingAGetsAnXbox360PadAndKeepsItsNumber)
     EXPECT_EQ(second->numbers(), std::vector<int>{2});
 
     first->socket.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 5000));
     // Its pad let go of A, then went a moment later.
     ASSERT_TRUE(QTest::qWaitFor([&] { return trace.calls("uinput_destroy").size() == 1; }, 5000));
     EXPECT_EQ(trace.uinputBatches(pad), (std::vector<Batch>{{{1, 304, 1}, syn}, {{1, 304, 0}, syn}}));
@@ -93,7 +93,7 @@ TEST_F(UinputServerTest, KeyboardModeHoldsKeysAndLeavingReleasesEverything)
     EXPECT_EQ(trace.uinputBatches(mouse), (std::vector<Batch>{{{1, 272, 1}, syn}}));
 
     phone->socket.close(); // leaves while holding both
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->connected(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server->players().connected(); }, 5000));
     EXPECT_EQ(trace.uinputBatches(keyboard), (std::vector<Batch>{{{1, 57, 1}, syn}, {{1, 57, 0}, syn}}));
     EXPECT_EQ(trace.uinputBatches(mouse), (std::vector<Batch>{{{1, 272, 1}, syn}, {{1, 272, 0}, syn}}));
     // In keyboard mode the pad is fed nothing.

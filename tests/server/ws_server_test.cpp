@@ -34,11 +34,11 @@ TEST_F(WsServerTest, RefusesWhatIsNotAnUpgradeWith400AndKeepsPlayers)
         {"endless head without end", "GET / HTTP/1.1\r\nX-Filler: " + QByteArray(20000, 'b')},
     };
     for (const Case &c : cases) {
-        const QByteArray answer = rawExchange(server->port(), c.request);
+        const QByteArray answer = rawExchange(server->setup().port(), c.request);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 400 ")) << c.what << ": " << answer.left(40).toStdString();
         EXPECT_TRUE(answer.endsWith("Content-Length: 0\r\nConnection: close\r\n\r\n")) << c.what;
     }
-    EXPECT_EQ(server->players().size(), 1u);
+    EXPECT_EQ(server->players().list().size(), 1u);
     EXPECT_EQ(phone->socket.state(), QAbstractSocket::ConnectedState);
 }
 
@@ -48,11 +48,11 @@ TEST_F(WsServerTest, HalfARequestIsClosedAfterTheHeadTimeout)
     o.requestHeadTimeout = std::chrono::milliseconds(300);
     startServer(o);
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, server->port());
+    socket.connectToHost(QHostAddress::LocalHost, server->setup().port());
     ASSERT_TRUE(socket.waitForConnected(3000));
     socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 3000));
-    EXPECT_TRUE(server->players().empty());
+    EXPECT_TRUE(server->players().list().empty());
 }
 
 TEST_F(WsServerTest, FifthPhoneGets503AndTheFourKeepPlaying)
@@ -61,13 +61,13 @@ TEST_F(WsServerTest, FifthPhoneGets503AndTheFourKeepPlaying)
     std::vector<std::unique_ptr<Phone>> phones;
     for (int i = 0; i < 4; ++i)
         phones.push_back(connectPhone());
-    const QByteArray answer = rawExchange(server->port(), upgradeRequest);
+    const QByteArray answer = rawExchange(server->setup().port(), upgradeRequest);
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 ")) << answer.toStdString();
-    EXPECT_EQ(server->players().size(), 4u);
+    EXPECT_EQ(server->players().list().size(), 4u);
     CorvaneState state;
     state.lx = 0.5;
     phones[3]->send(state);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->lastState() == state; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == state; }, 3000));
 }
 
 TEST_F(WsServerTest, RacingHandshakesNeverMakeFivePlayers)
@@ -77,12 +77,12 @@ TEST_F(WsServerTest, RacingHandshakesNeverMakeFivePlayers)
     for (int i = 0; i < 3; ++i)
         phones.push_back(connectPhone());
     std::size_t most = 0;
-    QObject::connect(server.get(), &WsServer::changed, [&] { most = std::max(most, server->players().size()); });
+    QObject::connect(&server->players(), &PlayersView::changed, [&] { most = std::max(most, server->players().list().size()); });
     // Two upgrade requests that arrive together: each is answered the moment its head is
     // read, so the second finds four players and is refused before any handshake.
     QTcpSocket a, b;
     for (QTcpSocket *s : {&a, &b}) {
-        s->connectToHost(QHostAddress::LocalHost, server->port());
+        s->connectToHost(QHostAddress::LocalHost, server->setup().port());
         ASSERT_TRUE(s->waitForConnected(3000));
     }
     a.write(upgradeRequest);
@@ -94,7 +94,7 @@ TEST_F(WsServerTest, RacingHandshakesNeverMakeFivePlayers)
         [&] {
             answerA += a.readAll();
             answerB += b.readAll();
-            return server->players().size() == 4
+            return server->players().list().size() == 4
                    && (b.state() == QAbstractSocket::UnconnectedState || a.state() == QAbstractSocket::UnconnectedState);
         },
         5000));
@@ -106,7 +106,7 @@ TEST_F(WsServerTest, RacingHandshakesNeverMakeFivePlayers)
     answerA += a.readAll();
     answerB += b.readAll();
     EXPECT_EQ(most, 4u);
-    EXPECT_EQ(server->players().size(), 4u);
+    EXPECT_EQ(server->players().list().size(), 4u);
     const QByteArray &refused = a.state() == QAbstractSocket::UnconnectedState ? answerA : answerB;
     EXPECT_TRUE(refused.startsWith("HTTP/1.1 503 ")) << refused.toStdString();
 }
@@ -121,13 +121,13 @@ TEST_F(WsServerTest, NumbersAreTheLowestFreeAndStartAgainAfterStop)
     EXPECT_EQ(p2->numbers().front(), 2);
     EXPECT_EQ(p3->numbers().front(), 3);
     p2->socket.close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 2; }, 3000));
     auto p4 = connectPhone();
     EXPECT_EQ(p4->numbers().front(), 2);
 
     QCoro::waitFor(server->stop());
     EXPECT_FALSE(server->running());
-    EXPECT_TRUE(server->players().empty());
+    EXPECT_TRUE(server->players().list().empty());
     EXPECT_TRUE(QTest::qWaitFor([&] { return p1->closedByServer() && p4->closedByServer(); }, 3000));
 
     QCoro::waitFor(server->start());
@@ -141,14 +141,14 @@ TEST_F(WsServerTest, NumberMovesOnceToTheControllerSlot)
     SimTrace trace;
     startServer();
     // The test controller takes the first slot, so the phone's pad lands in slot 1.
-    server->testUpdate(CorvaneState{});
+    server->onscreenPad().apply(CorvaneState{});
     auto moved = connectPhone();
     ASSERT_TRUE(QTest::qWaitFor([&] { return moved->numbers().size() == 2; }, 3000));
     EXPECT_EQ(moved->numbers(), (std::vector<int>{1, 2}));
-    EXPECT_EQ(server->players().front()->number(), 2);
+    EXPECT_EQ(server->players().list().front()->number(), 2);
 
     // Slot 0 is free again: the next phone is number 1 in slot 0 and hears it only once.
-    server->releaseTestPad();
+    server->onscreenPad().release();
     auto stays = connectPhone();
     // Its slot is known (the second lookup the bus answered), and what came of it has
     // reached the phone.
@@ -168,14 +168,14 @@ TEST_F(WsServerTest, BadFramesAreDroppedAndOversizedMessagesEndOnlyThatPhone)
     CorvaneState state;
     state.a = true;
     bad->send(state);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->lastState() == state; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->onscreenPad().lastState() == state; }, 3000));
     EXPECT_EQ(bad->socket.state(), QAbstractSocket::ConnectedState);
 
     bad->send(std::string(70 * 1024, ' ') + "{}");
     EXPECT_TRUE(QTest::qWaitFor([&] { return bad->closedByServer(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
     // It was the last sender, so the last state is neutral again.
-    EXPECT_EQ(server->lastState(), CorvaneState{});
+    EXPECT_EQ(server->onscreenPad().lastState(), CorvaneState{});
     EXPECT_EQ(good->socket.state(), QAbstractSocket::ConnectedState);
 }
 
@@ -188,13 +188,13 @@ TEST_F(WsServerTest, PortInUseEndsTheStartAndSaysWhy)
     auto o = options();
     o.port = occupier.serverPort();
     server = std::make_unique<WsServer>(keyMapping, o);
-    QSignalSpy changed(server.get(), &WsServer::changed);
+    QSignalSpy changed(&server->setup(), &SetupView::changed);
     QCoro::waitFor(server->start());
     EXPECT_FALSE(server->running());
-    EXPECT_EQ(server->startError(), QStringLiteral("port %1 is already in use").arg(o.port));
-    EXPECT_FALSE(server->vigemAvailable());
+    EXPECT_EQ(server->setup().startError(), QStringLiteral("port %1 is already in use").arg(o.port));
+    EXPECT_FALSE(server->setup().vigemAvailable());
     EXPECT_TRUE(system.calls().empty());
-    EXPECT_EQ(server->firewallStatus(), FirewallStatus::unchecked);
+    EXPECT_EQ(server->setup().firewallStatus(), FirewallStatus::unchecked);
     EXPECT_EQ(changed.count(), 1);
     // No beacon keeps going after a failed start.
     EXPECT_TRUE(datagramsBeforeMarker(beaconReceiver, o.beaconInterval).empty());
@@ -208,17 +208,17 @@ TEST_F(WsServerTest, ThePortBoundReachesTheFirewallRuleAndTheBeacon)
     auto o = options();
     ASSERT_EQ(o.port, 0);
     startServer(o);
-    const quint16 port = server->port();
+    const quint16 port = server->setup().port();
     ASSERT_NE(port, 0);
     const auto calls = system.calls();
     ASSERT_EQ(calls.size(), 2u); // looked for, then added
     EXPECT_EQ(calls[1].last(), QStringLiteral("localport=%1").arg(port));
-    EXPECT_EQ(server->firewallStatus(), FirewallStatus::ok);
+    EXPECT_EQ(server->setup().firewallStatus(), FirewallStatus::ok);
     ASSERT_TRUE(QTest::qWaitFor([&] { return beaconReceiver.hasPendingDatagrams(); }, 3000));
     EXPECT_EQ(beaconReceiver.receiveDatagram().data(), QByteArray("corvane:") + QByteArray::number(port));
     QCoro::waitFor(server->stop());
-    EXPECT_EQ(server->port(), port);
-    EXPECT_EQ(server->setupFacts().port, port);
+    EXPECT_EQ(server->setup().port(), port);
+    EXPECT_EQ(server->setup().facts().port, port);
 }
 
 // The set-up advice is the package's while its udev rule is installed; each start looks.
@@ -229,13 +229,13 @@ TEST_F(WsServerTest, EachStartLooksForThePackagedUinputRule)
     auto o = options();
     o.packagedUinputRule = rule;
     startServer(o);
-    EXPECT_FALSE(server->setupFacts().packagedRule);
+    EXPECT_FALSE(server->setup().facts().packagedRule);
     QCoro::waitFor(server->stop());
     QFile file(rule);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     QCoro::waitFor(server->start());
-    EXPECT_TRUE(server->setupFacts().packagedRule);
+    EXPECT_TRUE(server->setup().facts().packagedRule);
 }
 
 TEST_F(WsServerTest, StartWhileStartingDoesNothing)
@@ -249,14 +249,14 @@ TEST_F(WsServerTest, StartWhileStartingDoesNothing)
     system.answer(QStringLiteral("netsh-show.out"),
                   "Rule Name: Corvane Server\r\nLocalPort: " + QByteArray::number(o.port) + "\r\n");
     server = std::make_unique<WsServer>(keyMapping, o);
-    QSignalSpy changed(server.get(), &WsServer::changed);
+    QSignalSpy changed(&server->setup(), &SetupView::changed);
     auto first = server->start();
     auto second = server->start();
     QCoro::waitFor(second);
     QCoro::waitFor(first);
     EXPECT_TRUE(server->running());
     EXPECT_EQ(changed.count(), 2); // beacon started, then running: once each
-    EXPECT_EQ(server->firewallStatus(), FirewallStatus::ok);
+    EXPECT_EQ(server->setup().firewallStatus(), FirewallStatus::ok);
     EXPECT_EQ(system.calls().size(), 1u); // one firewall check, not two
 }
 
@@ -275,9 +275,9 @@ TEST_F(WsServerTest, StartDuringAStopBeginsOnceTheStopHasFinished)
     auto starting = server->start();
     QCoro::waitFor(stopping);
     QCoro::waitFor(starting);
-    EXPECT_TRUE(server->running()) << server->startError().toStdString();
-    EXPECT_TRUE(server->startError().isEmpty());
-    EXPECT_EQ(server->port(), o.port);
+    EXPECT_TRUE(server->running()) << server->setup().startError().toStdString();
+    EXPECT_TRUE(server->setup().startError().isEmpty());
+    EXPECT_EQ(server->setup().port(), o.port);
     QCoro::waitFor(server->stop());
     // Every bus client that was opened was closed again: none leaked by the overlap.
     EXPECT_EQ(trace.calls("vigem_alloc").size(), trace.calls("vigem_free").size());
@@ -303,20 +303,20 @@ TEST_F(WsServerTest, PongsGiveEachPlayerItsLinkAndTellThePhone)
         return told.has_value();
     }, 3000));
     EXPECT_GE(*told, 1);
-    const PlayerLink link = server->players()[0]->link();
+    const PlayerLink link = server->players().list()[0]->link();
     ASSERT_TRUE(link.ms.has_value());
     EXPECT_NE(link.band, LinkBand::unknown);
     EXPECT_NE(link.band, LinkBand::noAnswer);
     EXPECT_EQ(phone->numbers(), std::vector<int>{1}); // the player number is still told as before
 
     RawClient silent; // never answers a ping
-    ASSERT_TRUE(silent.handshake(server->port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 2; }, 3000));
-    const PlayerPtr quiet = server->players()[1];
+    ASSERT_TRUE(silent.handshake(server->setup().port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 2; }, 3000));
+    const PlayerPtr quiet = server->players().list()[1];
     ASSERT_TRUE(QTest::qWaitFor([&] { return quiet->link().band == LinkBand::noAnswer; }, 3000));
     EXPECT_EQ(linkText(quiet->link()), QStringLiteral("no answer"));
-    EXPECT_EQ(server->players().size(), 2u); // not let go yet
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().size() == 1; }, 5000));
+    EXPECT_EQ(server->players().list().size(), 2u); // not let go yet
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 5000));
 }
 
 // Turned away for want of a slot: the upgrade (503), and the page's status question
@@ -324,15 +324,66 @@ TEST_F(WsServerTest, PongsGiveEachPlayerItsLinkAndTellThePhone)
 TEST_F(WsServerTest, PhonesTurnedAwayForWantOfASlotAreSaid)
 {
     startServer();
-    QSignalSpy refused(server.get(), &WsServer::phoneRefused);
+    QSignalSpy refused(&server->players(), &PlayersView::phoneRefused);
     const QByteArray status = "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    EXPECT_TRUE(rawExchange(server->port(), status).startsWith("HTTP/1.1 200"));
+    EXPECT_TRUE(rawExchange(server->setup().port(), status).startsWith("HTTP/1.1 200"));
     std::vector<std::unique_ptr<Phone>> phones;
     for (int i = 0; i < 4; ++i)
         phones.push_back(connectPhone());
     EXPECT_EQ(refused.count(), 0); // room until now
-    EXPECT_TRUE(rawExchange(server->port(), status).contains("\"players\":4"));
+    EXPECT_TRUE(rawExchange(server->setup().port(), status).contains("\"players\":4"));
     EXPECT_EQ(refused.count(), 1);
-    EXPECT_TRUE(rawExchange(server->port(), upgradeRequest).startsWith("HTTP/1.1 503"));
+    EXPECT_TRUE(rawExchange(server->setup().port(), upgradeRequest).startsWith("HTTP/1.1 503"));
     EXPECT_EQ(refused.count(), 2);
+}
+
+// Each view tells of its own area, so that a page redraws for what it shows and not for
+// every change of the server.
+TEST_F(WsServerTest, EachViewTellsOfItsOwnArea)
+{
+    startServer();
+    QSignalSpy players(&server->players(), &PlayersView::changed);
+    QSignalSpy admission(&server->admission(), &AdmissionView::changed);
+    QSignalSpy setup(&server->setup(), &SetupView::changed);
+    QSignalSpy pad(&server->onscreenPad(), &OnscreenPadView::changed);
+    struct Told {
+        bool players, admission, setup, pad;
+        bool operator==(const Told &) const = default;
+    };
+    // Which views spoke since the last look; the phone's round trip is the marker that
+    // whatever the step set off has been told.
+    const auto told = [&](Phone &marker) {
+        EXPECT_TRUE(marker.roundTrip());
+        const Told t{!players.isEmpty(), !admission.isEmpty(), !setup.isEmpty(), !pad.isEmpty()};
+        players.clear();
+        admission.clear();
+        setup.clear();
+        pad.clear();
+        return t;
+    };
+
+    // A phone let in is remembered; its virtual controller is one fewer for the on-screen pad.
+    auto phone = connectPhone();
+    EXPECT_EQ(told(*phone), (Told{true, true, false, true})) << "a player joined";
+    const QString trustId = server->players().list().at(0)->trustId();
+    ASSERT_FALSE(trustId.isEmpty());
+    server->players().names().setName(trustId, QStringLiteral("Anna’s phone"));
+    EXPECT_EQ(told(*phone), (Told{true, true, false, false})) << "a name, shown with players and remembered phones";
+    server->admission().renewPairingKey();
+    EXPECT_EQ(told(*phone), (Told{false, true, false, false})) << "a new pairing key";
+    auto second = connectPhone();
+    (void)told(*second);
+    phone.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 5000));
+    EXPECT_EQ(told(*second), (Told{true, false, false, true})) << "a player left";
+
+    QCoro::waitFor(server->stop());
+    EXPECT_TRUE(players.count() && setup.count() && pad.count()) << "a stop";
+    players.clear();
+    setup.clear();
+    pad.clear();
+    admission.clear();
+    server->setup().setPort(server->setup().requestedPort() + 1);
+    EXPECT_EQ(setup.count(), 1);
+    EXPECT_TRUE(players.isEmpty() && admission.isEmpty() && pad.isEmpty()) << "a port chosen";
 }

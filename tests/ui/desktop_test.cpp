@@ -136,12 +136,12 @@ TEST_F(DesktopFixture, SettingsAndTheChosenPortAreKeptAcrossARestart)
     EXPECT_EQ(again.chosenPort(), 7790);
 
     CorvaneApp app(options());
-    EXPECT_EQ(app.server().requestedPort(), 7790);
+    EXPECT_EQ(app.server().setup().requestedPort(), 7790);
     CorvaneApp::Options told = options();
     told.server.port = 0;
     told.portFromCommandLine = true; // --port 0
     CorvaneApp app2(std::move(told));
-    EXPECT_EQ(app2.server().requestedPort(), 0);
+    EXPECT_EQ(app2.server().setup().requestedPort(), 0);
 }
 
 // The icon and its menu follow the server: stopped, a failed start, running, players, a
@@ -179,17 +179,17 @@ TEST_F(DesktopFixture, TheTrayFollowsTheServer)
 
     // A phone that waits: the icon says so, and the menu takes the owner to it.
     QWebSocket phone;
-    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().port())));
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().setup().port())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tray.state() == Tray::State::waiting; }, 10000));
     EXPECT_TRUE(tray.toolTip().endsWith(QStringLiteral("\n1 phone waiting to join")));
-    const QString address = app.server().waitingPhones().at(0).address;
+    const QString address = app.server().admission().waitingPhones().at(0).address;
     ASSERT_EQ(texts(playersMenu(tray)), QStringList{QStringLiteral("Waiting to join · ") + address});
     app.screen().go(Page::help);
     playersMenu(tray).actions().at(0)->trigger();
     EXPECT_EQ(app.screen().page(), Page::connect);
     EXPECT_TRUE(app.window().isVisible());
 
-    app.server().allowPhone(app.server().waitingPhones().at(0).id);
+    app.server().admission().allowPhone(app.server().admission().waitingPhones().at(0).id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tray.state() == Tray::State::playing; }, 5000));
     EXPECT_EQ(texts(playersMenu(tray)), QStringList{QStringLiteral("Player 1 · ") + address});
     EXPECT_TRUE(tray.toolTip().endsWith(QStringLiteral("1 phone connected")));
@@ -240,11 +240,11 @@ TEST_F(DesktopFixture, AWaitingPhoneIsToldWhenTheWindowIsNotInFront)
     EXPECT_EQ(app.window().isVisible(), !Tray::available()); // else shown minimised
 
     QWebSocket phone;
-    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().port())));
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().setup().port())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() == 1; }, 10000));
     EXPECT_EQ(told.at(0).at(0).toString(), QStringLiteral("A phone wants to join"));
     EXPECT_EQ(told.at(0).at(1).toString(), QStringLiteral("The Corvane app at %1 — open Corvane to allow or deny it.")
-                                               .arg(app.server().waitingPhones().at(0).address));
+                                               .arg(app.server().admission().waitingPhones().at(0).address));
     // The sidebar's Connect item carries the count.
     EXPECT_EQ(app.screen().navItem(Page::connect)->badge(), 1);
 
@@ -252,7 +252,7 @@ TEST_F(DesktopFixture, AWaitingPhoneIsToldWhenTheWindowIsNotInFront)
     shell.bringToFront();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&app.window()));
     QWebSocket second;
-    second.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().port())));
+    second.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().setup().port())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.screen().navItem(Page::connect)->badge() == 2; }, 10000));
     EXPECT_EQ(told.size(), 1);
     app.server().dispose();
@@ -286,7 +286,7 @@ TEST_F(DesktopFixture, AWaitingCardDoesNotMoveWhatIsInView)
     const QPoint before = looked->mapTo(scroll->viewport(), QPoint());
 
     QWebSocket phone;
-    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().port())));
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().setup().port())));
     ASSERT_TRUE(QTest::qWaitFor([&] { return TransientMessage::visibleIn(&app.screen()) != nullptr; }, 10000));
     EXPECT_EQ(TransientMessage::visibleIn(&app.screen())->text(),
               QStringLiteral("A phone wants to join — its card is at the top of this page."));
@@ -306,9 +306,9 @@ TEST_F(DesktopFixture, AFifthPhoneIsSaidUnderThePlayers)
     std::vector<std::unique_ptr<QWebSocket>> phones;
     for (int i = 0; i < 5; ++i) {
         phones.push_back(std::make_unique<QWebSocket>());
-        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().port())));
+        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().setup().port())));
         if (i < 4)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return int(app.server().players().size()) == i + 1; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return int(app.server().players().list().size()) == i + 1; }, 5000));
     }
     auto *note = app.screen().body()->findChild<QWidget *>(QStringLiteral("refusedNote"));
     ASSERT_NE(note, nullptr);
@@ -335,7 +335,7 @@ TEST_F(DesktopFixture, AnotherPortCanBeChosenWhenTheUsualOneIsTaken)
     DesktopShell shell(app);
     QObject::connect(&shell, &DesktopShell::quitRequested, [this] { ++quits; });
     shell.start(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(app.server().startFailures() == 1); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(app.server().setup().startFailures() == 1); }, 10000));
     auto *page = app.screen().body()->findChild<ConnectPage *>() ? app.screen().body()->findChild<ConnectPage *>()
                                                                    : qobject_cast<ConnectPage *>(app.screen().body());
     ASSERT_NE(page, nullptr);
@@ -351,12 +351,12 @@ TEST_F(DesktopFixture, AnotherPortCanBeChosenWhenTheUsualOneIsTaken)
     page->portField()->setText(QStringLiteral("0"));
     auto *startOnPort = page->findChild<DeskButton *>(QStringLiteral("startOnPort"));
     QTest::mouseClick(startOnPort, Qt::LeftButton);
-    EXPECT_EQ(app.server().requestedPort(), occupant.serverPort());
+    EXPECT_EQ(app.server().setup().requestedPort(), occupant.serverPort());
 
     page->portField()->setText(QString::number(other));
     QTest::mouseClick(startOnPort, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(app.server().running()); }, 10000));
-    EXPECT_EQ(app.server().port(), other);
+    EXPECT_EQ(app.server().setup().port(), other);
     EXPECT_EQ(app.settings().chosenPort(), other);
     EXPECT_EQ(AppSettings(store.factory()).chosenPort(), other); // the next run's
     app.server().dispose();

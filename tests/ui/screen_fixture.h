@@ -74,11 +74,11 @@ struct ScreenFixture : ::testing::Test {
     {
         for (int i = 0; i < n; ++i) {
             auto socket = std::make_unique<QWebSocket>();
-            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+            socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->setup().port())));
             phones.push_back(std::move(socket));
         }
         const size_t want = phones.size();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().size() == want; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == want; }, 10000));
     }
 };
 

@@ -83,7 +83,7 @@ TEST_F(ScreenFixture, ServerCardWhileStoppedAndRunning)
     screen->show(); // the first frame starts the server
     ASSERT_TRUE(waitRunning());
     EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Waiting for phone"));
-    EXPECT_EQ(card->detailLabel()->text(), server->ip() + QLatin1Char(':') + QString::number(server->port()));
+    EXPECT_EQ(card->detailLabel()->text(), server->setup().ip() + QLatin1Char(':') + QString::number(server->setup().port()));
     EXPECT_EQ(card->button()->label(), QStringLiteral("Stop server"));
     EXPECT_EQ(card->button()->kind(), DeskButtonKind::secondary);
     EXPECT_EQ(card->dot()->color(), palette::warning);
@@ -134,7 +134,7 @@ TEST_F(ScreenFixture, LeavingTheTestPageReleasesTheTestPad)
     qputenv("CORVANE_SIM_TRACE", trace.toUtf8());
     showScreen(1200);
     ASSERT_TRUE(waitRunning());
-    ASSERT_TRUE(server->vigemAvailable());
+    ASSERT_TRUE(server->setup().vigemAvailable());
     const QByteArray removed = "\"vigem_target_remove\"";
 
     // Connect → Help: nothing to release.
@@ -142,7 +142,7 @@ TEST_F(ScreenFixture, LeavingTheTestPageReleasesTheTestPad)
     screen->go(Page::test);
     CorvaneState pressed;
     pressed.a = true;
-    server->testUpdate(pressed); // the test page's controller creates the pad
+    server->onscreenPad().apply(pressed); // the test page's controller creates the pad
     EXPECT_EQ(countInFile(trace, removed), 0);
 
     screen->go(Page::test); // clicking the page shown keeps the pad
@@ -199,7 +199,7 @@ TEST_F(ScreenFixture, AFailedStartStaysInTheCardAndEachFailedStartIsTold)
     server->dispose();
     server = std::make_unique<WsServer>(keyMapping, o);
     showScreen(1200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->startFailures() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->setup().startFailures() == 1; }, 10000));
     const QString port = QString::number(o.port);
     ServerCard *card = screen->serverCard();
     EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Couldn’t start"));
@@ -214,7 +214,7 @@ TEST_F(ScreenFixture, AFailedStartStaysInTheCardAndEachFailedStartIsTold)
         if (auto *shown = TransientMessage::visibleIn(screen.get()))
             shown->hide();
         QTest::mouseClick(card->button(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->startFailures() == attempt; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->setup().startFailures() == attempt; }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return TransientMessage::visibleIn(screen.get()) != nullptr; }, 5000));
         EXPECT_TRUE(TransientMessage::visibleIn(screen.get())->text().contains(QStringLiteral("close it, or use another port")));
     }
@@ -235,11 +235,11 @@ TEST_F(ScreenFixture, AFifthPhoneTurnedAwayIsSaid)
     ASSERT_TRUE(waitRunning());
     connectPhones(4);
     EXPECT_EQ(TransientMessage::visibleIn(screen.get()), nullptr);
-    QSignalSpy refused(server.get(), &WsServer::phoneRefused);
+    QSignalSpy refused(&server->players(), &PlayersView::phoneRefused);
     for (int attempt = 0; attempt < 2; ++attempt) {
         QWebSocket fifth;
         QSignalSpy gone(&fifth, &QWebSocket::disconnected);
-        fifth.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+        fifth.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->setup().port())));
         ASSERT_TRUE(gone.wait(5000));
     }
     EXPECT_EQ(refused.count(), 2);
@@ -255,8 +255,8 @@ TEST_F(ScreenFixture, AnotherDeviceClaimingAPlayersIdentityIsSaid)
 {
     showScreen(1200);
     ASSERT_TRUE(waitRunning());
-    emit server->identityClaimed(2);
-    emit server->identityClaimed(2);
+    emit server->players().identityClaimed(2);
+    emit server->players().identityClaimed(2);
     QTRY_VERIFY(TransientMessage::visibleIn(screen.get()) != nullptr);
     EXPECT_EQ(TransientMessage::visibleIn(screen.get())->text(),
               QStringLiteral("Refused: another device claims to be Player 2’s phone. Player 2 plays on."));

@@ -60,14 +60,14 @@ TEST(BrowserPlay, AddressAndCodeOfTheBoundPortBesideTheAppsUnchangedPairing)
 
     QCoro::waitFor(server.start());
     ASSERT_TRUE(server.running());
-    if (!isKnownAddress(server.ip()))
+    if (!isKnownAddress(server.setup().ip()))
         GTEST_SKIP() << "this machine has no IPv4 address to show";
     QTRY_VERIFY(section->isVisible());
     const QString expected = QStringLiteral("http://%1:%2/#pair=%3")
-                                 .arg(server.ip())
-                                 .arg(server.port())
-                                 .arg(QString::fromLatin1(server.pairingKey()));
-    EXPECT_NE(server.port(), 7777);
+                                 .arg(server.setup().ip())
+                                 .arg(server.setup().port())
+                                 .arg(QString::fromLatin1(server.admission().pairingKey()));
+    EXPECT_NE(server.setup().port(), 7777);
     EXPECT_EQ(section->addressBox()->text(), expected);
     EXPECT_EQ(test::readQrCodes(section->qrTile()->grab().toImage()), QStringList{expected});
 
@@ -75,7 +75,7 @@ TEST(BrowserPlay, AddressAndCodeOfTheBoundPortBesideTheAppsUnchangedPairing)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 
     // The app's code and address keep their form (no scheme), on the same bound port.
-    const QString appAddress = server.ip() + QLatin1Char(':') + QString::number(server.port());
+    const QString appAddress = server.setup().ip() + QLatin1Char(':') + QString::number(server.setup().port());
     EXPECT_EQ(page->qrTile()->text(), appAddress);
     EXPECT_EQ(page->addressBox()->text(), appAddress);
 

@@ -14,7 +14,7 @@ TEST_F(GatePagesTest, PagesAndStatusOnThePhonesPortWhilePhonesPlay)
 {
     startServer();
     auto phone = connectPhone();
-    const quint16 port = server->port();
+    const quint16 port = server->setup().port();
 
     const QByteArray page = rawExchange(port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_TRUE(page.startsWith("HTTP/1.1 200 OK\r\n")) << page.left(60).toStdString();
@@ -23,6 +23,6 @@ TEST_F(GatePagesTest, PagesAndStatusOnThePhonesPortWhilePhonesPlay)
     EXPECT_TRUE(rawExchange(port, "GET /status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").endsWith("{\"players\":1,\"max\":4}"));
     EXPECT_TRUE(rawExchange(port, "GET /../ HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 400 "));
 
-    EXPECT_EQ(server->players().size(), 1u);
+    EXPECT_EQ(server->players().list().size(), 1u);
     EXPECT_EQ(phone->socket.state(), QAbstractSocket::ConnectedState);
 }

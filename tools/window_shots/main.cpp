@@ -190,13 +190,13 @@ int main(int argc, char **argv)
     DesktopShell shell(app);
     shell.start(false);
     if (o.portTaken) {
-        (void)QTest::qWaitFor([&] { return app.server().startFailures() > 0; }, 10000);
+        (void)QTest::qWaitFor([&] { return app.server().setup().startFailures() > 0; }, 10000);
     } else if (!QTest::qWaitFor([&] { return app.server().running(); }, 10000)) {
         std::fputs("corvane-window-shots: the server did not start\n", stderr);
         return 1;
     }
     std::vector<std::unique_ptr<QWebSocket>> phones;
-    const QString url = QStringLiteral("ws://127.0.0.1:%1/").arg(app.server().port());
+    const QString url = QStringLiteral("ws://127.0.0.1:%1/").arg(app.server().setup().port());
     const auto open = [&] {
         phones.push_back(std::make_unique<QWebSocket>());
         phones.back()->open(QUrl(url));
@@ -206,26 +206,26 @@ int main(int argc, char **argv)
         open();
         (void)QTest::qWaitFor(
             [&] {
-                for (const WaitingPhone &phone : app.server().waitingPhones())
-                    app.server().allowPhone(phone.id);
-                return int(app.server().players().size()) == std::min(i + 1, 4);
+                for (const WaitingPhone &phone : app.server().admission().waitingPhones())
+                    app.server().admission().allowPhone(phone.id);
+                return int(app.server().players().list().size()) == std::min(i + 1, 4);
             },
             5000);
     }
-    if (int(app.server().players().size()) != std::min(o.phones, 4))
+    if (int(app.server().players().list().size()) != std::min(o.phones, 4))
         std::fprintf(stderr, "corvane-window-shots: not every phone joined; the pictures show fewer\n");
     // Each phone's link shows after the first ping's answer (pings go every 2 s).
     (void)QTest::qWaitFor([&] {
-        const auto players = app.server().players();
+        const auto players = app.server().players().list();
         return std::all_of(players.begin(), players.end(), [](const PlayerPtr &p) { return p->link().ms.has_value(); });
     }, 5000);
     // Pages in a browser that give no device key: never remembered, so they wait (once
     // their time to say who they are has passed).
     for (int i = 0; i < o.waiting; ++i) {
-        phones.push_back(std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(app.server().port())));
+        phones.push_back(std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(app.server().setup().port())));
         phones.back()->open(QUrl(url));
     }
-    if (!QTest::qWaitFor([&] { return int(app.server().waitingPhones().size()) == o.waiting; }, 5000))
+    if (!QTest::qWaitFor([&] { return int(app.server().admission().waitingPhones().size()) == o.waiting; }, 5000))
         std::fprintf(stderr, "corvane-window-shots: not every phone waits; the pictures show fewer\n");
 
     for (QSize size : o.sizes) {

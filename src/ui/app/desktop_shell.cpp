@@ -18,8 +18,9 @@ DesktopShell::DesktopShell(CorvaneApp &app, QObject *parent) : QObject(parent), 
             [this](const WaitingPhone &phone) { tray().tellWaiting(phone); });
     // The icon comes once the server has started (or could not): it is not what the user
     // waits for at start, the window and the server are.
-    connect(&m_app.server(), &WsServer::changed, this, [this] {
-        if (!m_tray && (m_app.server().running() || m_app.server().startFailures() > 0))
+    connect(&m_app.server().setup(), &SetupView::changed, this, [this] {
+        const SetupView &setup = m_app.server().setup();
+        if (!m_tray && (setup.running() || setup.startFailures() > 0))
             QTimer::singleShot(0, this, [this] { tray(); });
     });
 }

@@ -26,14 +26,14 @@ QWidget *makePageBody(Page page, PageContext &context)
     }
     case Page::keys: {
         auto *panel = new KeyMappingPanel(context.keyMapping, context.host);
-        WsServer &server = context.server;
-        const auto follow = [panel, &server] { panel->setKeysHint(server.advice().keysHint(server.setupFacts())); };
+        const SetupView &setup = context.server.setup();
+        const auto follow = [panel, &setup] { panel->setKeysHint(setup.advice().keysHint(setup.facts())); };
         follow();
-        QObject::connect(&server, &WsServer::changed, panel, follow);
+        QObject::connect(&setup, &SetupView::changed, panel, follow);
         return panel;
     }
     case Page::test: {
-        auto *page = new OnscreenPadPage(context.server, context.host);
+        auto *page = new OnscreenPadPage(context.server.onscreenPad(), context.server.setup(), context.host);
         KeyMappingService &keys = context.keyMapping;
         const auto follow = [page, &keys] { page->setOutputMode(keys.mode()); };
         follow();
@@ -41,9 +41,9 @@ QWidget *makePageBody(Page page, PageContext &context)
         return page;
     }
     case Page::help: {
-        WsServer &server = context.server;
-        auto *help = new HelpPage(context.host, server.setupFacts());
-        QObject::connect(&server, &WsServer::changed, help, [help, &server] { help->setFacts(server.setupFacts()); });
+        const SetupView &setup = context.server.setup();
+        auto *help = new HelpPage(context.host, setup.facts());
+        QObject::connect(&setup, &SetupView::changed, help, [help, &setup] { help->setFacts(setup.facts()); });
         return help;
     }
     }

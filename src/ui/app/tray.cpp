@@ -82,7 +82,11 @@ Tray::Tray(WsServer &server, QWidget &window, QObject *parent)
             emit showRequested();
     });
     connect(m_icon, &QSystemTrayIcon::messageClicked, this, &Tray::showWaitingRequested);
-    connect(&m_server, &WsServer::changed, this, &Tray::_refresh);
+    // The icon, its tip and its menu show the server's state, its players and the phones
+    // waiting.
+    connect(&m_server.setup(), &SetupView::changed, this, &Tray::_refresh);
+    connect(&m_server.players(), &PlayersView::changed, this, &Tray::_refresh);
+    connect(&m_server.admission(), &AdmissionView::changed, this, &Tray::_refresh);
     _refresh();
 }
 
@@ -110,10 +114,11 @@ QString Tray::toolTip() const { return m_toolTip; }
 
 void Tray::_refresh()
 {
-    const bool running = m_server.running();
-    const auto players = m_server.players();
-    const auto waiting = m_server.waitingPhones();
-    const auto problem = startProblem(m_server);
+    const SetupView &setup = m_server.setup();
+    const bool running = setup.running();
+    const auto players = m_server.players().list();
+    const auto waiting = m_server.admission().waitingPhones();
+    const auto problem = startProblem(setup);
 
     if (!waiting.empty())
         m_state = State::waiting;
@@ -126,7 +131,7 @@ void Tray::_refresh()
     if (!running)
         line = problem ? QStringLiteral("Couldn’t start: ") + problem->brief : QStringLiteral("Server stopped");
     else
-        line = serverStatus(m_server).label;
+        line = serverStatus(setup, m_server.players()).label;
     m_toolTip = QStringLiteral("Corvane Server — ") + line;
     if (!waiting.empty())
         m_toolTip += waiting.size() == 1 ? QStringLiteral("\n1 phone waiting to join")
@@ -140,7 +145,7 @@ void Tray::_refresh()
 
     m_playersMenu->clear();
     for (const PlayerPtr &player : players)
-        m_playersMenu->addAction(playerLine(*player, m_server.phoneNames().nameOf(player->trustId())))->setEnabled(false);
+        m_playersMenu->addAction(playerLine(*player, m_server.players().names().nameOf(player->trustId())))->setEnabled(false);
     for (const WaitingPhone &phone : waiting)
         m_playersMenu->addAction(QStringLiteral("Waiting to join · %1").arg(phone.address), this,
                                  &Tray::showWaitingRequested);

@@ -175,6 +175,26 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
       m_context{server, keyMapping, settings, *m_host}, m_pages(std::move(pages)),
       m_seams(std::move(seams))
 {
+    _fillSeams();
+    auto *root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(_buildSidebar());
+    auto *divider = new QWidget(this);
+    divider->setFixedWidth(1);
+    fillWith(divider, palette::line);
+    root->addWidget(divider);
+    root->addWidget(_buildContent(), 1);
+    m_fade = new CrossFade(m_scroll);
+    _followServer();
+
+    _applyWidth(width());
+    _showPage(false);
+    _refresh();
+}
+
+void ServerScreen::_fillSeams()
+{
     if (!m_seams.startProgram)
         m_seams.startProgram = [](const QString &program, const QStringList &arguments) {
             QProcess::startDetached(program, arguments);
@@ -185,12 +205,11 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
         m_seams.openSettings = [] {
             return openUserSettings();
         };
+}
 
-    auto *root = new QHBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    // Sidebar: brand, navigation, free space, server card.
+QWidget *ServerScreen::_buildSidebar()
+{
+    // Brand, navigation, free space, server card.
     m_sidebar = new QWidget(this);
     fillWith(m_sidebar, palette::sidebar);
     m_sidebarLayout = new QVBoxLayout(m_sidebar);
@@ -210,14 +229,12 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
     connect(m_card, &ServerCard::startRequested, this, &ServerScreen::_startServer);
     connect(m_card, &ServerCard::stopRequested, this, &ServerScreen::_stopServer);
     m_sidebarLayout->addWidget(m_card);
-    root->addWidget(m_sidebar);
+    return m_sidebar;
+}
 
-    auto *divider = new QWidget(this);
-    divider->setFixedWidth(1);
-    fillWith(divider, palette::line);
-    root->addWidget(divider);
-
-    // Content area: scrolls; a column of at most 1040, centred, from the top.
+QWidget *ServerScreen::_buildContent()
+{
+    // Scrolls; a column of at most 1040, centred, from the top.
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -253,17 +270,28 @@ ServerScreen::ServerScreen(WsServer &server, KeyMappingService &keyMapping, AppS
     hostLayout->addLayout(centred);
     hostLayout->addStretch(1);
     m_scroll->setWidget(host);
-    root->addWidget(m_scroll, 1);
+    return m_scroll;
+}
 
-    m_fade = new CrossFade(m_scroll);
-
-    connect(&m_server, &WsServer::changed, this, &ServerScreen::_refresh);
-    connect(&m_server, &WsServer::phoneRefused, this, &ServerScreen::_onPhoneRefused);
-    connect(&m_server, &WsServer::identityClaimed, this, &ServerScreen::_onIdentityClaimed);
-
-    _applyWidth(width());
-    _showPage(false);
-    _refresh();
+void ServerScreen::_followServer()
+{
+    // The card follows the set-up (running, address, why a start failed) and the players;
+    // the Connect item's badge and the word about a new phone follow the phones waiting.
+    connect(&m_server.setup(), &SetupView::changed, this, [this] {
+        _refreshCard();
+        _checkStartError();
+        emit refreshed();
+    });
+    connect(&m_server.players(), &PlayersView::changed, this, [this] {
+        _refreshCard();
+        emit refreshed();
+    });
+    connect(&m_server.admission(), &AdmissionView::changed, this, [this] {
+        _refreshWaiting();
+        emit refreshed();
+    });
+    connect(&m_server.players(), &PlayersView::phoneRefused, this, &ServerScreen::_onPhoneRefused);
+    connect(&m_server.players(), &PlayersView::identityClaimed, this, &ServerScreen::_onIdentityClaimed);
 }
 
 ServerScreen::~ServerScreen()
@@ -274,7 +302,7 @@ ServerScreen::~ServerScreen()
 
 NavItem *ServerScreen::navItem(Page page) const { return m_nav[static_cast<int>(page)]; }
 
-ServerStatus ServerScreen::status() const { return serverStatus(m_server); }
+ServerStatus ServerScreen::status() const { return serverStatus(m_server.setup(), m_server.players()); }
 
 bool ServerScreen::fading() const { return m_fade->running(); }
 
@@ -283,7 +311,7 @@ void ServerScreen::showMessage(const QString &text, int durationMs) { TransientM
 void ServerScreen::go(Page page)
 {
     if (m_page == Page::test && page != Page::test)
-        m_server.releaseTestPad();
+        m_server.onscreenPad().release();
     if (page == m_page) {
         _refresh();
         return;
@@ -332,9 +360,10 @@ void ServerScreen::_showPage(bool fade)
 
 void ServerScreen::_refreshCard()
 {
-    const bool running = m_server.running();
-    const auto problem = startProblem(m_server);
-    const QString detail = running   ? m_server.ip() + QLatin1Char(':') + QString::number(m_server.port())
+    const SetupView &setup = m_server.setup();
+    const bool running = setup.running();
+    const auto problem = startProblem(setup);
+    const QString detail = running   ? setup.ip() + QLatin1Char(':') + QString::number(setup.port())
                            : problem ? problem->brief
                                      : QStringLiteral("Phones can’t connect");
     m_card->set(status(), running, detail, problem ? problem->message : QString());
@@ -343,20 +372,25 @@ void ServerScreen::_refreshCard()
 void ServerScreen::_refresh()
 {
     _refreshCard();
-    const int waiting = int(m_server.waitingPhones().size());
+    _checkStartError();
+    _refreshWaiting();
+    emit refreshed();
+}
+
+void ServerScreen::_refreshWaiting()
+{
+    const int waiting = int(m_server.admission().waitingPhones().size());
     if (waiting != navItem(Page::connect)->badge() && m_page == Page::connect)
         _keepViewStill();
     navItem(Page::connect)->setBadge(waiting);
-    _checkStartError();
     _tellOfWaitingPhones();
-    emit refreshed();
 }
 
 void ServerScreen::_tellOfWaitingPhones()
 {
     // On another page the owner would not see a new phone wait: say so once per phone.
     std::map<quint64, QDateTime> now;
-    for (const WaitingPhone &phone : m_server.waitingPhones()) {
+    for (const WaitingPhone &phone : m_server.admission().waitingPhones()) {
         const auto seen = m_waitingSeen.find(phone.id);
         now[phone.id] = seen != m_waitingSeen.end() ? seen->second : QDateTime::currentDateTimeUtc();
         if (seen != m_waitingSeen.end())
@@ -432,11 +466,11 @@ void ServerScreen::_checkStartError()
     // The card and the Connect page keep showing why until a start succeeds. Each failed
     // start is told once more, so that pressing Start again is answered; the Connect page
     // says it at its top already.
-    const int failures = m_server.startFailures();
+    const int failures = m_server.setup().startFailures();
     if (failures == m_failuresShown)
         return;
     m_failuresShown = failures;
-    const auto problem = startProblem(m_server);
+    const auto problem = startProblem(m_server.setup());
     if (problem && m_page != Page::connect)
         showMessage(QStringLiteral("Couldn’t start the server. ") + problem->message, startErrorMessageMs);
 }

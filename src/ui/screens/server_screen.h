@@ -96,7 +96,7 @@ public:
 
 signals:
     void pageChanged(corvane::Page page);
-    // After each refresh from the server's state.
+    // After each refresh from the server's state (of any of its areas).
     void refreshed();
     // A phone began to wait for the owner's answer (once per phone).
     void phoneWaiting(const corvane::WaitingPhone &phone);
@@ -107,8 +107,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void _fillSeams();
+    QWidget *_buildSidebar();
+    QWidget *_buildContent();
+    void _followServer();
     void _refresh();
     void _refreshCard();
+    void _refreshWaiting();
     void _keepViewStill();
     void _followCards(QPointer<QWidget> cards, int bottomBefore, int applied, int turnsLeft);
     void _applyWidth(int width);

@@ -1,7 +1,8 @@
 #include "server_status.h"
 
 #include "palette.h"
-#include "ws_server.h"
+#include "players_view.h"
+#include "setup_view.h"
 
 namespace corvane {
 
@@ -16,27 +17,27 @@ ServerStatus serverStatusFor(bool running, int playerCount)
     return {palette::textFaint, QStringLiteral("Server stopped"), false};
 }
 
-ServerStatus serverStatus(const WsServer &server)
+ServerStatus serverStatus(const SetupView &setup, const PlayersView &players)
 {
-    if (!server.running() && startProblem(server))
+    if (!setup.running() && startProblem(setup))
         return {palette::danger, QStringLiteral("Couldn’t start"), false};
-    return serverStatusFor(server.running(), static_cast<int>(server.players().size()));
+    return serverStatusFor(setup.running(), static_cast<int>(players.list().size()));
 }
 
-std::optional<StartProblem> startProblem(const WsServer &server)
+std::optional<StartProblem> startProblem(const SetupView &setup)
 {
-    if (server.running() || server.startError().isEmpty())
+    if (setup.running() || setup.startError().isEmpty())
         return std::nullopt;
     StartProblem problem;
-    problem.port = server.requestedPort();
-    problem.portTaken = server.startPortTaken();
+    problem.port = setup.requestedPort();
+    problem.portTaken = setup.startPortTaken();
     const QString number = QString::number(problem.port);
     if (problem.portTaken) {
         problem.brief = QStringLiteral("Port %1 is in use").arg(number);
         problem.message =
             QStringLiteral("Port %1 is in use by another program — close it, or use another port.").arg(number);
     } else {
-        QString why = server.startError();
+        QString why = setup.startError();
         why[0] = why[0].toUpper();
         problem.brief = QStringLiteral("Port %1 can’t be opened").arg(number);
         problem.message = why + QStringLiteral(". Try again, or use another port.");

@@ -7,7 +7,8 @@
 
 namespace corvane {
 
-class WsServer;
+class PlayersView;
+class SetupView;
 
 // What the server card and the Connect page show about the server.
 struct ServerStatus {
@@ -19,7 +20,7 @@ struct ServerStatus {
 };
 
 ServerStatus serverStatusFor(bool running, int playerCount);
-ServerStatus serverStatus(const WsServer &server);
+ServerStatus serverStatus(const SetupView &setup, const PlayersView &players);
 
 // Why the server is not running after a start that failed, and what to do: shown until a
 // start succeeds.
@@ -29,6 +30,6 @@ struct StartProblem {
     QString brief;          // for the server card: "Port 7777 is in use"
     QString message;        // the reason and the next step
 };
-std::optional<StartProblem> startProblem(const WsServer &server);
+std::optional<StartProblem> startProblem(const SetupView &setup);
 
 } // namespace corvane

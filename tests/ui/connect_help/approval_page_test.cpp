@@ -63,7 +63,7 @@ protected:
     QWebSocket &connectPhone()
     {
         phones.push_back(std::make_unique<QWebSocket>());
-        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server->port())));
+        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server->setup().port())));
         return *phones.back();
     }
     WaitingPhonesPanel *waiting() const { return page->findChild<WaitingPhonesPanel *>(); }
@@ -103,8 +103,8 @@ TEST_F(ApprovalPageTest, AWaitingPhoneIsShownAtOnceAllowedRememberedForgottenAnd
     EXPECT_TRUE(detail.startsWith("127.0.0.1 · allowed ")) << detail.toStdString();
 
     // A page in a browser that gives no device key waits too (a picture of both lists).
-    phones.push_back(std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(server->port())));
-    phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+    phones.push_back(std::make_unique<QWebSocket>(QStringLiteral("http://127.0.0.1:%1").arg(server->setup().port())));
+    phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->setup().port())));
     QTRY_COMPARE(waiting()->rows().size(), 1u);
     EXPECT_EQ(waiting()->rows()[0]->findChild<DeskLabel *>(QStringLiteral("waitingDetail"))->text(),
               "Phone in a browser · 127.0.0.1 · just now");
@@ -117,7 +117,7 @@ TEST_F(ApprovalPageTest, AWaitingPhoneIsShownAtOnceAllowedRememberedForgottenAnd
     EXPECT_FALSE(browserRow->allowButton()->isVisible());
     QTest::mouseClick(browserRow->keepWaitingButton(), Qt::LeftButton);
     EXPECT_FALSE(browserRow->confirming());
-    EXPECT_EQ(server->waitingPhones().size(), 1u);
+    EXPECT_EQ(server->admission().waitingPhones().size(), 1u);
     QTest::mouseClick(browserRow->denyButton(), Qt::LeftButton);
     QTest::mouseClick(browserRow->confirmDenyButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return waiting()->rows().empty(); }, 5000));
@@ -131,7 +131,7 @@ TEST_F(ApprovalPageTest, AWaitingPhoneIsShownAtOnceAllowedRememberedForgottenAnd
     EXPECT_TRUE(test::saveShot(screen, QStringLiteral("connect_said_no_960.png")));
     QTest::mouseClick(waiting()->noRows()[0]->takeBackButton(), Qt::LeftButton);
     QTRY_VERIFY(!waiting()->isVisible());
-    EXPECT_TRUE(server->saidNo().empty());
+    EXPECT_TRUE(server->admission().saidNo().empty());
 
     // Forgotten: once it has gone, the phone from there is asked about again, and this
     // time denied.
@@ -166,7 +166,7 @@ TEST_F(ApprovalPageTest, TheSwitchTurnsAskingOffAndIsKept)
     QTRY_VERIFY(waiting()->isVisible());
 
     QTest::mouseClick(ask, Qt::LeftButton);
-    EXPECT_FALSE(server->askBeforeJoining());
+    EXPECT_FALSE(server->admission().askBeforeJoining());
     QTRY_VERIFY(page->playersSection()->isVisible()); // the waiting phone joined
     EXPECT_FALSE(waiting()->isVisible());
     EXPECT_EQ(approval()->findChild<DeskLabel *>(QStringLiteral("askDetail"))->text(),
@@ -181,20 +181,20 @@ TEST_F(ApprovalPageTest, TheBrowserCodeCarriesThePairingKeyAndANewCodeReplacesIt
     ASSERT_NE(browser, nullptr);
     const QString before = browser->addressBox()->text();
     EXPECT_EQ(before, QStringLiteral("http://%1:%2/#pair=%3")
-                          .arg(server->ip())
-                          .arg(server->port())
-                          .arg(QString::fromLatin1(server->pairingKey())));
+                          .arg(server->setup().ip())
+                          .arg(server->setup().port())
+                          .arg(QString::fromLatin1(server->admission().pairingKey())));
     EXPECT_EQ(test::readQrCodes(browser->qrTile()->grab().toImage()), QStringList{before});
 
     QTest::mouseClick(page->findChild<PairingRenew *>()->button(), Qt::LeftButton);
     const QString after = browser->addressBox()->text();
     EXPECT_NE(after, before);
-    EXPECT_TRUE(after.endsWith(QString::fromLatin1(server->pairingKey())));
+    EXPECT_TRUE(after.endsWith(QString::fromLatin1(server->admission().pairingKey())));
     EXPECT_EQ(test::readQrCodes(browser->qrTile()->grab().toImage()), QStringList{after});
 
     // Without asking, the bare address is all a phone needs.
-    server->setAskBeforeJoining(false);
-    EXPECT_EQ(browser->addressBox()->text(), QStringLiteral("http://%1:%2/").arg(server->ip()).arg(server->port()));
+    server->admission().setAskBeforeJoining(false);
+    EXPECT_EQ(browser->addressBox()->text(), QStringLiteral("http://%1:%2/").arg(server->setup().ip()).arg(server->setup().port()));
 }
 
 // The owner names a phone in its player row; the name stays with the phone's identity:
@@ -234,7 +234,7 @@ TEST_F(ApprovalPageTest, APhoneCanBeNamedInItsRow)
     ASSERT_TRUE(row->naming());
     row->nameField()->setText(QStringLiteral("Anna’s phone")); // typed (keyClicks takes ASCII only)
     QTest::keyClick(row->nameField(), Qt::Key_Return);
-    EXPECT_EQ(server->phoneNames().nameOf(QStringLiteral("127.0.0.1")), QStringLiteral("Anna’s phone"));
+    EXPECT_EQ(server->players().names().nameOf(QStringLiteral("127.0.0.1")), QStringLiteral("Anna’s phone"));
     // Rebuilt with the name.
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow() && shownRow() != row; }, 5000));
     row = shownRow();
@@ -251,12 +251,12 @@ TEST_F(ApprovalPageTest, APhoneCanBeNamedInItsRow)
     QTest::keyClicks(row->nameField(), QStringLiteral("x"));
     QTest::keyClick(row->nameField(), Qt::Key_Escape);
     EXPECT_FALSE(row->naming());
-    EXPECT_EQ(server->phoneNames().nameOf(QStringLiteral("127.0.0.1")), QStringLiteral("Anna’s phone"));
+    EXPECT_EQ(server->players().names().nameOf(QStringLiteral("127.0.0.1")), QStringLiteral("Anna’s phone"));
 
     // The next run's server reads it from the same settings.
     auto options = loopback.options();
     options.settingsStore = settings.factory();
     WsServer next(keys, options);
-    EXPECT_EQ(next.phoneNames().nameOf(QStringLiteral("127.0.0.1")), QStringLiteral("Anna’s phone"));
+    EXPECT_EQ(next.players().names().nameOf(QStringLiteral("127.0.0.1")), QStringLiteral("Anna’s phone"));
     next.dispose();
 }

@@ -107,7 +107,7 @@ protected:
     {
         auto socket = std::make_unique<QWebSocket>();
         QSignalSpy connected(socket.get(), &QWebSocket::connected);
-        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server->port())));
+        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(server->setup().port())));
         EXPECT_TRUE(connected.wait(5000));
         phones.push_back(std::move(socket));
         return phones.back().get();
@@ -178,8 +178,8 @@ TEST_F(ConnectPageTest, RunningServerPairingAndChecks)
     makeServer();
     start();
     // Everything shown follows the port actually bound (an OS-chosen one here).
-    const QString port = QString::number(server->port());
-    const QString pairing = server->ip() + QLatin1Char(':') + port;
+    const QString port = QString::number(server->setup().port());
+    const QString pairing = server->setup().ip() + QLatin1Char(':') + port;
     EXPECT_EQ(page->qrTile()->text(), pairing);
     EXPECT_EQ(page->addressBox()->text(), pairing);
     EXPECT_EQ(page->findChild<DeskLabel *>(QStringLiteral("headline"))->text(), "Waiting for your phone…");
@@ -191,7 +191,7 @@ TEST_F(ConnectPageTest, RunningServerPairingAndChecks)
     QGuiApplication::clipboard()->clear();
     QTest::mouseClick(page->addressBox()->copyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), pairing);
-    EXPECT_EQ(page->otherAddresses()->isVisible(), server->allIps().size() > 1);
+    EXPECT_EQ(page->otherAddresses()->isVisible(), server->setup().allIps().size() > 1);
 
     EXPECT_EQ(row(CheckRow::server).detail, "Listening for your phone on port " + port);
     EXPECT_EQ(row(CheckRow::controller).state, Check::ok);
@@ -247,7 +247,7 @@ TEST_F(ConnectPageTest, UinputWithoutAccessLeadsToHelpAndFirewallIsLinuxs)
     EXPECT_EQ(row(CheckRow::firewall).state, Check::info);
     EXPECT_EQ(row(CheckRow::firewall).detail,
               QStringLiteral("Not checked on Linux — if this PC runs a firewall, it must allow TCP port %1")
-                  .arg(server->port()));
+                  .arg(server->setup().port()));
     EXPECT_NE(end<Pill>(CheckRow::firewall), nullptr);
 
     connectPhone();
@@ -269,11 +269,11 @@ TEST_F(ConnectPageTest, PlayerRowShowsItsLink)
     auto *link = row->findChild<LinkBadge *>(QStringLiteral("link"));
     ASSERT_NE(link, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(link->isVisible(), 5000);
-    const PlayerLink now = server->players()[0]->link();
+    const PlayerLink now = server->players().list()[0]->link();
     ASSERT_TRUE(now.ms.has_value());
     EXPECT_TRUE(link->text().endsWith(QStringLiteral(" ms"))) << link->text().toStdString();
     EXPECT_EQ(link->color(), linkColor(now.band));
-    QSignalSpy updates(server.get(), &WsServer::linkChanged);
+    QSignalSpy updates(&server->players(), &PlayersView::linkChanged);
     QTRY_VERIFY_WITH_TIMEOUT(updates.count() >= 2, 5000);
     EXPECT_EQ(playerRows()[0], row); // the same row, not rebuilt
 }
@@ -426,7 +426,7 @@ TEST_F(ConnectPageTest, BridgeFailingForAnotherReasonIsAnError)
 TEST_F(ConnectPageTest, OutputRowFollowsTheKeyMappingWithoutAServerEvent)
 {
     makeServer();
-    QSignalSpy serverChanged(server.get(), &WsServer::changed);
+    QSignalSpy serverChanged(&server->setup(), &SetupView::changed);
     keys.setMode(OutputMode::keyboard);
     EXPECT_EQ(row(CheckRow::output).detail, "Input is sent as keyboard keys");
     keys.setMode(OutputMode::both);
@@ -485,7 +485,7 @@ TEST_F(ConnectPageTest, Screenshots)
             // while stopped, none.
             QStringList codes = test::readQrCodes(screen.grab().toImage());
             codes.sort();
-            const QString address = server->ip() + QLatin1Char(':') + QString::number(server->port());
+            const QString address = server->setup().ip() + QLatin1Char(':') + QString::number(server->setup().port());
             if (running)
                 EXPECT_EQ(codes, (QStringList{address, QStringLiteral("http://") + address + QLatin1Char('/')}));
             else

@@ -71,16 +71,16 @@ struct MotionPairingTest : ::testing::Test {
 TEST_F(MotionPairingTest, SwitchedOnTheCardOpensTheSecureAddressAndShowsTheFingerprint)
 {
     open(true);
-    ASSERT_TRUE(server->secureLane());
+    ASSERT_TRUE(server->admission().secureLane());
     auto *browser = page->findChild<BrowserPlaySection *>();
     MotionPairing *motion = card();
     ASSERT_NE(motion, nullptr);
     EXPECT_TRUE(motion->isVisible());
     const auto address = [&](const char *scheme) {
         return QStringLiteral("%1://%2:%3/#pair=%4")
-            .arg(QLatin1String(scheme), server->ip())
-            .arg(server->port())
-            .arg(QString::fromLatin1(server->pairingKey()));
+            .arg(QLatin1String(scheme), server->setup().ip())
+            .arg(server->setup().port())
+            .arg(QString::fromLatin1(server->admission().pairingKey()));
     };
     // Plain http is the default path.
     EXPECT_FALSE(motion->toggle()->isChecked());
@@ -90,7 +90,7 @@ TEST_F(MotionPairingTest, SwitchedOnTheCardOpensTheSecureAddressAndShowsTheFinge
     QTest::mouseClick(motion->toggle(), Qt::LeftButton);
     EXPECT_EQ(browser->addressBox()->text(), address("https"));
     EXPECT_EQ(test::readQrCodes(browser->qrTile()->grab().toImage()), QStringList{address("https")});
-    const QString fingerprint = server->certificateFingerprint();
+    const QString fingerprint = server->admission().certificateFingerprint();
     ASSERT_EQ(fingerprint.size(), 95);
     EXPECT_TRUE(motion->warningLabel()->isVisible());
     const QString warning = shown(motion->warningLabel());
@@ -112,7 +112,7 @@ TEST_F(MotionPairingTest, SwitchedOnTheCardOpensTheSecureAddressAndShowsTheFinge
 TEST_F(MotionPairingTest, WithoutTheSecureLaneThereIsNoMotionChoice)
 {
     open(false);
-    EXPECT_FALSE(server->secureLane());
+    EXPECT_FALSE(server->admission().secureLane());
     EXPECT_FALSE(card()->isVisible());
     EXPECT_TRUE(page->findChild<BrowserPlaySection *>()->isVisible());
 }

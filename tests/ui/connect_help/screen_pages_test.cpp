@@ -108,10 +108,10 @@ struct ScreenPages : ::testing::Test {
     void connectPhone()
     {
         auto socket = std::make_unique<QWebSocket>();
-        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(app->server().port())));
+        socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(app->server().setup().port())));
         phones.push_back(std::move(socket));
         const size_t want = phones.size();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return app->server().players().size() == want; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app->server().players().list().size() == want; }, 10000));
     }
 
     void saveShot(const QString &name)

@@ -59,14 +59,14 @@ protected:
     void startServer()
     {
         QCoro::waitFor(server->start());
-        ASSERT_TRUE(server->running()) << server->startError().toStdString();
+        ASSERT_TRUE(server->running()) << server->setup().startError().toStdString();
     }
 
     void showPage()
     {
         window = new QWidget;
         auto *layout = new QVBoxLayout(window);
-        page = new OnscreenPadPage(*server, host, window);
+        page = new OnscreenPadPage(server->onscreenPad(), server->setup(), host, window);
         layout->addWidget(page);
         test::showActive(*window, {980, 1000});
         QTRY_VERIFY(page->panel()->hasFocus());
@@ -292,9 +292,9 @@ TEST_F(OnscreenPadPageTest, BannerSaysWhenPhonesHoldEveryController)
     std::vector<std::unique_ptr<QWebSocket>> phones;
     for (int i = 0; i < 4; ++i) {
         phones.push_back(std::make_unique<QWebSocket>());
-        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+        phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->setup().port())));
     }
-    QTRY_COMPARE(int(server->players().size()), 4);
+    QTRY_COMPARE(int(server->players().list().size()), 4);
     QTRY_COMPARE(page->banner(), OnscreenPadPage::Banner::noTestPad);
     EXPECT_TRUE(page->bannerText().contains(QStringLiteral("Disconnect a phone"))) << page->bannerText().toStdString();
     phones.pop_back();
@@ -307,7 +307,7 @@ TEST_F(OnscreenPadPageTest, PhoneStateLightsThePanelLive)
     startServer();
     showPage();
     QWebSocket phone;
-    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->port())));
+    phone.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(server->setup().port())));
     QTRY_COMPARE(phone.state(), QAbstractSocket::ConnectedState);
     CorvaneState state;
     state.x = true;

@@ -10,7 +10,7 @@
 #include "toggle_switch.h"
 #include "type_scale.h"
 #include "waiting_phones.h"
-#include "ws_server.h"
+#include "admission_view.h"
 
 #include <QBoxLayout>
 #include <QLocale>
@@ -78,7 +78,7 @@ RememberedPhoneRow::RememberedPhoneRow(const RememberedPhone &phone, const QStri
     row->addWidget(m_forget, 0, Qt::AlignVCenter);
 }
 
-ApprovalSettings::ApprovalSettings(WsServer &server, QWidget *parent) : QWidget(parent), m_server(server)
+ApprovalSettings::ApprovalSettings(AdmissionView &admission, QWidget *parent) : QWidget(parent), m_admission(admission)
 {
     setObjectName(QStringLiteral("approvalSettings"));
     auto *column = new QVBoxLayout(this);
@@ -106,8 +106,8 @@ ApprovalSettings::ApprovalSettings(WsServer &server, QWidget *parent) : QWidget(
     m_ask->setObjectName(QStringLiteral("askFirst"));
     m_ask->setAccessibleName(QStringLiteral("Ask before a new phone joins"));
     connect(m_ask, &QAbstractButton::toggled, this, [this](bool on) {
-        if (on != m_server.askBeforeJoining())
-            m_server.setAskBeforeJoining(on);
+        if (on != m_admission.askBeforeJoining())
+            m_admission.setAskBeforeJoining(on);
     });
     row->addWidget(m_ask, 0, Qt::AlignVCenter);
     cardColumn->addWidget(askRow);
@@ -119,13 +119,13 @@ ApprovalSettings::ApprovalSettings(WsServer &server, QWidget *parent) : QWidget(
     cardColumn->addWidget(remembered);
     column->addWidget(new DeskCard(card, 0));
 
-    connect(&m_server, &WsServer::changed, this, &ApprovalSettings::refresh);
+    connect(&m_admission, &AdmissionView::changed, this, &ApprovalSettings::refresh);
     refresh();
 }
 
 void ApprovalSettings::refresh()
 {
-    const bool ask = m_server.askBeforeJoining();
+    const bool ask = m_admission.askBeforeJoining();
     {
         const QSignalBlocker quiet(m_ask);
         if (m_ask->isChecked() != ask)
@@ -133,10 +133,10 @@ void ApprovalSettings::refresh()
     }
     m_askDetail->setText(askDetail(ask));
 
-    const std::vector<RememberedPhone> phones = m_server.rememberedPhones();
+    const std::vector<RememberedPhone> phones = m_admission.rememberedPhones();
     QStringList names;
     for (const RememberedPhone &phone : phones)
-        names << m_server.phoneNames().nameOf(phone.id);
+        names << m_admission.names().nameOf(phone.id);
     if (m_built && phones == m_shown && names == m_shownNames)
         return;
     m_built = true;
@@ -157,8 +157,8 @@ void ApprovalSettings::refresh()
     for (auto it = phones.rbegin(); it != phones.rend(); ++it) {
         m_remembered->addWidget(new Divider);
         const RememberedPhone phone = *it;
-        auto *row = new RememberedPhoneRow(phone, m_server.phoneNames().nameOf(phone.id));
-        connect(row, &RememberedPhoneRow::forgetRequested, this, [this, phone] { m_server.forgetPhone(phone); });
+        auto *row = new RememberedPhoneRow(phone, m_admission.names().nameOf(phone.id));
+        connect(row, &RememberedPhoneRow::forgetRequested, this, [this, phone] { m_admission.forgetPhone(phone); });
         m_remembered->addWidget(row);
     }
 }

@@ -13,7 +13,7 @@ namespace corvane {
 class DeskButton;
 class DeskLabel;
 class ToggleSwitch;
-class WsServer;
+class AdmissionView;
 
 // One phone the owner has allowed: what it is, where it last came from and since when,
 // and Forget.
@@ -33,18 +33,18 @@ private:
 };
 
 // "NEW PHONES": the setting "Ask before a new phone joins" and the phones allowed so
-// far, each with Forget. Follows the server itself.
+// far, each with Forget. Follows the admission view itself.
 class ApprovalSettings : public QWidget {
     Q_OBJECT
 public:
-    explicit ApprovalSettings(WsServer &server, QWidget *parent = nullptr);
+    explicit ApprovalSettings(AdmissionView &admission, QWidget *parent = nullptr);
 
     void refresh();
     ToggleSwitch *askSwitch() const { return m_ask; }
     std::vector<RememberedPhoneRow *> rememberedRows() const;
 
 private:
-    WsServer &m_server;
+    AdmissionView &m_admission;
     ToggleSwitch *m_ask;
     DeskLabel *m_askDetail;
     QVBoxLayout *m_remembered;

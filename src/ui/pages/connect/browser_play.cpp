@@ -11,7 +11,8 @@
 #include "secure_lane.h"
 #include "setup_checks.h"
 #include "type_scale.h"
-#include "ws_server.h"
+#include "admission_view.h"
+#include "setup_view.h"
 
 #include <QVBoxLayout>
 
@@ -31,8 +32,8 @@ QVBoxLayout *column(QWidget *owner)
 }
 } // namespace
 
-BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
-    : QWidget(parent), m_server(server)
+BrowserPlaySection::BrowserPlaySection(const SetupView &setup, AdmissionView &admission, QWidget *parent)
+    : QWidget(parent), m_setup(setup), m_admission(admission)
 {
     setObjectName(QStringLiteral("browserPlay"));
     auto *section = column(this);
@@ -53,26 +54,27 @@ BrowserPlaySection::BrowserPlaySection(WsServer &server, QWidget *parent)
     m_address = new AddressBox;
     col->addWidget(m_address);
     col->addSpacing(addressGap);
-    m_renew = new PairingRenew(m_server);
+    m_renew = new PairingRenew(m_admission);
     col->addWidget(m_renew);
     col->addSpacing(addressGap);
-    m_motion = new MotionPairing(m_server);
+    m_motion = new MotionPairing(m_admission);
     col->addWidget(m_motion);
     col->addStretch(1);
     section->addWidget(new DeskCard(new PairPanel(m_qrTile, details), metrics::cardInset));
 
-    connect(&m_server, &WsServer::changed, this, &BrowserPlaySection::refresh);
+    connect(&m_setup, &SetupView::changed, this, &BrowserPlaySection::refresh);
+    connect(&m_admission, &AdmissionView::changed, this, &BrowserPlaySection::refresh);
     connect(m_motion, &MotionPairing::toggled, this, &BrowserPlaySection::refresh);
     refresh();
 }
 
 void BrowserPlaySection::refresh()
 {
-    const bool shown = m_server.running() && isKnownAddress(m_server.ip());
+    const bool shown = m_setup.running() && isKnownAddress(m_setup.ip());
     setVisible(shown);
-    const bool pairs = m_server.askBeforeJoining();
+    const bool pairs = m_admission.askBeforeJoining();
     const QString address =
-        shown ? browserAddress(m_server.ip(), m_server.port(), pairs, m_server.pairingKey()) : QString();
+        shown ? browserAddress(m_setup.ip(), m_setup.port(), pairs, m_admission.pairingKey()) : QString();
     // Motion aim wants the same page on the secure lane.
     const QString opened = shown && m_motion->secureWanted() ? secureAddressOf(address) : address;
     m_qrTile->setText(opened);

@@ -8,18 +8,20 @@ namespace corvane {
 class AddressBox;
 class MotionPairing;
 class PairingRenew;
+class AdmissionView;
 class QrTile;
-class WsServer;
+class SetupView;
 
 // The Connect page's second way to pair, for phones without the app: a QR code of the
 // controller page's address for the phone's camera, and the address to type, with a copy
 // button. While new phones must be allowed, the address carries the pairing key, so a
 // phone that scans the code joins by itself; a button renews the key. Shown while the
-// server runs on a known address; follows the server itself.
+// server runs on a known address; follows the set-up (running, address) and admission
+// (approval, key, secure lane) views itself.
 class BrowserPlaySection : public QWidget {
     Q_OBJECT
 public:
-    explicit BrowserPlaySection(WsServer &server, QWidget *parent = nullptr);
+    BrowserPlaySection(const SetupView &setup, AdmissionView &admission, QWidget *parent = nullptr);
 
     void refresh();
     QrTile *qrTile() const { return m_qrTile; }
@@ -27,7 +29,8 @@ public:
     MotionPairing *motionPairing() const { return m_motion; }
 
 private:
-    WsServer &m_server;
+    const SetupView &m_setup;
+    AdmissionView &m_admission;
     QrTile *m_qrTile = nullptr;
     AddressBox *m_address = nullptr;
     PairingRenew *m_renew = nullptr;

@@ -83,11 +83,12 @@ QCoro::Task<> runInstall(WsServer &server, QPointer<PageHost> host)
 } // namespace
 
 ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHost &host, QWidget *parent)
-    : QWidget(parent), m_server(server), m_keyMapping(keyMapping), m_host(host)
+    : QWidget(parent), m_server(server), m_players(server.players()), m_setup(server.setup()),
+      m_keyMapping(keyMapping), m_host(host)
 {
     auto *page = column(this);
     // Phones waiting for the owner come first: they are what needs an answer now.
-    page->addWidget(new WaitingPhonesPanel(m_server, [this](quint64 id) { return m_host.waitingSince(id); }));
+    page->addWidget(new WaitingPhonesPanel(m_server.admission(), [this](quint64 id) { return m_host.waitingSince(id); }));
 
     // A virtual controller that can't be made is said at the top too: the system check
     // below is out of sight on a small window, and without it nothing reaches games.
@@ -109,19 +110,35 @@ ConnectPage::ConnectPage(WsServer &server, KeyMappingService &keyMapping, PageHo
     detailsColumn->addWidget(m_stoppedDetails);
     m_pairPanel = new PairPanel(m_qrTile, details);
     m_pairingCards = new PairingCards(new DeskCard(m_pairPanel, metrics::cardInset),
-                                      new BrowserPlaySection(m_server)); // no app: the phone's browser
+                                      new BrowserPlaySection(m_setup, m_server.admission())); // no app: the phone's browser
     page->addWidget(m_pairingCards);
 
     m_playersSection = _buildPlayersSection();
     page->addWidget(m_playersSection);
-    page->addWidget(new ApprovalSettings(m_server));
+    page->addWidget(new ApprovalSettings(m_server.admission()));
     page->addWidget(_buildChecksSection());
     page->addStretch(1);
 
-    connect(&m_server, &WsServer::changed, this, &ConnectPage::refresh);
-    connect(&m_server, &WsServer::linkChanged, this, &ConnectPage::_showLink);
-    connect(&m_keyMapping, &KeyMappingService::changed, this, &ConnectPage::refresh);
-    connect(&m_host, &PageHost::installingDriverChanged, this, &ConnectPage::refresh);
+    // Each part follows its area; after the sections above have followed theirs, the tab
+    // order takes in what they rebuilt.
+    connect(&m_setup, &SetupView::changed, this, [this] {
+        _refreshPairing();
+        _refreshChecks();
+        _orderTabStops();
+    });
+    connect(&m_players, &PlayersView::changed, this, [this] {
+        _refreshPairing(); // the headline counts the players
+        _refreshPlayers();
+        _orderTabStops();
+    });
+    connect(&m_players, &PlayersView::linkChanged, this, &ConnectPage::_showLink);
+    connect(&m_server.admission(), &AdmissionView::changed, this, &ConnectPage::_orderTabStops);
+    const auto followChecks = [this] {
+        _refreshChecks();
+        _orderTabStops();
+    };
+    connect(&m_keyMapping, &KeyMappingService::changed, this, followChecks);
+    connect(&m_host, &PageHost::installingDriverChanged, this, followChecks);
     refresh();
 }
 
@@ -221,7 +238,7 @@ void ConnectPage::_startOnChosenPort()
         m_portField->setFocus();
         return;
     }
-    m_server.setPort(quint16(port));
+    m_setup.setPort(quint16(port));
     emit portChosen(quint16(port));
     m_server.start();
 }
@@ -251,7 +268,7 @@ QWidget *ConnectPage::_buildPlayersSection()
     m_refusedTimer->setSingleShot(true);
     m_refusedTimer->setInterval(refusedNoteMs);
     connect(m_refusedTimer, &QTimer::timeout, m_refusedNote, &QWidget::hide);
-    connect(&m_server, &WsServer::phoneRefused, this, [this] {
+    connect(&m_players, &PlayersView::phoneRefused, this, [this] {
         m_refusedNote->show();
         m_refusedTimer->start();
     });
@@ -350,12 +367,12 @@ void ConnectPage::_orderTabStops()
 
 void ConnectPage::_refreshPairing()
 {
-    const bool running = m_server.running();
+    const bool running = m_setup.running();
     m_runningDetails->setVisible(running);
     m_stoppedDetails->setVisible(!running);
     if (!running) {
         m_qrTile->setText(QString());
-        const auto problem = startProblem(m_server);
+        const auto problem = startProblem(m_setup);
         m_stoppedTitle->setText(problem ? QStringLiteral("The server couldn’t start")
                                         : QStringLiteral("The server is stopped"));
         m_stoppedText->setText(problem ? problem->message
@@ -372,27 +389,27 @@ void ConnectPage::_refreshPairing()
         }
         return;
     }
-    const QString text = pairingText(m_server.ip(), m_server.port());
+    const QString text = pairingText(m_setup.ip(), m_setup.port());
     m_qrTile->setText(text);
-    const int players = int(m_server.players().size());
-    const ServerStatus status = serverStatus(m_server);
+    const int players = int(m_players.list().size());
+    const ServerStatus status = serverStatus(m_setup, m_players);
     m_dot->set(status.color, status.pulse);
     m_headline->setText(pairingHeadline(players));
     m_hint->setText(pairingHint(players));
     m_address->setText(text);
 
-    m_others->setAddresses(m_server.allIps(), m_server.port());
+    m_others->setAddresses(m_setup.allIps(), m_setup.port());
 }
 
 void ConnectPage::_refreshPlayers()
 {
-    const auto players = m_server.players();
+    const auto players = m_players.list();
     m_playersSection->setVisible(!players.empty());
     m_playersCaption->setText(playersCaption(int(players.size())));
 
     std::vector<ShownPlayer> shown;
     for (const PlayerPtr &p : players)
-        shown.push_back({p.get(), p->number(), p->address(), p->hasPad(), m_server.phoneNames().nameOf(p->trustId())});
+        shown.push_back({p.get(), p->number(), p->address(), p->hasPad(), m_players.names().nameOf(p->trustId())});
     if (shown == m_playersShown)
         return;
     m_playersShown = shown;
@@ -407,21 +424,21 @@ void ConnectPage::_refreshPlayers()
         if (i > 0)
             m_playerRows->addWidget(new Divider);
         std::weak_ptr<ConnectedPlayer> weak = player;
-        auto *row = new PlayerRow(player->number(), player->address(), player->hasPad(), m_server.outputSystem());
+        auto *row = new PlayerRow(player->number(), player->address(), player->hasPad(), m_setup.outputSystem());
         connect(row, &PlayerRow::disconnectRequested, this, [this, weak] {
             if (PlayerPtr p = weak.lock())
-                m_server.disconnectPlayer(p);
+                m_players.disconnectPlayer(p);
         });
         connect(row, &PlayerRow::buzzRequested, this, [this, weak] {
             if (PlayerPtr p = weak.lock())
-                m_server.buzz(p);
+                m_players.buzz(p);
         });
         row->setLink(player->link());
         const QString trustId = player->trustId();
         if (!trustId.isEmpty()) {
             row->setName(shown[i].name, true);
             connect(row, &PlayerRow::renameRequested, this,
-                    [this, trustId](const QString &name) { m_server.phoneNames().setName(trustId, name); });
+                    [this, trustId](const QString &name) { m_players.names().setName(trustId, name); });
         }
         m_rowOf[player.get()] = row;
         m_playerRows->addWidget(row);
@@ -438,7 +455,7 @@ void ConnectPage::_showLink(const PlayerPtr &player)
 void ConnectPage::_refreshChecks()
 {
     CheckInputs in;
-    in.setup = m_server.setupFacts();
+    in.setup = m_setup.facts();
     in.installingDriver = m_host.installingDriver();
     in.mode = m_keyMapping.mode();
     const auto rows = systemChecks(in);

@@ -29,12 +29,16 @@ class PlayerRow;
 class KeyMappingService;
 class PageHost;
 class PulseDot;
+class PlayersView;
 class QrTile;
+class SetupView;
 class WsServer;
 
 // The body of the Connect page: pairing, players and the system check. It keeps no
 // state of its own: refresh() brings it in line with the server, the key mapping and the
-// screen, and runs after every notification of the server and the key mapping.
+// screen, and each part of it runs again after a notification of the area it shows (the
+// set-up, the players, the key mapping, the screen's driver installation). It starts the
+// server and installs the driver, so it takes the server itself.
 class ConnectPage : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +81,8 @@ private:
     void _orderTabStops();
 
     WsServer &m_server;
+    PlayersView &m_players;
+    SetupView &m_setup;
     KeyMappingService &m_keyMapping;
     PageHost &m_host;
 

@@ -4,7 +4,7 @@
 #include "secure_lane.h"
 #include "toggle_switch.h"
 #include "type_scale.h"
-#include "ws_server.h"
+#include "admission_view.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -30,7 +30,7 @@ QString unbroken(const QString &fingerprint)
 }
 } // namespace
 
-MotionPairing::MotionPairing(WsServer &server, QWidget *parent) : QWidget(parent), m_server(server)
+MotionPairing::MotionPairing(AdmissionView &admission, QWidget *parent) : QWidget(parent), m_admission(admission)
 {
     setObjectName(QStringLiteral("motionPairing"));
     auto *column = new QVBoxLayout(this);
@@ -64,15 +64,15 @@ MotionPairing::MotionPairing(WsServer &server, QWidget *parent) : QWidget(parent
     refresh(false);
 }
 
-bool MotionPairing::secureWanted() const { return m_toggle->isChecked() && m_server.secureLane(); }
+bool MotionPairing::secureWanted() const { return m_toggle->isChecked() && m_admission.secureLane(); }
 
 void MotionPairing::refresh(bool shown)
 {
-    setVisible(shown && m_server.secureLane());
+    setVisible(shown && m_admission.secureLane());
     const bool on = secureWanted();
     m_warning->setVisible(on);
     m_fingerprint->setVisible(on);
-    const QString fingerprint = m_server.certificateFingerprint();
+    const QString fingerprint = m_admission.certificateFingerprint();
     m_warning->setText(
         QStringLiteral("For aiming by turning the phone, in Chrome. The phone warns once that the connection is "
                        "not private: this PC signed its own certificate, which no authority vouches for. Tap "

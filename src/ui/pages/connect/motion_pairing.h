@@ -6,7 +6,7 @@ namespace corvane {
 
 class DeskLabel;
 class ToggleSwitch;
-class WsServer;
+class AdmissionView;
 
 // The browser card's choice "Motion aim (Android)": switched on, the card's code and
 // address open the controller page on the secure lane (https://, where Chrome on Android
@@ -16,7 +16,7 @@ class WsServer;
 class MotionPairing : public QWidget {
     Q_OBJECT
 public:
-    explicit MotionPairing(WsServer &server, QWidget *parent = nullptr);
+    explicit MotionPairing(AdmissionView &admission, QWidget *parent = nullptr);
 
     // Whether the card should show the secure address now.
     bool secureWanted() const;
@@ -30,7 +30,7 @@ signals:
     void toggled(bool on);
 
 private:
-    WsServer &m_server;
+    AdmissionView &m_admission;
     ToggleSwitch *m_toggle = nullptr;
     DeskLabel *m_warning = nullptr;
     DeskLabel *m_fingerprint = nullptr;

@@ -4,7 +4,7 @@
 #include "desk_label.h"
 #include "palette.h"
 #include "type_scale.h"
-#include "ws_server.h"
+#include "admission_view.h"
 
 #include <QHBoxLayout>
 
@@ -14,14 +14,14 @@ namespace {
 constexpr int textGap = 12;
 } // namespace
 
-PairingRenew::PairingRenew(WsServer &server, QWidget *parent) : QWidget(parent)
+PairingRenew::PairingRenew(AdmissionView &admission, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pairingRenew"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_button = new DeskButton(QStringLiteral("New pairing code"), Icon::restart, DeskButtonKind::secondary, true);
-    connect(m_button, &QAbstractButton::clicked, this, [&server] { server.renewPairingKey(); });
+    connect(m_button, &QAbstractButton::clicked, this, [&admission] { admission.renewPairingKey(); });
     m_button->setObjectName(QStringLiteral("renewPairing"));
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     row->addSpacing(textGap);

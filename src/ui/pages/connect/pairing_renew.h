@@ -5,14 +5,14 @@
 namespace corvane {
 
 class DeskButton;
-class WsServer;
+class AdmissionView;
 
 // "New pairing code" under the browser address: a new pairing key, so that codes shown
 // or photographed before stop letting phones in by themselves.
 class PairingRenew : public QWidget {
     Q_OBJECT
 public:
-    explicit PairingRenew(WsServer &server, QWidget *parent = nullptr);
+    explicit PairingRenew(AdmissionView &admission, QWidget *parent = nullptr);
 
     DeskButton *button() const { return m_button; }
 

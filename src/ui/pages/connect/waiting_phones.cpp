@@ -8,7 +8,7 @@
 #include "palette.h"
 #include "retire_widget.h"
 #include "type_scale.h"
-#include "ws_server.h"
+#include "admission_view.h"
 
 #include <QBoxLayout>
 #include <QTimer>
@@ -143,8 +143,8 @@ void WaitingPhoneRow::_confirm(bool on)
         m_keepWaiting->setFocus(Qt::OtherFocusReason);
 }
 
-WaitingPhonesPanel::WaitingPhonesPanel(WsServer &server, std::function<QDateTime(quint64)> since, QWidget *parent)
-    : QWidget(parent), m_server(server), m_since(std::move(since))
+WaitingPhonesPanel::WaitingPhonesPanel(AdmissionView &admission, std::function<QDateTime(quint64)> since, QWidget *parent)
+    : QWidget(parent), m_admission(admission), m_since(std::move(since))
 {
     setObjectName(QStringLiteral("waitingPhones"));
     auto *column = new QVBoxLayout(this);
@@ -164,14 +164,14 @@ WaitingPhonesPanel::WaitingPhonesPanel(WsServer &server, std::function<QDateTime
         for (WaitingPhoneRow *row : this->rows())
             row->tick();
     });
-    connect(&m_server, &WsServer::changed, this, &WaitingPhonesPanel::refresh);
+    connect(&m_admission, &AdmissionView::changed, this, &WaitingPhonesPanel::refresh);
     refresh();
 }
 
 void WaitingPhonesPanel::refresh()
 {
-    const std::vector<WaitingPhone> waiting = m_server.waitingPhones();
-    const std::vector<SaidNo> saidNo = m_server.saidNo();
+    const std::vector<WaitingPhone> waiting = m_admission.waitingPhones();
+    const std::vector<SaidNo> saidNo = m_admission.saidNo();
     setVisible(!waiting.empty() || !saidNo.empty());
     if (waiting.empty())
         m_ticker->stop();
@@ -191,17 +191,17 @@ void WaitingPhonesPanel::refresh()
         divide();
         const quint64 id = phone.id;
         auto *row = new WaitingPhoneRow(phone, m_since ? m_since(id) : QDateTime());
-        connect(row, &WaitingPhoneRow::allowRequested, this, [this, id] { m_server.allowPhone(id); });
-        connect(row, &WaitingPhoneRow::denyRequested, this, [this, id] { m_server.denyPhone(id); });
+        connect(row, &WaitingPhoneRow::allowRequested, this, [this, id] { m_admission.allowPhone(id); });
+        connect(row, &WaitingPhoneRow::denyRequested, this, [this, id] { m_admission.denyPhone(id); });
         // A phone named before (then forgotten) is told by its name.
-        row->setKnownName(m_server.phoneNames().nameOf(phone.trustId));
+        row->setKnownName(m_admission.names().nameOf(phone.trustId));
         m_rows->addWidget(row);
     }
     for (const SaidNo &no : saidNo) {
         divide();
         const QString address = no.address;
         auto *row = new SaidNoRow(no);
-        connect(row, &SaidNoRow::takeBackRequested, this, [this, address] { m_server.takeBackNo(address); });
+        connect(row, &SaidNoRow::takeBackRequested, this, [this, address] { m_admission.takeBackNo(address); });
         m_rows->addWidget(row);
     }
 }

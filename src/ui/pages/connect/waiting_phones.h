@@ -15,7 +15,7 @@ namespace corvane {
 
 class DeskButton;
 class DeskLabel;
-class WsServer;
+class AdmissionView;
 
 // "Phone in a browser" or "Corvane app".
 QString phoneKindLabel(PhoneKind kind);
@@ -79,12 +79,12 @@ private:
 
 // The phones waiting to join, each with Allow and Deny, then the addresses under a No,
 // each with Take back, in a card under the caption "WAITING TO JOIN"; hidden while
-// there is neither. Follows the server itself.
+// there is neither. Follows the admission view itself.
 class WaitingPhonesPanel : public QWidget {
     Q_OBJECT
 public:
     // since: when the window first saw a phone wait (invalid: from now).
-    explicit WaitingPhonesPanel(WsServer &server, std::function<QDateTime(quint64)> since = {},
+    explicit WaitingPhonesPanel(AdmissionView &admission, std::function<QDateTime(quint64)> since = {},
                                 QWidget *parent = nullptr);
 
     void refresh();
@@ -92,7 +92,7 @@ public:
     std::vector<SaidNoRow *> noRows() const;
 
 private:
-    WsServer &m_server;
+    AdmissionView &m_admission;
     std::function<QDateTime(quint64)> m_since;
     QVBoxLayout *m_rows;
     QTimer *m_ticker;

@@ -11,15 +11,16 @@
 #include "palette.h"
 #include "rounded_box.h"
 #include "onscreen_pad_panel.h"
-#include "ws_server.h"
+#include "onscreen_pad_view.h"
+#include "setup_view.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace corvane {
 
-OnscreenPadPage::OnscreenPadPage(WsServer &server, PageHost &host, QWidget *parent)
-    : QWidget(parent), m_server(server)
+OnscreenPadPage::OnscreenPadPage(OnscreenPadView &pad, const SetupView &setup, PageHost &host, QWidget *parent)
+    : QWidget(parent), m_pad(pad), m_setup(setup)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -45,15 +46,16 @@ OnscreenPadPage::OnscreenPadPage(WsServer &server, PageHost &host, QWidget *pare
     column->addWidget(banner);
 
     m_panel = new OnscreenPadPanel;
-    connect(m_panel, &OnscreenPadPanel::stateChanged, this, [this](const CorvaneState &state) { m_server.testUpdate(state); });
-    m_panel->setPhoneState(server.lastState());
-    connect(&server, &WsServer::lastStateChanged, m_panel, &OnscreenPadPanel::setPhoneState);
-    m_panel->setRumble(server.testRumble());
-    connect(&server, &WsServer::testRumbleChanged, m_panel, &OnscreenPadPanel::setRumble);
+    connect(m_panel, &OnscreenPadPanel::stateChanged, this, [this](const CorvaneState &state) { m_pad.apply(state); });
+    m_panel->setPhoneState(pad.lastState());
+    connect(&pad, &OnscreenPadView::lastStateChanged, m_panel, &OnscreenPadPanel::setPhoneState);
+    m_panel->setRumble(pad.rumble());
+    connect(&pad, &OnscreenPadView::rumbleChanged, m_panel, &OnscreenPadPanel::setRumble);
     column->addWidget(new DeskCard(m_panel, metrics::cardInset, this));
     column->addStretch(1);
 
-    connect(&server, &WsServer::changed, this, &OnscreenPadPage::_rebuildBanner);
+    connect(&pad, &OnscreenPadView::changed, this, &OnscreenPadPage::_rebuildBanner);
+    connect(&setup, &SetupView::changed, this, &OnscreenPadPage::_rebuildBanner);
     _rebuildBanner();
 }
 
@@ -68,13 +70,13 @@ void OnscreenPadPage::setOutputMode(OutputMode mode)
 
 void OnscreenPadPage::_rebuildBanner()
 {
-    const bool running = m_server.running();
-    const bool bridge = m_server.vigemAvailable();
-    const SetupAdvice &advice = m_server.advice();
-    m_banner = !running                       ? Banner::stopped
-               : !bridge                      ? Banner::bridgeDown
-               : m_server.testPadAvailable() ? Banner::live
-                                              : Banner::noTestPad;
+    const bool running = m_setup.running();
+    const bool bridge = m_setup.vigemAvailable();
+    const SetupAdvice &advice = m_setup.advice();
+    m_banner = !running             ? Banner::stopped
+               : !bridge            ? Banner::bridgeDown
+               : m_pad.available() ? Banner::live
+                                    : Banner::noTestPad;
     QColor color;
     switch (m_banner) {
     case Banner::stopped:

@@ -12,19 +12,21 @@ class IconView;
 class PageHost;
 class RoundedBox;
 class OnscreenPadPanel;
-class WsServer;
+class OnscreenPadView;
+class SetupView;
 
 // The Test Controller page body: a banner about the test controller's readiness (with
 // "Open joy.cpl" while the bridge works on Windows, "How to fix" where the fix is on the
 // Help page) over a card holding the OnscreenPadPanel,
-// whose states go to the server's test controller and which shows the phones' input.
+// whose states go to the server's on-screen pad and which shows the phones' input.
+// The banner follows the set-up (running, bridge) and the on-screen pad's availability.
 class OnscreenPadPage : public QWidget {
     Q_OBJECT
 public:
     // noTestPad: running, but the phones hold every virtual controller there is.
     enum class Banner { stopped, live, noTestPad, bridgeDown };
 
-    OnscreenPadPage(WsServer &server, PageHost &host, QWidget *parent = nullptr);
+    OnscreenPadPage(OnscreenPadView &pad, const SetupView &setup, PageHost &host, QWidget *parent = nullptr);
 
     Banner banner() const { return m_banner; }
     QString bannerText() const;
@@ -38,7 +40,8 @@ public:
 private:
     void _rebuildBanner();
 
-    WsServer &m_server;
+    OnscreenPadView &m_pad;
+    const SetupView &m_setup;
     Banner m_banner = Banner::stopped;
     OutputMode m_mode = OutputMode::controller;
     RoundedBox *m_bannerBox = nullptr;
