@@ -118,6 +118,7 @@ struct WsServer::Impl {
         trust.load();
         for (const auto &[from, to] : trust.movedIds())
             names.rename(from, to); // kept by the secret of earlier versions, now by a chain
+        gate->setHandshakeCheck([this](const QHostAddress &peer) { return limiter.takeForHandshake(peer); });
         approval.setAsking(asking());
         approval.setPlayingCheck([this](const PhoneIdentity &who) {
             for (const PlayerPtr &player : roster.list())

@@ -32,7 +32,9 @@ bool connectTls(QSslSocket &socket, quint16 port)
 {
     acceptAnyCertificate(socket);
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    return QTest::qWaitFor([&] { return socket.isEncrypted(); }, 5000);
+    (void)QTest::qWaitFor(
+        [&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+    return socket.isEncrypted();
 }
 
 // What the server answered up to the end of its head, over TLS.
@@ -160,6 +162,35 @@ TEST_F(SecureLaneTest, StalledAndBrokenHandshakesAreDroppedAndMakeRoom)
             });
         },
         5000));
+    EXPECT_EQ(phone.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// A TLS handshake costs this PC a signature: it spends an eighth of one of the address's
+// attempts before any work on it (a page over https opens a connection for each file), and
+// an upgrade over TLS spends one more, as a plain one does. The bucket is the address's on
+// both lanes.
+TEST_F(SecureLaneTest, EachHandshakeSpendsAShareOfTheAddresssAttempts)
+{
+    if (underWine())
+        GTEST_SKIP() << wineServesNoTls;
+    WsServer::Options o = options();
+    o.attemptBurst = 3;
+    o.attemptRefill = std::chrono::minutes(10); // none come back during the test
+    startServer(o);
+    const QByteArray own = "127.0.0.1:" + QByteArray::number(server->port());
+    const QByteArray page = "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n";
+    SecurePhone phone; // 1/8 + 1
+    ASSERT_TRUE(phone.open(server->port())) << phone.socket.errorString().toStdString();
+    EXPECT_TRUE(answerHead(server->port(), upgradeWith(own)).startsWith("HTTP/1.1 101 ")); // 1: 7/8 left
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(tlsAnswerHead(server->port(), page).startsWith("HTTP/1.1 200 ")) << i;
+    // None left: the next handshake is not even begun.
+    QSslSocket refused;
+    EXPECT_FALSE(connectTls(refused, server->port()));
+    EXPECT_EQ(refused.state(), QAbstractSocket::UnconnectedState);
+    // Plain pages spend nothing, as before; a plain upgrade finds the bucket empty.
+    EXPECT_TRUE(answerHead(server->port(), page).startsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(answerHead(server->port(), upgradeWith(own)).startsWith("HTTP/1.1 429 "));
     EXPECT_EQ(phone.socket.state(), QAbstractSocket::ConnectedState);
 }
 
