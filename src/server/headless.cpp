@@ -44,7 +44,8 @@ QCoro::Task<bool> HeadlessRunner::begin()
         line(QStringLiteral("Motion aim (Android): %1").arg(secureAddressOf(browserAddress)));
         line(QStringLiteral("  The phone warns once that the connection is not private (this PC signed its own "
                             "certificate): tap Advanced, then Proceed."));
-        line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_server.certificateFingerprint()));
+        m_fingerprint = m_server.certificateFingerprint();
+        line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_fingerprint));
     } else if (const QString why = m_server.secureLaneError(); !why.isEmpty()) {
         line(QStringLiteral("Motion aim (Android): not available, plain http only (%1)").arg(why));
     }
@@ -96,6 +97,13 @@ void HeadlessRunner::report()
 {
     if (!m_watching)
         return;
+    // Made anew while running (the PC's addresses changed): phones warn once more.
+    if (const QString fingerprint = m_server.certificateFingerprint();
+        m_server.secureLane() && !m_fingerprint.isEmpty() && fingerprint != m_fingerprint) {
+        m_fingerprint = fingerprint;
+        line(QStringLiteral("Motion aim (Android): a new certificate for this PC’s addresses (SHA-256): %1")
+                 .arg(fingerprint));
+    }
     std::map<const ConnectedPlayer *, Seen> now;
     for (const PlayerPtr &player : m_server.players()) {
         const ConnectedPlayer *key = player.get();

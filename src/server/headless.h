@@ -52,6 +52,7 @@ private:
         QString name; // the owner gave its phone, when it joined
     };
     std::map<const ConnectedPlayer *, Seen> m_seen;
+    QString m_fingerprint; // of the certificate last printed
     std::optional<WaitingPhone> m_asked; // the phone the last question was about
     // Since the phone asked about left unanswered and another was asked about instead.
     QElapsedTimer m_askedInstead;

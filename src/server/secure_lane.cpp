@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QSslSocket>
+#include <QTimer>
 
 namespace corvane {
 
@@ -28,7 +29,25 @@ SecureLane::SecureLane(std::optional<QString> folder, const std::function<std::u
             m_folder = identityFolderBeside(*settings);
 }
 
+SecureLane::~SecureLane() = default;
+
+namespace {
+std::vector<QHostAddress> hostAddresses(const QStringList &addresses)
+{
+    std::vector<QHostAddress> own;
+    for (const QString &text : addresses)
+        if (const QHostAddress address(text); !address.isNull())
+            own.push_back(address);
+    return own;
+}
+} // namespace
+
 bool SecureLane::prepare(const QStringList &addresses)
+{
+    return prepareAt(addresses, QDateTime::currentDateTimeUtc());
+}
+
+bool SecureLane::prepareAt(const QStringList &addresses, const QDateTime &now)
 {
     m_error.clear();
     if (!QSslSocket::supportsSsl()) {
@@ -36,15 +55,36 @@ bool SecureLane::prepare(const QStringList &addresses)
         m_error = QStringLiteral("no TLS backend is available");
         return false;
     }
-    std::vector<QHostAddress> own;
-    for (const QString &text : addresses)
-        if (const QHostAddress address(text); !address.isNull())
-            own.push_back(address);
     // A failure leaves the last good identity in use (addresses may have moved on).
-    if (std::optional<TlsIdentity> identity =
-            own_certificate::ensure(m_folder, own, QDateTime::currentDateTimeUtc(), &m_error))
+    if (std::optional<TlsIdentity> identity = own_certificate::ensure(m_folder, hostAddresses(addresses), now, &m_error))
         m_identity = std::move(identity);
     return m_identity.has_value();
+}
+
+bool SecureLane::refresh(const QStringList &addresses, const QDateTime &now)
+{
+    if (!m_identity || own_certificate::stillGood(m_identity->certificate, hostAddresses(addresses), now))
+        return false;
+    const QSslCertificate before = m_identity->certificate;
+    prepareAt(addresses, now);
+    return m_identity->certificate != before;
+}
+
+void SecureLane::watch(std::chrono::milliseconds interval, std::function<QStringList()> addresses,
+                       std::function<void()> renewed)
+{
+    m_watch = std::make_unique<QTimer>();
+    QObject::connect(m_watch.get(), &QTimer::timeout, m_watch.get(),
+                     [this, addresses = std::move(addresses), renewed = std::move(renewed)] {
+                         if (refresh(addresses(), QDateTime::currentDateTimeUtc()) && renewed)
+                             renewed();
+                     });
+    m_watch->start(interval);
+}
+
+void SecureLane::stopWatching()
+{
+    m_watch.reset();
 }
 
 QSslConfiguration SecureLane::configuration() const

@@ -1,5 +1,6 @@
 #include "ws_server.h"
 
+#include "address_ranking.h"
 #include "attempt_limiter.h"
 #include "discovery_broadcaster.h"
 #include "input_router.h"
@@ -345,6 +346,11 @@ QCoro::Task<> WsServer::start()
     if (d->options.secureLane)
         d->secure.prepare(d->localIps);
     d->gate->setSecureLane(d->options.secureLane ? d->secure.configuration() : QSslConfiguration());
+    if (d->gate->secureLane())
+        d->secure.watch(addressRecheck, &_listLocalIps, [this] {
+            d->gate->setSecureLane(d->secure.configuration());
+            emit changed();
+        });
 
     d->vigem.initialize();
     d->mouse.initialize();
@@ -366,6 +372,7 @@ QCoro::Task<> WsServer::stop()
     const quint64 generation = ++d->generation;
     // No new phone is let in while the others are being closed.
     d->phase = Phase::stopping;
+    d->secure.stopWatching();
     QPointer<WsServer> alive(this);
     auto abandoned = [&] { return !alive || d->generation != generation; };
 
