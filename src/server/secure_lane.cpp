@@ -2,8 +2,10 @@
 
 #include "self_signed.h"
 
+#include <QCoro/QCoroTimer>
 #include <QHostAddress>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QTimer>
 
 namespace corvane {
@@ -59,6 +61,66 @@ bool SecureLane::prepareAt(const QStringList &addresses, const QDateTime &now)
     if (std::optional<TlsIdentity> identity = own_certificate::ensure(m_folder, hostAddresses(addresses), now, &m_error))
         m_identity = std::move(identity);
     return m_identity.has_value();
+}
+
+namespace {
+// Serves TLS with one configuration to whoever connects, and says how the first try went.
+class TrialServer : public QTcpServer {
+public:
+    explicit TrialServer(QSslConfiguration configuration) : m_configuration(std::move(configuration)) {}
+    std::function<void()> done;
+    bool served = false;
+    QString error;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(m_configuration);
+        connect(socket, &QSslSocket::encrypted, this, [this] {
+            served = true;
+            done();
+        });
+        connect(socket, &QSslSocket::errorOccurred, this, [this, socket] {
+            if (error.isEmpty())
+                error = socket->errorString();
+            done();
+        });
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslConfiguration m_configuration;
+};
+} // namespace
+
+QCoro::Task<bool> SecureLane::tryServing(std::chrono::milliseconds limit)
+{
+    if (!m_identity)
+        co_return false;
+    QTimer gate;
+    gate.setSingleShot(true);
+    const auto open = [&gate] { gate.start(0); };
+    TrialServer server(configuration());
+    server.done = open;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        co_return true; // nothing to try with: the lane is not held back for that
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QObject::connect(&client, &QSslSocket::errorOccurred, &gate, open);
+    gate.start(limit);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
+    co_await qCoro(gate).waitForTimeout();
+    if (server.served)
+        co_return true;
+    m_identity.reset();
+    m_error = QStringLiteral("TLS could not be served with this PC’s certificate: %1")
+                  .arg(server.error.isEmpty() ? client.errorString() : server.error);
+    co_return false;
 }
 
 bool SecureLane::refresh(const QStringList &addresses, const QDateTime &now)

@@ -3,6 +3,7 @@
 // the settings, and the TLS settings the gate hands to each TLS connection.
 #include "own_certificate.h"
 
+#include <QCoro/QCoroTask>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QString>
@@ -33,6 +34,11 @@ public:
     // they are not all in it or its end is near. False (and error()) when none could be
     // had: the plain lane still serves.
     bool prepare(const QStringList &addresses);
+    // After prepare: one handshake served with the identity to a client in this process,
+    // over loopback. Not every system's TLS can serve (Wine's schannel has no server side;
+    // a key that is not the certificate's fails too): then the lane is off and error() says
+    // why, rather than a secure address that never answers. Done within `limit`.
+    QCoro::Task<bool> tryServing(std::chrono::milliseconds limit);
     // While serving, the same look again: when the PC's addresses are no longer all in the
     // certificate in use, or its end is near (at `now`), a new one is made and kept. True
     // when the lane now serves another certificate. Without one in use, nothing.

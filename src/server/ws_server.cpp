@@ -343,8 +343,11 @@ QCoro::Task<> WsServer::start()
     d->packagedRule = !d->options.packagedUinputRule->isEmpty() && QFileInfo::exists(*d->options.packagedUinputRule);
     if (setup.firewall.ruleWasMissing)
         emit changed();
-    if (d->options.secureLane)
-        d->secure.prepare(d->localIps);
+    if (d->options.secureLane && d->secure.prepare(d->localIps)) {
+        co_await d->secure.tryServing(std::chrono::seconds(3));
+        if (abandoned())
+            co_return;
+    }
     d->gate->setSecureLane(d->options.secureLane ? d->secure.configuration() : QSslConfiguration());
     if (d->gate->secureLane())
         d->secure.watch(addressRecheck, &_listLocalIps, [this] {

@@ -1,6 +1,7 @@
 // The secure lane: TLS on the phones' own port, told apart from plain HTTP by the first
 // byte, under the same gate rules (with https:// as the page's own origin), and the
 // certificate it serves with.
+#include "address_ranking.h"
 #include "headless_program.h"
 #include "own_certificate.h"
 #include "raw_client.h"
@@ -173,6 +174,36 @@ TEST_F(SecureLaneTest, StalledAndBrokenHandshakesAreDroppedAndMakeRoom)
         },
         5000));
     EXPECT_EQ(phone.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// A lane that cannot serve is not offered: the server serves itself one handshake before
+// it says it has a secure lane. Under Wine its schannel has no server side at all; here a
+// kept key that is not the certificate's stands in for such a system.
+TEST_F(SecureLaneTest, ALaneThatCannotServeIsOffAndSaysWhy)
+{
+    QTemporaryDir folder;
+    WsServer::Options o = options();
+    o.certificateDir = folder.path();
+    if (!underWine()) {
+        std::vector<QHostAddress> addresses; // the PC's, so that the pair is kept
+        for (const QString &ip : _listLocalIps())
+            addresses.emplace_back(ip);
+        const auto mine = own_certificate::ensure(folder.path(), addresses, QDateTime::currentDateTimeUtc(), nullptr);
+        const auto other = own_certificate::ensure(QString(), {}, QDateTime::currentDateTimeUtc(), nullptr);
+        ASSERT_TRUE(mine && other);
+        QFile file(QDir(folder.path()).filePath(own_certificate::fileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(other->key.toPem() + mine->certificate.toPem());
+    }
+    startServer(o);
+    EXPECT_FALSE(server->secureLane());
+    EXPECT_TRUE(server->certificateFingerprint().isEmpty());
+    EXPECT_TRUE(server->secureLaneError().startsWith(QStringLiteral("TLS could not be served with this PC’s certificate: ")))
+        << server->secureLaneError().toStdString();
+    // Plain http as ever; a TLS start is bytes that are not HTTP.
+    const QByteArray own = "127.0.0.1:" + QByteArray::number(server->port());
+    EXPECT_TRUE(answerHead(server->port(), "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n").startsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(rawExchange(server->port(), "\x16\x03\x01 hello there\r\n\r\n").startsWith("HTTP/1.1 400 "));
 }
 
 // A TLS handshake costs this PC a signature: it spends an eighth of one of the address's
