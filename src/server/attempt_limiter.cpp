@@ -29,12 +29,12 @@ AttemptLimiter::Bucket &AttemptLimiter::_bucket(const QHostAddress &peer)
     return b;
 }
 
-bool AttemptLimiter::take(const QHostAddress &peer)
+bool AttemptLimiter::_take(const QHostAddress &peer, double cost)
 {
     Bucket &b = _bucket(peer);
-    if (b.tokens < 1.0)
+    if (b.tokens < cost)
         return false;
-    b.tokens -= 1.0;
+    b.tokens -= cost;
     return true;
 }
 

@@ -44,7 +44,8 @@ QCoro::Task<bool> HeadlessRunner::begin()
         _line(QStringLiteral("Motion aim (Android): %1").arg(secureAddressOf(browserAddress)));
         _line(QStringLiteral("  The phone warns once that the connection is not private (this PC signed its own "
                             "certificate): tap Advanced, then Proceed."));
-        _line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_admission.certificateFingerprint()));
+        m_fingerprint = m_admission.certificateFingerprint();
+        _line(QStringLiteral("  This PC’s certificate (SHA-256): %1").arg(m_fingerprint));
     } else if (const QString why = m_admission.secureLaneError(); !why.isEmpty()) {
         _line(QStringLiteral("Motion aim (Android): not available, plain http only (%1)").arg(why));
     }
@@ -81,8 +82,10 @@ QCoro::Task<bool> HeadlessRunner::begin()
     connect(&m_players, &PlayersView::linkChanged, this, &HeadlessRunner::_reportLink);
     connect(&m_players, &PlayersView::identityClaimed, this, &HeadlessRunner::_reportClaim);
     connect(&m_admission, &AdmissionView::changed, this, [this] {
-        if (m_watching)
-            _askNext();
+        if (!m_watching)
+            return;
+        _reportCertificate();
+        _askNext();
     });
     _report();
     _askNext();
@@ -96,6 +99,17 @@ QString playerName(int number, const QString &name)
     return name.isEmpty() ? QStringLiteral("Player %1").arg(number) : QStringLiteral("Player %1 (%2)").arg(number).arg(name);
 }
 } // namespace
+
+void HeadlessRunner::_reportCertificate()
+{
+    // Made anew while running (the PC's addresses changed): phones warn once more.
+    if (const QString fingerprint = m_admission.certificateFingerprint();
+        m_admission.secureLane() && !m_fingerprint.isEmpty() && fingerprint != m_fingerprint) {
+        m_fingerprint = fingerprint;
+        _line(QStringLiteral("Motion aim (Android): a new certificate for this PC’s addresses (SHA-256): %1")
+                  .arg(fingerprint));
+    }
+}
 
 void HeadlessRunner::_report()
 {

@@ -36,6 +36,7 @@ public:
 private:
     void _line(const QString &text, FILE *to = nullptr);
     void _report();
+    void _reportCertificate();
     void _reportLink(const PlayerPtr &player);
     void _reportClaim(int number);
     // One question at a time, about the phone that has waited longest.
@@ -55,6 +56,7 @@ private:
         QString name; // the owner gave its phone, when it joined
     };
     std::map<const ConnectedPlayer *, Seen> m_seen;
+    QString m_fingerprint; // of the certificate last printed
     std::optional<WaitingPhone> m_asked; // the phone the last question was about
     // Since the phone asked about left unanswered and another was asked about instead.
     QElapsedTimer m_askedInstead;

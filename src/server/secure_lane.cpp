@@ -2,8 +2,11 @@
 
 #include "self_signed.h"
 
+#include <QCoro/QCoroTimer>
 #include <QHostAddress>
 #include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
 
 namespace corvane {
 
@@ -28,7 +31,25 @@ SecureLane::SecureLane(std::optional<QString> folder, const std::function<std::u
             m_folder = identityFolderBeside(*settings);
 }
 
+SecureLane::~SecureLane() = default;
+
+namespace {
+std::vector<QHostAddress> hostAddresses(const QStringList &addresses)
+{
+    std::vector<QHostAddress> own;
+    for (const QString &text : addresses)
+        if (const QHostAddress address(text); !address.isNull())
+            own.push_back(address);
+    return own;
+}
+} // namespace
+
 bool SecureLane::prepare(const QStringList &addresses)
+{
+    return prepareAt(addresses, QDateTime::currentDateTimeUtc());
+}
+
+bool SecureLane::prepareAt(const QStringList &addresses, const QDateTime &now)
 {
     m_error.clear();
     if (!QSslSocket::supportsSsl()) {
@@ -36,15 +57,96 @@ bool SecureLane::prepare(const QStringList &addresses)
         m_error = QStringLiteral("no TLS backend is available");
         return false;
     }
-    std::vector<QHostAddress> own;
-    for (const QString &text : addresses)
-        if (const QHostAddress address(text); !address.isNull())
-            own.push_back(address);
     // A failure leaves the last good identity in use (addresses may have moved on).
-    if (std::optional<TlsIdentity> identity =
-            own_certificate::ensure(m_folder, own, QDateTime::currentDateTimeUtc(), &m_error))
+    if (std::optional<TlsIdentity> identity = own_certificate::ensure(m_folder, hostAddresses(addresses), now, &m_error))
         m_identity = std::move(identity);
     return m_identity.has_value();
+}
+
+namespace {
+// Serves TLS with one configuration to whoever connects, and says how the first try went.
+class TrialServer : public QTcpServer {
+public:
+    explicit TrialServer(QSslConfiguration configuration) : m_configuration(std::move(configuration)) {}
+    std::function<void()> done;
+    bool served = false;
+    QString error;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(m_configuration);
+        connect(socket, &QSslSocket::encrypted, this, [this] {
+            served = true;
+            done();
+        });
+        connect(socket, &QSslSocket::errorOccurred, this, [this, socket] {
+            if (error.isEmpty())
+                error = socket->errorString();
+            done();
+        });
+        socket->startServerEncryption();
+    }
+
+private:
+    QSslConfiguration m_configuration;
+};
+} // namespace
+
+QCoro::Task<bool> SecureLane::tryServing(std::chrono::milliseconds limit)
+{
+    if (!m_identity)
+        co_return false;
+    QTimer gate;
+    gate.setSingleShot(true);
+    const auto open = [&gate] { gate.start(0); };
+    TrialServer server(configuration());
+    server.done = open;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        co_return true; // nothing to try with: the lane is not held back for that
+    QSslSocket client;
+    client.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QObject::connect(&client, &QSslSocket::errorOccurred, &gate, open);
+    gate.start(limit);
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
+    co_await qCoro(gate).waitForTimeout();
+    if (server.served)
+        co_return true;
+    m_identity.reset();
+    m_error = QStringLiteral("TLS could not be served with this PC’s certificate: %1")
+                  .arg(server.error.isEmpty() ? client.errorString() : server.error);
+    co_return false;
+}
+
+bool SecureLane::refresh(const QStringList &addresses, const QDateTime &now)
+{
+    if (!m_identity || own_certificate::stillGood(m_identity->certificate, hostAddresses(addresses), now))
+        return false;
+    const QSslCertificate before = m_identity->certificate;
+    prepareAt(addresses, now);
+    return m_identity->certificate != before;
+}
+
+void SecureLane::watch(std::chrono::milliseconds interval, std::function<QStringList()> addresses,
+                       std::function<void()> renewed)
+{
+    m_watch = std::make_unique<QTimer>();
+    QObject::connect(m_watch.get(), &QTimer::timeout, m_watch.get(),
+                     [this, addresses = std::move(addresses), renewed = std::move(renewed)] {
+                         if (refresh(addresses(), QDateTime::currentDateTimeUtc()) && renewed)
+                             renewed();
+                     });
+    m_watch->start(interval);
+}
+
+void SecureLane::stopWatching()
+{
+    m_watch.reset();
 }
 
 QSslConfiguration SecureLane::configuration() const

@@ -270,8 +270,8 @@ bool ServerGate::_chooseLane(Unsettled &entry)
         entry.lane = Unsettled::Lane::plain;
         return true;
     }
-    if (!m_secure) {
-        _dropUnsettled(entry.socket); // no identity to answer with
+    if (!m_secure || (m_handshakeCheck && !m_handshakeCheck(entry.peer))) {
+        _dropUnsettled(entry.socket); // no identity to answer with, or no attempt left
         return false;
     }
     // The handshake, like the head after it, must be done before the head's time is up;

@@ -44,6 +44,11 @@ public:
         bool secure = false; // it came over TLS
     };
     using RoomCheck = std::function<int(const Upgrade &)>;
+    // Asked when a connection opens a TLS handshake, before any work on it: false drops it
+    // at once. A handshake costs this PC a signature, so it spends a share of the
+    // address's attempts (its upgrade, if any, then spends one as a plain one does): TLS
+    // connections are no cheaper to open than plain ones.
+    using HandshakeCheck = std::function<bool(const QHostAddress &peer)>;
     // Asked for a complete, checked head that is not an upgrade: the whole response to
     // send (the browser controller's pages), or nothing for a 400. authority: the
     // request's Host as checked; secure: the request came over TLS.
@@ -62,6 +67,7 @@ public:
     // served with TLS under this identity (certificate and key set); everything else as
     // plain HTTP. Without one (or without a TLS backend) TLS handshakes are dropped.
     void setSecureLane(const QSslConfiguration &configuration);
+    void setHandshakeCheck(HandshakeCheck check) { m_handshakeCheck = std::move(check); }
     bool secureLane() const { return m_secure.has_value(); }
     // Whether this build can serve TLS at all (a TLS backend was found).
     static bool tlsAvailable();
@@ -100,6 +106,7 @@ private:
     Timings m_timings;
     RoomCheck m_hasRoom;
     OtherRequest m_otherRequest;
+    HandshakeCheck m_handshakeCheck;
     QTcpServer *m_listener = nullptr;
     bool m_accepting = false;
     std::optional<QSslConfiguration> m_secure;

@@ -1,5 +1,6 @@
 #include "ws_server.h"
 
+#include "address_ranking.h"
 #include "attempt_limiter.h"
 #include "discovery_broadcaster.h"
 #include "input_router.h"
@@ -222,6 +223,7 @@ struct WsServer::Impl {
         trust.load();
         for (const auto &[from, to] : trust.movedIds())
             names.rename(from, to); // kept by the secret of earlier versions, now by a chain
+        gate->setHandshakeCheck([this](const QHostAddress &peer) { return limiter.takeForHandshake(peer); });
         approval.setAsking(asking());
         approval.setPlayingCheck([this](const PhoneIdentity &who) {
             for (const PlayerPtr &player : roster.list())
@@ -462,9 +464,17 @@ QCoro::Task<> WsServer::start()
     d->packagedRule = !d->options.packagedUinputRule->isEmpty() && QFileInfo::exists(*d->options.packagedUinputRule);
     if (setup.firewall.ruleWasMissing)
         emit m_views->setup.changed();
-    if (d->options.secureLane)
-        d->secure.prepare(d->localIps);
+    if (d->options.secureLane && d->secure.prepare(d->localIps)) {
+        co_await d->secure.tryServing(std::chrono::seconds(3));
+        if (abandoned())
+            co_return;
+    }
     d->gate->setSecureLane(d->options.secureLane ? d->secure.configuration() : QSslConfiguration());
+    if (d->gate->secureLane())
+        d->secure.watch(addressRecheck, &listLocalIps, [this] {
+            d->gate->setSecureLane(d->secure.configuration());
+            emit m_views->admission.changed();
+        });
 
     d->vigem.initialize();
     d->mouse.initialize();
@@ -488,6 +498,7 @@ QCoro::Task<> WsServer::stop()
     const quint64 generation = ++d->generation;
     // No new phone is let in while the others are being closed.
     d->phase = Phase::stopping;
+    d->secure.stopWatching();
     QPointer<WsServer> alive(this);
     auto abandoned = [&] { return !alive || d->generation != generation; };
 

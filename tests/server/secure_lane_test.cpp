@@ -1,9 +1,12 @@
 // The secure lane: TLS on the phones' own port, told apart from plain HTTP by the first
 // byte, under the same gate rules (with https:// as the page's own origin), and the
 // certificate it serves with.
+#include "address_ranking.h"
 #include "headless_program.h"
 #include "own_certificate.h"
 #include "raw_client.h"
+#include "secure_lane.h"
+#include "server_gate.h"
 #include "server_fixture.h"
 #include "under_wine.h"
 
@@ -32,7 +35,9 @@ bool connectTls(QSslSocket &socket, quint16 port)
 {
     acceptAnyCertificate(socket);
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
-    return QTest::qWaitFor([&] { return socket.isEncrypted(); }, 5000);
+    (void)QTest::qWaitFor(
+        [&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+    return socket.isEncrypted();
 }
 
 // What the server answered up to the end of its head, over TLS.
@@ -64,6 +69,14 @@ struct SecurePhone {
         return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000);
     }
 };
+
+std::vector<QHostAddress> hostAddressesOf(const QStringList &addresses)
+{
+    std::vector<QHostAddress> out;
+    for (const QString &a : addresses)
+        out.emplace_back(a);
+    return out;
+}
 
 using SecureLaneTest = MappedServerFixture;
 
@@ -160,6 +173,65 @@ TEST_F(SecureLaneTest, StalledAndBrokenHandshakesAreDroppedAndMakeRoom)
             });
         },
         5000));
+    EXPECT_EQ(phone.socket.state(), QAbstractSocket::ConnectedState);
+}
+
+// A lane that cannot serve is not offered: the server serves itself one handshake before
+// it says it has a secure lane. Under Wine its schannel has no server side at all; here a
+// kept key that is not the certificate's stands in for such a system.
+TEST_F(SecureLaneTest, ALaneThatCannotServeIsOffAndSaysWhy)
+{
+    QTemporaryDir folder;
+    WsServer::Options o = options();
+    o.certificateDir = folder.path();
+    if (!underWine()) {
+        std::vector<QHostAddress> addresses; // the PC's, so that the pair is kept
+        for (const QString &ip : listLocalIps())
+            addresses.emplace_back(ip);
+        const auto mine = own_certificate::ensure(folder.path(), addresses, QDateTime::currentDateTimeUtc(), nullptr);
+        const auto other = own_certificate::ensure(QString(), {}, QDateTime::currentDateTimeUtc(), nullptr);
+        ASSERT_TRUE(mine && other);
+        QFile file(QDir(folder.path()).filePath(own_certificate::fileName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(other->key.toPem() + mine->certificate.toPem());
+    }
+    startServer(o);
+    EXPECT_FALSE(server->admission().secureLane());
+    EXPECT_TRUE(server->admission().certificateFingerprint().isEmpty());
+    EXPECT_TRUE(server->admission().secureLaneError().startsWith(QStringLiteral("TLS could not be served with this PC’s certificate: ")))
+        << server->admission().secureLaneError().toStdString();
+    // Plain http as ever; a TLS start is bytes that are not HTTP.
+    const QByteArray own = "127.0.0.1:" + QByteArray::number(server->setup().port());
+    EXPECT_TRUE(answerHead(server->setup().port(), "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n").startsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(rawExchange(server->setup().port(), "\x16\x03\x01 hello there\r\n\r\n").startsWith("HTTP/1.1 400 "));
+}
+
+// A TLS handshake costs this PC a signature: it spends an eighth of one of the address's
+// attempts before any work on it (a page over https opens a connection for each file), and
+// an upgrade over TLS spends one more, as a plain one does. The bucket is the address's on
+// both lanes.
+TEST_F(SecureLaneTest, EachHandshakeSpendsAShareOfTheAddresssAttempts)
+{
+    if (underWine())
+        GTEST_SKIP() << wineServesNoTls;
+    WsServer::Options o = options();
+    o.attemptBurst = 3;
+    o.attemptRefill = std::chrono::minutes(10); // none come back during the test
+    startServer(o);
+    const QByteArray own = "127.0.0.1:" + QByteArray::number(server->setup().port());
+    const QByteArray page = "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n";
+    SecurePhone phone; // 1/8 + 1
+    ASSERT_TRUE(phone.open(server->setup().port())) << phone.socket.errorString().toStdString();
+    EXPECT_TRUE(answerHead(server->setup().port(), upgradeWith(own)).startsWith("HTTP/1.1 101 ")); // 1: 7/8 left
+    for (int i = 0; i < 7; ++i)
+        EXPECT_TRUE(tlsAnswerHead(server->setup().port(), page).startsWith("HTTP/1.1 200 ")) << i;
+    // None left: the next handshake is not even begun.
+    QSslSocket refused;
+    EXPECT_FALSE(connectTls(refused, server->setup().port()));
+    EXPECT_EQ(refused.state(), QAbstractSocket::UnconnectedState);
+    // Plain pages spend nothing, as before; a plain upgrade finds the bucket empty.
+    EXPECT_TRUE(answerHead(server->setup().port(), page).startsWith("HTTP/1.1 200 "));
+    EXPECT_TRUE(answerHead(server->setup().port(), upgradeWith(own)).startsWith("HTTP/1.1 429 "));
     EXPECT_EQ(phone.socket.state(), QAbstractSocket::ConnectedState);
 }
 
@@ -426,4 +498,92 @@ TEST(OwnCertificate, IsKeptUntilTheAddressesMoveOrItsEndIsNear)
     bool renewed = false;
     EXPECT_TRUE(own_certificate::ensure(folder.path(), homeAddresses, firstStart, nullptr, &renewed));
     EXPECT_TRUE(renewed);
+}
+
+// While the server runs, the PC may move to another network: the next look at its
+// addresses brings a certificate that names the new one (kept for the next start), and so
+// does its end coming near; an address that went away or a look that finds nothing new
+// changes nothing.
+TEST(SecureLaneRenewal, ANewAddressOrANearEndWhileServingBringsANewCertificate)
+{
+    QTemporaryDir folder;
+    SecureLane lane(folder.path(), {});
+    const QStringList home{QStringLiteral("192.168.1.20"), QStringLiteral("10.0.0.5")};
+    ASSERT_TRUE(lane.prepare(home)) << lane.error().toStdString();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QString before = lane.fingerprint();
+    const struct {
+        const char *what;
+        QStringList addresses;
+        QDateTime at;
+        bool renewed;
+    } looks[] = {
+        {"the same addresses", home, now, false},
+        {"one address gone", {home[0]}, now, false},
+        {"none at all", {}, now.addDays(1), false},
+        {"moved to another network", {QStringLiteral("172.20.1.7")}, now, true},
+        {"29 days before its end", {QStringLiteral("172.20.1.7")}, now.addDays(336), true},
+    };
+    for (const auto &look : looks) {
+        EXPECT_EQ(lane.refresh(look.addresses, look.at), look.renewed) << look.what;
+        EXPECT_EQ(lane.fingerprint() != before, look.renewed) << look.what;
+        const QSslCertificate serving = lane.configuration().localCertificate();
+        EXPECT_EQ(own_certificate::fingerprint(serving), lane.fingerprint()) << look.what;
+        EXPECT_TRUE(own_certificate::stillGood(serving, hostAddressesOf(look.addresses), look.at)) << look.what;
+        // What the next start finds is the one in use.
+        EXPECT_EQ(own_certificate::ensure(folder.path(), hostAddressesOf(look.addresses), look.at, nullptr)->certificate,
+                  serving)
+            << look.what;
+        before = lane.fingerprint();
+    }
+
+    // Watching: each change is told once, and none after the watch ends.
+    QStringList addresses = home;
+    int renewals = 0;
+    lane.watch(std::chrono::milliseconds(10), [&] { return addresses; }, [&] { ++renewals; });
+    QTest::qWait(50);
+    EXPECT_EQ(renewals, 1); // the last one begins in 335 days: not good today, so made anew once
+    addresses = {QStringLiteral("192.168.50.2")};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return renewals == 2; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(renewals, 2);
+    lane.stopWatching();
+    addresses = {QStringLiteral("192.168.60.3")};
+    QTest::qWait(50);
+    EXPECT_EQ(renewals, 2);
+}
+
+// The gate serves the certificate it was given last to each new connection; a connection
+// already under way keeps its own.
+TEST(SecureLaneRenewal, TheGateServesTheNewCertificateToTheNextConnection)
+{
+    if (underWine())
+        GTEST_SKIP() << wineServesNoTls;
+    QTemporaryDir folder;
+    SecureLane lane(folder.path(), {});
+    ASSERT_TRUE(lane.prepare({QStringLiteral("192.168.1.20")})) << lane.error().toStdString();
+    using namespace std::chrono_literals;
+    ServerGate gate({3000ms, 500ms, 100ms, 0, 0}, [](const ServerGate::Upgrade &) { return 0; },
+                    [](const QByteArray &, const QByteArray &, bool) {
+                        return std::optional<QByteArray>("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+                    });
+    gate.setSecureLane(lane.configuration());
+    QString error;
+    ASSERT_TRUE(gate.listen(0, &error)) << error.toStdString();
+    gate.startAccepting();
+    const auto served = [&] {
+        QSslSocket socket;
+        return connectTls(socket, gate.port()) ? own_certificate::fingerprint(socket.peerCertificate()) : QString();
+    };
+    const QString first = lane.fingerprint();
+    EXPECT_EQ(served(), first);
+    QSslSocket open;
+    ASSERT_TRUE(connectTls(open, gate.port()));
+    ASSERT_TRUE(lane.refresh({QStringLiteral("10.9.8.7")}, QDateTime::currentDateTimeUtc()));
+    gate.setSecureLane(lane.configuration());
+    EXPECT_EQ(served(), lane.fingerprint());
+    EXPECT_NE(lane.fingerprint(), first);
+    open.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open.readAll().startsWith("HTTP/1.1 200 "); }, 3000));
+    EXPECT_EQ(own_certificate::fingerprint(open.peerCertificate()), first);
 }

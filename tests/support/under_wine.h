@@ -23,10 +23,14 @@ inline bool underWine()
 #endif
 }
 
-// Wine's schannel (on GnuTLS) makes no server side of a handshake with this PC's
-// certificate: it fails with "GnuTLS error: The requested data were not available."
+// Wine serves no TLS with schannel: its crypt32's CertFindChainInStore is a stub (Qt's
+// schannel backend finds its certificate with it: "The certificate provided cannot be used
+// for a server."), and past that its schannel has no AcceptSecurityContext, the server side
+// of a handshake (SEC_E_UNSUPPORTED_FUNCTION). The "GnuTLS error: The requested data were
+// not available." it prints on the way comes from crypt32's PFXImportCertStore and is
+// harmless: the certificate and its key are imported.
 inline constexpr const char *wineServesNoTls =
-    "Wine's schannel serves no TLS handshake (GnuTLS: the requested data were not available); "
-    "the Linux build and Windows itself run this test";
+    "Wine's schannel has no server side (crypt32's CertFindChainInStore is a stub, and "
+    "secur32's schannel has no AcceptSecurityContext); the Linux build and Windows itself run this test";
 
 } // namespace corvane::test
