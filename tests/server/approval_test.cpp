@@ -180,39 +180,7 @@ TEST_F(ApprovalTest, TheGateLetsInAppsAndItsOwnPageOnlyAndNamesTheStatus)
     startServer();
     const QByteArray port = QByteArray::number(server->setup().port());
     const QByteArray own = "127.0.0.1:" + port;
-    const QByteArray key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
-    const QByteArray lines = "Upgrade: websocket\r\nConnection: Upgrade\r\n" + key;
-    const struct {
-        const char *what;
-        QByteArray request;
-        QByteArray status;
-    } cases[] = {
-        {"app: no Origin", upgradeWith(own), "101"},
-        {"own page", upgradeWith(own, "http://" + own), "101"},
-        {"localhost page", upgradeWith("localhost:" + port, "http://localhost:" + port), "101"},
-        {"Host without port", upgradeWith("127.0.0.1", "http://127.0.0.1"), "101"},
-        {"another site", upgradeWith(own, "http://evil.example"), "403"},
-        {"Origin null", upgradeWith(own, "null"), "403"},
-        {"https page", upgradeWith(own, "https://" + own), "403"},
-        {"Origin names another port", upgradeWith(own, "http://127.0.0.1:1"), "403"},
-        {"two Origins", upgradeWith(own, "http://" + own).replace("Origin:", "Origin: x\r\nOrigin:"), "403"},
-        {"rebound name", upgradeWith("evil.example:" + port, "http://evil.example:" + port), "400"},
-        {"app with a name", upgradeWith("corvane-pc.local:" + port), "400"},
-        {"not this PC's address", upgradeWith("203.0.113.9:" + port), "400"},
-        {"short IPv4 form", upgradeWith("127.1:" + port), "400"},
-        {"port not a number", upgradeWith("127.0.0.1:x"), "400"},
-        {"Host names another port", upgradeWith("127.0.0.1:1", "http://127.0.0.1:1"), "400"},
-        {"app, Host names another port", upgradeWith("127.0.0.1:80"), "400"},
-        {"two Hosts", upgradeWith(own).replace("Host:", "Host: 127.0.0.1\r\nHost:"), "400"},
-        {"no Host", "GET / HTTP/1.1\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "400"},
-        {"other path", "GET /ws HTTP/1.1\r\nHost: " + own + "\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "404"},
-        {"version 8", "GET / HTTP/1.1\r\nHost: " + own + "\r\n" + lines + "Sec-WebSocket-Version: 8\r\n\r\n", "426"},
-        {"page, rebound name", "GET / HTTP/1.1\r\nHost: evil.example:" + port + "\r\n\r\n", "400"},
-        {"status, rebound name", "GET /status HTTP/1.1\r\nHost: evil.example\r\n\r\n", "400"},
-        {"page, no Host", "GET / HTTP/1.1\r\n\r\n", "400"},
-        {"page", "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n", "200"},
-    };
-    std::vector<std::remove_cvref_t<decltype(cases[0])>> all(std::begin(cases), std::end(cases));
+    std::vector<GateCase> all = gateCases("http", port);
     // A phone on the network names the PC's own network address.
     if (isKnownAddress(server->setup().ip())) {
         const QByteArray lan = server->setup().ip().toLatin1() + ':' + port;

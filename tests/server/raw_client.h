@@ -64,6 +64,49 @@ inline QByteArray upgradeWith(const QByteArray &host, const QByteArray &origin =
            + "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
 }
 
+// What the gate answers a request head with, case by case, on the lane whose pages have
+// the origin `scheme`://… (http on the plain lane, https on the secure one): the rules are
+// the same on both, and a page of the other lane is refused.
+struct GateCase {
+    const char *what;
+    QByteArray request;
+    QByteArray status;
+};
+
+inline std::vector<GateCase> gateCases(const QByteArray &scheme, const QByteArray &port)
+{
+    const QByteArray own = "127.0.0.1:" + port;
+    const QByteArray other = scheme == "https" ? "http" : "https";
+    const QByteArray lines = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray page = scheme + "://";
+    return {
+        {"app: no Origin", upgradeWith(own), "101"},
+        {"own page", upgradeWith(own, page + own), "101"},
+        {"localhost page", upgradeWith("localhost:" + port, page + "localhost:" + port), "101"},
+        {"Host without port", upgradeWith("127.0.0.1", page + "127.0.0.1"), "101"},
+        {"another site", upgradeWith(own, page + "evil.example"), "403"},
+        {"Origin null", upgradeWith(own, "null"), "403"},
+        {"the other lane's page", upgradeWith(own, other + "://" + own), "403"},
+        {"Origin names another port", upgradeWith(own, page + "127.0.0.1:1"), "403"},
+        {"two Origins", upgradeWith(own, page + own).replace("Origin:", "Origin: x\r\nOrigin:"), "403"},
+        {"rebound name", upgradeWith("evil.example:" + port, page + "evil.example:" + port), "400"},
+        {"app with a name", upgradeWith("corvane-pc.local:" + port), "400"},
+        {"not this PC's address", upgradeWith("203.0.113.9:" + port), "400"},
+        {"short IPv4 form", upgradeWith("127.1:" + port), "400"},
+        {"port not a number", upgradeWith("127.0.0.1:x"), "400"},
+        {"Host names another port", upgradeWith("127.0.0.1:1", page + "127.0.0.1:1"), "400"},
+        {"app, Host names another port", upgradeWith("127.0.0.1:80"), "400"},
+        {"two Hosts", upgradeWith(own).replace("Host:", "Host: 127.0.0.1\r\nHost:"), "400"},
+        {"no Host", "GET / HTTP/1.1\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "400"},
+        {"other path", "GET /ws HTTP/1.1\r\nHost: " + own + "\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "404"},
+        {"version 8", "GET / HTTP/1.1\r\nHost: " + own + "\r\n" + lines + "Sec-WebSocket-Version: 8\r\n\r\n", "426"},
+        {"page, rebound name", "GET / HTTP/1.1\r\nHost: evil.example:" + port + "\r\n\r\n", "400"},
+        {"status, rebound name", "GET /status HTTP/1.1\r\nHost: evil.example\r\n\r\n", "400"},
+        {"page, no Host", "GET / HTTP/1.1\r\n\r\n", "400"},
+        {"page", "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n", "200"},
+    };
+}
+
 namespace opcode {
 inline constexpr quint8 continuation = 0x0, text = 0x1, close = 0x8, ping = 0x9;
 }

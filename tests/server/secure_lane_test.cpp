@@ -90,30 +90,7 @@ TEST_F(SecureLaneTest, TheGateHoldsItsRulesOverTlsWithHttpsAsThePagesOrigin)
     ASSERT_TRUE(server->admission().secureLane());
     const QByteArray port = QByteArray::number(server->setup().port());
     const QByteArray own = "127.0.0.1:" + port;
-    const QByteArray lines = "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
-    const struct {
-        const char *what;
-        QByteArray request;
-        QByteArray status;
-    } cases[] = {
-        {"app: no Origin", upgradeWith(own), "101"},
-        {"own page", upgradeWith(own, "https://" + own), "101"},
-        {"localhost page", upgradeWith("localhost:" + port, "https://localhost:" + port), "101"},
-        {"Host without port", upgradeWith("127.0.0.1", "https://127.0.0.1"), "101"},
-        {"plain page's origin over TLS", upgradeWith(own, "http://" + own), "403"},
-        {"another site", upgradeWith(own, "https://evil.example"), "403"},
-        {"Origin null", upgradeWith(own, "null"), "403"},
-        {"other port", upgradeWith(own, "https://127.0.0.1:1"), "403"},
-        {"two Origins", upgradeWith(own, "https://" + own).replace("Origin:", "Origin: x\r\nOrigin:"), "403"},
-        {"rebound name", upgradeWith("evil.example:" + port, "https://evil.example:" + port), "400"},
-        {"not this PC's address", upgradeWith("203.0.113.9:" + port), "400"},
-        {"no Host", "GET / HTTP/1.1\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "400"},
-        {"other path", "GET /ws HTTP/1.1\r\nHost: " + own + "\r\n" + lines + "Sec-WebSocket-Version: 13\r\n\r\n", "404"},
-        {"version 8", "GET / HTTP/1.1\r\nHost: " + own + "\r\n" + lines + "Sec-WebSocket-Version: 8\r\n\r\n", "426"},
-        {"page, rebound name", "GET / HTTP/1.1\r\nHost: evil.example:" + port + "\r\n\r\n", "400"},
-        {"page", "GET / HTTP/1.1\r\nHost: " + own + "\r\n\r\n", "200"},
-    };
-    for (const auto &c : cases) {
+    for (const GateCase &c : gateCases("https", port)) {
         const QByteArray answer = tlsAnswerHead(server->setup().port(), c.request);
         EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + c.status + ' ')) << c.what << ": " << answer.left(40).toStdString();
         if (c.status == "200") {
