@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QWebSocket>
 
 #include <QCoro/QCoroTask>
@@ -47,10 +46,7 @@ protected:
         options.helloWait = std::chrono::milliseconds(200);
         server = std::make_unique<WsServer>(keys, options);
         page = std::make_unique<ConnectPage>(*server, keys, host, &screen);
-        auto *layout = new QVBoxLayout(&screen);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page.get());
-        test::showAtWidth(screen, 960);
+        test::showInScreen(screen, *page, 960);
         QCoro::waitFor(server->start());
     }
     ~ApprovalPageTest() override

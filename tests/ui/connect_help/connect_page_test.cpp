@@ -34,7 +34,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
-#include <QVBoxLayout>
 #include <QWebSocket>
 
 #include <QCoro/QCoroTask>
@@ -95,10 +94,7 @@ protected:
         server = std::make_unique<WsServer>(keys, options);
         host.messagesIn = &screen;
         page = std::make_unique<ConnectPage>(*server, keys, host, &screen);
-        auto *layout = new QVBoxLayout(&screen);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page.get());
-        test::showAtWidth(screen, 960);
+        test::showInScreen(screen, *page, 960);
     }
 
     void start() { await(server->start()); }

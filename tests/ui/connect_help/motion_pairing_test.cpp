@@ -19,7 +19,6 @@
 #include "ws_server.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
 
 #include <QCoro/QCoroTask>
 
@@ -41,10 +40,7 @@ struct MotionPairingTest : ::testing::Test {
         options.secureLane = secureLane;
         server = std::make_unique<WsServer>(keys, options);
         page = std::make_unique<ConnectPage>(*server, keys, host, &screen);
-        auto *layout = new QVBoxLayout(&screen);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page.get());
-        test::showAtWidth(screen, 960);
+        test::showInScreen(screen, *page, 960);
         QCoro::waitFor(server->start());
     }
     ~MotionPairingTest() override

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace corvane::test {
@@ -24,6 +25,16 @@ inline void showAtWidth(QWidget &page, int width)
     if (page.layout())
         page.layout()->activate();
     QApplication::processEvents();
+}
+
+// Puts the page into screen, edge to edge, as the screen's only content, and shows screen at
+// width.
+inline void showInScreen(QWidget &screen, QWidget &page, int width)
+{
+    auto *layout = new QVBoxLayout(&screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&page);
+    showAtWidth(screen, width);
 }
 
 // Saves the page on the window background with a margin, under
