@@ -16,6 +16,7 @@ target_sources(corvane_ui_pages PRIVATE
   ${_dir}/connect/other_addresses.cpp ${_dir}/connect/other_addresses.h
   ${_dir}/connect/player_badge.cpp ${_dir}/connect/player_badge.h
   ${_dir}/connect/divider.cpp ${_dir}/connect/divider.h
+  ${_dir}/connect/section_card.cpp ${_dir}/connect/section_card.h
   ${_dir}/connect/retire_widget.cpp ${_dir}/connect/retire_widget.h
   ${_dir}/connect/qr_tile.cpp ${_dir}/connect/qr_tile.h
   ${_dir}/connect/browser_play.cpp ${_dir}/connect/browser_play.h

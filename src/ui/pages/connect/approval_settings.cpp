@@ -1,7 +1,6 @@
 #include "approval_settings.h"
 
 #include "desk_button.h"
-#include "desk_card.h"
 #include "desk_label.h"
 #include "divider.h"
 #include "icon_widgets.h"
@@ -11,6 +10,7 @@
 #include "type_scale.h"
 #include "waiting_phones.h"
 #include "admission_view.h"
+#include "section_card.h"
 
 #include <QBoxLayout>
 #include <QLocale>
@@ -19,8 +19,6 @@
 namespace corvane {
 
 namespace {
-constexpr int sectionGap = 28;
-constexpr int captionGap = 12;
 constexpr int rowPadH = 20;
 constexpr int rowPadV = 16;
 constexpr int tileGap = 14;
@@ -84,14 +82,7 @@ ApprovalSettings::ApprovalSettings(AdmissionView &admission, QWidget *parent) : 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addSpacing(sectionGap);
-    column->addWidget(DeskLabel::sectionCaption(QStringLiteral("NEW PHONES")));
-    column->addSpacing(captionGap);
-
-    auto *card = new QWidget;
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->setSpacing(0);
+    QVBoxLayout *cardColumn = addCaptionedCard(*column, QStringLiteral("NEW PHONES"));
     auto *askRow = new QWidget;
     auto *row = new QHBoxLayout(askRow);
     row->setContentsMargins(rowPadH, rowPadV, rowPadH, rowPadV);
@@ -117,7 +108,6 @@ ApprovalSettings::ApprovalSettings(AdmissionView &admission, QWidget *parent) : 
     m_remembered->setContentsMargins(0, 0, 0, 0);
     m_remembered->setSpacing(0);
     cardColumn->addWidget(remembered);
-    column->addWidget(new DeskCard(card, 0));
 
     connect(&m_admission, &AdmissionView::changed, this, &ApprovalSettings::refresh);
     refresh();

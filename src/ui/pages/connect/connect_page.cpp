@@ -26,6 +26,7 @@
 #include "type_scale.h"
 #include "waiting_phones.h"
 #include "ws_server.h"
+#include "section_card.h"
 
 #include <QBoxLayout>
 #include <QIntValidator>
@@ -38,8 +39,6 @@
 namespace corvane {
 
 namespace {
-constexpr int sectionGap = 28;
-constexpr int captionGap = 12;
 constexpr int dotGap = 10;
 constexpr int headlineGap = 6;
 constexpr int addressCaptionGap = 22;

@@ -1,7 +1,6 @@
 #include "desktop_settings.h"
 
 #include "app_settings.h"
-#include "desk_card.h"
 #include "desk_label.h"
 #include "divider.h"
 #include "icon_widgets.h"
@@ -9,6 +8,7 @@
 #include "palette.h"
 #include "toggle_switch.h"
 #include "type_scale.h"
+#include "section_card.h"
 
 #include <QBoxLayout>
 #include <QSignalBlocker>
@@ -16,8 +16,6 @@
 namespace corvane {
 
 namespace {
-constexpr int sectionGap = 28;
-constexpr int captionGap = 12;
 constexpr int rowPadH = 20;
 constexpr int rowPadV = 16;
 constexpr int tileGap = 14;
@@ -53,14 +51,7 @@ DesktopSettings::DesktopSettings(AppSettings &settings, PageHost &host, QWidget 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addSpacing(sectionGap);
-    column->addWidget(DeskLabel::sectionCaption(QStringLiteral("ON THIS PC")));
-    column->addSpacing(captionGap);
-
-    auto *card = new QWidget;
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(0, 0, 0, 0);
-    cardColumn->setSpacing(0);
+    QVBoxLayout *cardColumn = addCaptionedCard(*column, QStringLiteral("ON THIS PC"));
     m_tray = new ToggleSwitch;
     m_tray->setObjectName(QStringLiteral("keepInTray"));
     m_trayRow = settingRow(Icon::dns, QStringLiteral("Keep running in the tray when the window is closed"),
@@ -74,7 +65,6 @@ DesktopSettings::DesktopSettings(AppSettings &settings, PageHost &host, QWidget 
                               QStringLiteral("It starts in the tray, with the server running and no window."),
                               m_session);
     cardColumn->addWidget(m_sessionRow);
-    column->addWidget(new DeskCard(card, 0));
 
     connect(m_tray, &QAbstractButton::toggled, this, [this](bool on) { m_settings.setKeepInTray(on); });
     connect(m_session, &QAbstractButton::toggled, this, [this](bool on) {

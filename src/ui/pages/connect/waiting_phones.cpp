@@ -9,6 +9,7 @@
 #include "retire_widget.h"
 #include "type_scale.h"
 #include "admission_view.h"
+#include "section_card.h"
 
 #include <QBoxLayout>
 #include <QTimer>
@@ -21,8 +22,6 @@
 namespace corvane {
 
 namespace {
-constexpr int sectionGap = 28;
-constexpr int captionGap = 12;
 constexpr int rowPadH = 20;
 constexpr int rowPadV = 14;
 constexpr int tileGap = 14;
