@@ -7,8 +7,11 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -31,7 +34,6 @@ public:
     // A waiting state is merged away by a newer one only when it changes no button:
     // every press and release reaches the outputs, however fast they come.
     void routeFrame(const PlayerPtr &player, std::string_view text);
-    void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
     // After a player left the roster: what only it held is let go.
     void playerGone(const PlayerPtr &player);
 
@@ -63,7 +65,29 @@ private:
     // Sends a state to a source's virtual controller unless the mode is keyboard only.
     void feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state);
     void setLastState(const CorvaneState &state, bool notify = true);
-    void releaseMouseOf(const ConnectedPlayer &player);
+    // What the router keeps of one phone.
+    struct Phone {
+        const ConnectedPlayer *player = nullptr;
+        CorvaneState state; // the last one applied
+        // The newest state not yet applied, and the router's turn in which this phone
+        // last had a state applied at once.
+        std::optional<CorvaneState> pending;
+        std::uint64_t appliedInTurn = 0;
+        // Mouse buttons this phone pressed and has not let go, undone when it leaves.
+        bool leftHeld = false;
+        bool rightHeld = false;
+        // Motion below a whole pixel not sent yet, so that slow strokes add up.
+        double mouseRestX = 0.0;
+        double mouseRestY = 0.0;
+    };
+    // Shared, so that a phone let go while its own message is handled stays whole until
+    // the handling ends.
+    using PhonePtr = std::shared_ptr<Phone>;
+
+    // The phone's record; none before its first message.
+    const PhonePtr *find(const ConnectedPlayer *player) const;
+    void _applyPlayer(const PlayerPtr &player, Phone &phone, const CorvaneState &state);
+    void releaseMouseOf(const Phone &phone);
 
     KeyMappingService &m_keyMapping;
     VigemService &m_vigem;
@@ -74,6 +98,7 @@ private:
     bool m_turnScheduled = false;
     std::uint64_t m_turn = 1;
     std::size_t m_firstTurn = 0; // who goes first on the next turn
+    std::vector<PhonePtr> m_phones; // the players that sent anything since they joined
     PlayerPtr m_lastPlayer;
     std::shared_ptr<VirtualPad> m_testPad;
     CorvaneState m_testState;

@@ -3,6 +3,7 @@
 #include "ws_connection.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 namespace corvane {
 
 struct RumbleRelay::Phone {
-    std::weak_ptr<ConnectedPlayer> player;
+    QPointer<WsConnection> socket;
     Rumble game;
     bool buzzing = false;
     Rumble sent; // what the phone plays now, as far as we told it: it starts silent
@@ -32,43 +33,46 @@ RumbleRelay::RumbleRelay(std::chrono::milliseconds interval, QObject *parent) : 
 
 RumbleRelay::~RumbleRelay() = default;
 
-RumbleRelay::Phone &RumbleRelay::phoneOf(const PlayerPtr &player)
+void RumbleRelay::add(const ConnectedPlayer *player, WsConnection *socket)
 {
-    auto &slot = m_phones[player.get()];
-    if (!slot) {
-        slot = std::make_unique<Phone>();
-        Phone *phone = slot.get();
-        phone->player = player;
-        for (QTimer *timer : {&phone->due, &phone->buzzEnd}) {
-            timer->setSingleShot(true);
-            timer->setTimerType(Qt::PreciseTimer);
-        }
-        connect(&phone->due, &QTimer::timeout, this, [this, phone] { sendDue(*phone); });
-        connect(&phone->buzzEnd, &QTimer::timeout, this, [this, phone] {
-            phone->buzzing = false;
-            sendDue(*phone);
-        });
+    auto &slot = m_phones[player];
+    slot = std::make_unique<Phone>();
+    Phone *phone = slot.get();
+    phone->socket = socket;
+    for (QTimer *timer : {&phone->due, &phone->buzzEnd}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
     }
-    return *slot;
+    connect(&phone->due, &QTimer::timeout, this, [this, phone] { sendDue(*phone); });
+    connect(&phone->buzzEnd, &QTimer::timeout, this, [this, phone] {
+        phone->buzzing = false;
+        sendDue(*phone);
+    });
+}
+
+RumbleRelay::Phone *RumbleRelay::find(const ConnectedPlayer *player)
+{
+    const auto it = m_phones.find(player);
+    return it == m_phones.end() ? nullptr : it->second.get();
 }
 
 void RumbleRelay::gameRumble(const PlayerPtr &player, const Rumble &rumble)
 {
-    if (!player)
+    Phone *phone = find(player.get());
+    if (!phone)
         return;
-    Phone &phone = phoneOf(player);
-    phone.game = rumble;
-    sendDue(phone);
+    phone->game = rumble;
+    sendDue(*phone);
 }
 
 void RumbleRelay::buzz(const PlayerPtr &player, std::chrono::milliseconds length)
 {
-    if (!player)
+    Phone *phone = find(player.get());
+    if (!phone)
         return;
-    Phone &phone = phoneOf(player);
-    phone.buzzing = true;
-    phone.buzzEnd.start(length);
-    sendDue(phone);
+    phone->buzzing = true;
+    phone->buzzEnd.start(length);
+    sendDue(*phone);
 }
 
 void RumbleRelay::sendDue(Phone &phone)
@@ -87,10 +91,9 @@ void RumbleRelay::sendDue(Phone &phone)
         return;
     }
     phone.due.stop();
-    const PlayerPtr player = phone.player.lock();
-    if (!player || !player->m_socket)
+    if (!phone.socket)
         return;
-    player->m_socket->sendText(rumbleMessage(wanted));
+    phone.socket->sendText(rumbleMessage(wanted));
     phone.sent = wanted;
     phone.sentAt.start();
 }

@@ -5,6 +5,7 @@
 #include "input_router.h"
 #include "keyboard_service.h"
 #include "mouse_service.h"
+#include "player_liveness.h"
 #include "player_roster.h"
 #include "rumble_relay.h"
 #include "secure_lane.h"
@@ -54,6 +55,7 @@ struct WsServer::Impl {
     MouseService mouse;
     DiscoveryBroadcaster *discovery;
     PlayerRoster roster;
+    PlayerLiveness liveness;
     InputRouter router;
     RumbleRelay rumble;
     Rumble testRumble;
@@ -63,6 +65,15 @@ struct WsServer::Impl {
     PhoneApproval approval;
     ServerGate *gate;
     SecureLane secure;
+
+    // Each player's connection, and the server's subscriptions to it: its frames and its
+    // end. Cancelled when the player goes or the server stops.
+    struct Connection {
+        PlayerPtr player;
+        QPointer<WsConnection> socket;
+        std::vector<QMetaObject::Connection> subscription;
+    };
+    std::vector<Connection> connections;
 
     Phase phase = Phase::stopped;
     bool disposed = false;
@@ -87,8 +98,8 @@ struct WsServer::Impl {
           keyboard(makeKeyOutput(options.libraries)),
           mouse(makeMouseOutput(options.libraries)),
           discovery(new DiscoveryBroadcaster(options.beaconHost, options.beaconPort, options.beaconInterval, owner)),
-          roster(vigem, {options.slotSearchInterval, options.slotSearchTicks, options.pingInterval, options.silenceLimit,
-                         options.maxQueuedBytes}),
+          roster(vigem, {options.slotSearchInterval, options.slotSearchTicks}),
+          liveness({options.pingInterval, options.silenceLimit, options.maxQueuedBytes}),
           router(keyMapping, vigem, keyboard, mouse, roster),
           trust(options.settingsStore),
           names(options.settingsStore),
@@ -121,8 +132,8 @@ struct WsServer::Impl {
         approval.setAsking(asking());
         approval.setPlayingCheck([this](const PhoneIdentity &who) {
             for (const PlayerPtr &player : roster.list())
-                if (player->m_identity.kind == who.kind && player->m_identity.trustId() == who.trustId())
-                    return player->m_number;
+                if (player->kind() == who.kind && player->trustId() == who.trustId())
+                    return player->number();
             return 0;
         });
     }
@@ -134,9 +145,43 @@ struct WsServer::Impl {
             setTestRumble(r);
             return;
         }
-        for (const PlayerPtr &player : roster.list())
-            if (player->m_pad == pad)
-                rumble.gameRumble(player, r);
+        if (const PlayerPtr player = roster.playerWithPad(pad))
+            rumble.gameRumble(player, r);
+    }
+
+    QPointer<WsConnection> socketOf(const ConnectedPlayer &player) const
+    {
+        for (const Connection &c : connections)
+            if (c.player.get() == &player)
+                return c.socket;
+        return nullptr;
+    }
+
+    // The player's connection is no longer listened to; its socket, if it still has one.
+    QPointer<WsConnection> dropConnection(const ConnectedPlayer &player)
+    {
+        const auto it = std::find_if(connections.begin(), connections.end(),
+                                     [&](const Connection &c) { return c.player.get() == &player; });
+        if (it == connections.end())
+            return nullptr;
+        for (const auto &subscription : it->subscription)
+            QObject::disconnect(subscription);
+        QPointer<WsConnection> socket = it->socket;
+        connections.erase(it);
+        return socket;
+    }
+
+    // Every connection dropped at once (stop, dispose), in the order the players joined.
+    std::vector<QPointer<WsConnection>> dropConnections()
+    {
+        std::vector<QPointer<WsConnection>> sockets;
+        for (Connection &c : connections) {
+            for (const auto &subscription : c.subscription)
+                QObject::disconnect(subscription);
+            sockets.push_back(c.socket);
+        }
+        connections.clear();
+        return sockets;
     }
 
     void setTestRumble(const Rumble &r)
@@ -191,25 +236,28 @@ struct WsServer::Impl {
             turnAway(socket, ws::close_code::tryAgainLater, "full");
             return;
         }
-        PlayerPtr player = roster.add(socket);
-        player->m_identity = who;
-        emit q->changed();
+        auto link = std::make_shared<PlayerLink>(); // measured, and written, by the liveness check
+        PlayerPtr player = roster.add(socket, who, link);
+        liveness.watch(player, socket, std::move(link));
+        rumble.add(player.get(), socket);
 
         std::weak_ptr<ConnectedPlayer> weak = player;
-        player->m_subscription.insert(
-            player->m_subscription.end(),
-            {
-                QObject::connect(socket, &WsConnection::textMessage, q,
-                                 [this, weak](std::string_view text) {
-                                     if (auto p = weak.lock())
-                                         router.routeFrame(p, text);
-                                 }),
-                QObject::connect(socket, &WsConnection::disconnected, q,
-                                 [this, weak] {
-                                     if (auto p = weak.lock())
-                                         _onPlayerGone(p);
-                                 }),
-            });
+        connections.push_back(
+            {player,
+             socket,
+             {
+                 QObject::connect(socket, &WsConnection::textMessage, q,
+                                  [this, weak](std::string_view text) {
+                                      if (auto p = weak.lock())
+                                          router.routeFrame(p, text);
+                                  }),
+                 QObject::connect(socket, &WsConnection::disconnected, q,
+                                  [this, weak] {
+                                      if (auto p = weak.lock())
+                                          _onPlayerGone(p);
+                                  }),
+             }});
+        emit q->changed();
         // Reading begins now; the socket may also have ended while the player was set up.
         socket->start();
         if (!firstMessage.empty() && roster.contains(player.get()))
@@ -219,7 +267,7 @@ struct WsServer::Impl {
     // Ends a phone's connection from this side and lets go of all it held at once.
     void letGo(const PlayerPtr &player, std::uint16_t code)
     {
-        if (WsConnection *socket = player->m_socket) {
+        if (WsConnection *socket = socketOf(*player)) {
             socket->close(code);
             socket->flush();
         }
@@ -230,9 +278,11 @@ struct WsServer::Impl {
     {
         if (!roster.remove(player))
             return;
+        const QPointer<WsConnection> socket = dropConnection(*player);
+        liveness.forget(player.get());
         rumble.forget(player.get());
         router.playerGone(player);
-        if (WsConnection *socket = player->m_socket)
+        if (socket)
             socket->dispose();
         emit q->changed();
     }
@@ -250,8 +300,10 @@ struct WsServer::Impl {
     {
         ++generation;
         approval.clear();
-        for (const PlayerPtr &player : roster.takeAll()) {
-            if (WsConnection *socket = player->m_socket) {
+        roster.takeAll();
+        liveness.forgetAll();
+        for (const QPointer<WsConnection> &socket : dropConnections()) {
+            if (socket) {
                 socket->close(ws::close_code::goingAway);
                 socket->flush();
                 socket->deleteLater();
@@ -284,12 +336,12 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
             [this](int number, const PhoneIdentity &) { emit identityClaimed(number); });
     connect(&d->names, &PhoneNames::changed, this, &WsServer::changed);
     connect(&d->roster, &PlayerRoster::numberMoved, this, &WsServer::changed);
-    connect(&d->roster, &PlayerRoster::linkChanged, this, &WsServer::linkChanged);
+    connect(&d->liveness, &PlayerLiveness::linkChanged, this, &WsServer::linkChanged);
     connect(d->gate, &ServerGate::refusedForRoom, this, [this] {
         if (d->roster.full())
             emit phoneRefused();
     });
-    connect(&d->roster, &PlayerRoster::lost, this,
+    connect(&d->liveness, &PlayerLiveness::lost, this,
             [this](const PlayerPtr &player) { d->letGo(player, ws::close_code::goingAway); });
     connect(&d->router, &InputRouter::lastStateChanged, this, &WsServer::lastStateChanged);
     d->settingsSubscription = connect(&keyMapping, &KeyMappingService::changed, this, [this] {
@@ -371,16 +423,16 @@ QCoro::Task<> WsServer::stop()
     // Everything the phones hold is let go first, at once: keys, mouse buttons and
     // controllers. Closing their connections may take its time after that.
     d->approval.clear();
-    for (const PlayerPtr &player : d->roster.list())
-        if (player->m_pad)
-            d->vigem.removePad(player->m_pad);
-    const std::vector<PlayerPtr> players = d->roster.takeAll(); // no frame of theirs is routed now
+    d->roster.unplugAll();
+    d->roster.takeAll();
+    d->liveness.forgetAll();
+    d->rumble.forgetAll();
+    const std::vector<QPointer<WsConnection>> sockets = d->dropConnections(); // no frame of theirs is routed now
     d->router.releaseAll();
 
     // All closed together, so a phone that never answers costs one wait, not one each.
     std::vector<QPointer<WsConnection>> closing;
-    for (const PlayerPtr &player : players) {
-        QPointer<WsConnection> socket = player->m_socket;
+    for (const QPointer<WsConnection> &socket : sockets) {
         if (!socket)
             continue;
         if (socket->isConnected()) {
@@ -422,8 +474,8 @@ QCoro::Task<> WsServer::disconnectPlayer(PlayerPtr player)
     QPointer<WsServer> alive(this);
     // With approval on, a phone sent away must be allowed again to come back.
     if (d->approval.asking() && d->roster.contains(player.get()))
-        d->approval.sendAway(player->m_identity);
-    QPointer<WsConnection> socket = player->m_socket;
+        d->approval.sendAway(player->identity());
+    QPointer<WsConnection> socket = d->socketOf(*player);
     if (socket && socket->isConnected()) {
         socket->close();
         co_await waitUntilClosed(socket, d->options.closeWait);
@@ -482,7 +534,7 @@ std::vector<PlayerPtr> WsServer::players() const
 {
     std::vector<PlayerPtr> sorted = d->roster.list();
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const PlayerPtr &a, const PlayerPtr &b) { return a->m_number < b->m_number; });
+                     [](const PlayerPtr &a, const PlayerPtr &b) { return a->number() < b->number(); });
     return sorted;
 }
 
