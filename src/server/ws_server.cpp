@@ -22,6 +22,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace corvane {
 
@@ -76,6 +77,8 @@ struct WsServer::Impl {
     std::vector<Connection> connections;
 
     Phase phase = Phase::stopped;
+    // Starts that wait for the stop under way to end; each is woken once, on a later turn.
+    std::vector<QPointer<QTimer>> stopWaiters;
     bool disposed = false;
     // Bumped by stop and dispose, so a start that was waiting gives up.
     quint64 generation = 0;
@@ -147,6 +150,30 @@ struct WsServer::Impl {
         }
         if (const PlayerPtr player = roster.playerWithPad(pad))
             rumble.gameRumble(player, r);
+    }
+
+    void setPhase(Phase next)
+    {
+        const bool stopEnded = phase == Phase::stopping && next != Phase::stopping;
+        phase = next;
+        if (stopEnded)
+            for (const QPointer<QTimer> &waiter : std::exchange(stopWaiters, {}))
+                if (waiter)
+                    waiter->start(0);
+    }
+
+    // Resumes once the stop under way has ended: finished, or cut short by dispose or the
+    // server's end.
+    QCoro::Task<> stopEnded()
+    {
+        // The timer lives in this frame, so it fires even when the server is gone. It runs
+        // (an awaited timer must) at the longest interval until the stop's end restarts it
+        // at 0; were it ever to run out, the caller only looks at the phase once more.
+        QTimer gate;
+        gate.setSingleShot(true);
+        gate.start(std::numeric_limits<int>::max());
+        stopWaiters.push_back(&gate);
+        co_await qCoro(gate).waitForTimeout();
     }
 
     QPointer<WsConnection> socketOf(const ConnectedPlayer &player) const
@@ -314,7 +341,7 @@ struct WsServer::Impl {
         setTestRumble({});
         gate->close();
         releaseOutputs();
-        phase = Phase::stopped;
+        setPhase(Phase::stopped);
     }
 };
 
@@ -362,10 +389,10 @@ QCoro::Task<> WsServer::start()
     QPointer<WsServer> alive(this);
     // A start asked for while a stop is under way begins once that stop has finished.
     while (alive && !d->disposed && d->phase == Phase::stopping)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await d->stopEnded();
     if (!alive || d->disposed || d->phase != Phase::stopped)
         co_return;
-    d->phase = Phase::starting;
+    d->setPhase(Phase::starting);
     d->startError.clear();
     d->startPortTaken = false;
     const quint64 generation = d->generation;
@@ -377,7 +404,7 @@ QCoro::Task<> WsServer::start()
     if (!d->gate->listen(d->options.port, &d->startError)) {
         d->startPortTaken = d->gate->lastListenInUse();
         ++d->startFailures;
-        d->phase = Phase::stopped;
+        d->setPhase(Phase::stopped);
         emit changed();
         co_return;
     }
@@ -406,7 +433,7 @@ QCoro::Task<> WsServer::start()
     emit changed();
 
     d->gate->startAccepting();
-    d->phase = Phase::running;
+    d->setPhase(Phase::running);
     emit changed();
 }
 
@@ -416,7 +443,7 @@ QCoro::Task<> WsServer::stop()
         co_return; // the stop under way does it all
     const quint64 generation = ++d->generation;
     // No new phone is let in while the others are being closed.
-    d->phase = Phase::stopping;
+    d->setPhase(Phase::stopping);
     QPointer<WsServer> alive(this);
     auto abandoned = [&] { return !alive || d->generation != generation; };
 
@@ -452,7 +479,7 @@ QCoro::Task<> WsServer::stop()
     d->router.reset(false);
     d->gate->close();
     d->releaseOutputs();
-    d->phase = Phase::stopped;
+    d->setPhase(Phase::stopped);
     emit changed();
 }
 
