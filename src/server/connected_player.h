@@ -1,71 +1,51 @@
 #pragma once
-// One connected phone, as the pages see it and hand it back to disconnectPlayer.
-#include "corvane_state.h"
+// One connected phone, as the pages see it and hand it back to disconnectPlayer: who it is
+// and what they show of it. The rest of a phone's state belongs to the server's parts,
+// each keeping its own by player (input_router, player_roster, player_liveness,
+// rumble_relay, the server's connections).
 #include "player_link.h"
 #include "phone_trust.h"
 
-#include <QElapsedTimer>
-#include <QMetaObject>
-#include <QPointer>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
-#include <optional>
-#include <vector>
-
-class QTimer;
 
 namespace corvane {
 
-class VirtualPad;
-class WsConnection;
-
 class ConnectedPlayer {
 public:
+    // Its number and whether it has a virtual controller: kept by the roster.
+    struct Seat {
+        int number = 0;
+        bool hasPad = false;
+    };
+
+    // Made by the roster when a phone joins. The seat and the link are read here and
+    // written only by the part that holds them.
+    ConnectedPlayer(QString address, PhoneIdentity identity, std::shared_ptr<const Seat> seat,
+                    std::shared_ptr<const PlayerLink> link)
+        : m_address(std::move(address)), m_identity(std::move(identity)), m_seat(std::move(seat)),
+          m_link(std::move(link))
+    {
+    }
+
     const QString &address() const { return m_address; }
-    int number() const { return m_number; }
-    bool hasPad() const { return m_pad != nullptr; }
-    const CorvaneState &state() const { return m_state; }
-    // The round trip of the server's pings, and its band.
-    const PlayerLink &link() const { return m_link; }
+    int number() const { return m_seat->number; }
+    bool hasPad() const { return m_seat->hasPad; }
+    // The round trip of the server's pings, and its band: kept by the liveness check.
+    const PlayerLink &link() const { return *m_link; }
+    // What it is remembered by, and forgotten by when sent away.
+    const PhoneIdentity &identity() const { return m_identity; }
     // A phone's browser, or the app.
     PhoneKind kind() const { return m_identity.kind; }
     // What it is remembered (and named) by; empty when it can't be remembered.
     QString trustId() const { return m_identity.trustId(); }
 
 private:
-    // Created and changed only by the server's parts.
-    friend class WsServer;
-    friend class PlayerRoster;
-    friend class InputRouter;
-    friend class RumbleRelay;
-    ConnectedPlayer() = default;
-
     QString m_address;
-    PhoneIdentity m_identity; // what it is remembered by, and forgotten by when sent away
-    QPointer<WsConnection> m_socket;
-    std::shared_ptr<VirtualPad> m_pad;
-    CorvaneState m_state;
-    int m_number = 0;
-    // The frame and departure connections; cancelled when the player goes or the
-    // server stops.
-    std::vector<QMetaObject::Connection> m_subscription;
-    QPointer<QTimer> m_slotSearch;
-    // Mouse buttons this phone pressed and has not let go, undone when it leaves.
-    bool m_leftHeld = false;
-    bool m_rightHeld = false;
-    // Liveness: since the last frame or pong, and since the last ping.
-    QElapsedTimer m_heard;
-    QElapsedTimer m_pinged;
-    PlayerLink m_link;
-    // The newest state not yet applied, and the router's turn in which this phone last
-    // had a state applied at once.
-    std::optional<CorvaneState> m_pending;
-    std::uint64_t m_appliedInTurn = 0;
-    // Motion below a whole pixel not sent yet, so that slow strokes add up.
-    double m_mouseRestX = 0.0;
-    double m_mouseRestY = 0.0;
+    PhoneIdentity m_identity;
+    std::shared_ptr<const Seat> m_seat;
+    std::shared_ptr<const PlayerLink> m_link;
 };
 
 using PlayerPtr = std::shared_ptr<ConnectedPlayer>;

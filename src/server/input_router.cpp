@@ -50,35 +50,60 @@ InputRouter::InputRouter(KeyMappingService &keyMapping, VigemService &vigem, Key
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { ++m_turn; });
 }
 
+const InputRouter::PhonePtr *InputRouter::_find(const ConnectedPlayer *player) const
+{
+    for (const PhonePtr &phone : m_phones)
+        if (phone->player == player)
+            return &phone;
+    return nullptr;
+}
+
+InputRouter::PhonePtr InputRouter::_phoneOf(const PlayerPtr &player)
+{
+    if (const PhonePtr *known = _find(player.get()))
+        return *known;
+    if (!m_roster.contains(player.get()))
+        return nullptr; // it has left: nothing of it reaches an output
+    PhonePtr phone = m_phones.emplace_back(std::make_shared<Phone>());
+    phone->player = player.get();
+    return phone;
+}
+
 void InputRouter::routeMouse(const PlayerPtr &player, const MouseDelta &delta)
 {
+    const PhonePtr phone = _phoneOf(player);
+    if (!phone)
+        return;
     // A state this phone sent before the mouse message still goes out first, so a
     // phone's input keeps its order.
-    if (auto state = std::exchange(player->m_pending, std::nullopt))
-        _applyPlayer(player, *state);
+    if (auto state = std::exchange(phone->pending, std::nullopt))
+        _applyPlayer(player, *phone, *state);
     if (delta.ld)
-        player->m_leftHeld = *delta.ld;
+        phone->leftHeld = *delta.ld;
     if (delta.rd)
-        player->m_rightHeld = *delta.rd;
+        phone->rightHeld = *delta.rd;
     MouseDelta whole = delta;
-    whole.dx = wholePixels(delta.dx, player->m_mouseRestX);
-    whole.dy = wholePixels(delta.dy, player->m_mouseRestY);
+    whole.dx = wholePixels(delta.dx, phone->mouseRestX);
+    whole.dy = wholePixels(delta.dy, phone->mouseRestY);
     m_mouse.handle(whole);
 }
 
 void InputRouter::routeState(const PlayerPtr &player, const CorvaneState &state)
 {
-    if (player->m_pending) {
-        if (changesAButton(*player->m_pending, player->m_state))
-            _applyPlayer(player, *std::exchange(player->m_pending, std::nullopt));
-        player->m_pending = state;
-    } else if (player->m_appliedInTurn != m_turn) {
-        player->m_appliedInTurn = m_turn;
-        _applyPlayer(player, state);
+    const PhonePtr phone = _phoneOf(player);
+    if (!phone)
+        return;
+    if (phone->pending) {
+        if (changesAButton(*phone->pending, phone->state))
+            _applyPlayer(player, *phone, *std::exchange(phone->pending, std::nullopt));
+        phone->pending = state;
+    } else if (phone->appliedInTurn != m_turn) {
+        phone->appliedInTurn = m_turn;
+        _applyPlayer(player, *phone, state);
     } else {
-        player->m_pending = state;
+        phone->pending = state;
     }
-    if (player->m_pending && !m_turnScheduled) {
+    if (phone->pending && !m_turnScheduled) {
         m_turnScheduled = true;
         QMetaObject::invokeMethod(this, &InputRouter::_applyPending, Qt::QueuedConnection);
     }
@@ -95,9 +120,13 @@ void InputRouter::_applyPending()
     const std::size_t first = m_firstTurn++ % players.size();
     for (std::size_t i = 0; i < players.size(); ++i) {
         const PlayerPtr &player = players[(first + i) % players.size()];
-        if (auto state = std::exchange(player->m_pending, std::nullopt); state && m_roster.contains(player.get())) {
-            player->m_appliedInTurn = m_turn;
-            _applyPlayer(player, *state);
+        const PhonePtr *known = _find(player.get());
+        if (!known)
+            continue;
+        const PhonePtr phone = *known;
+        if (auto state = std::exchange(phone->pending, std::nullopt); state && m_roster.contains(player.get())) {
+            phone->appliedInTurn = m_turn;
+            _applyPlayer(player, *phone, *state);
         }
     }
 }
@@ -108,10 +137,10 @@ void InputRouter::_feedPad(const std::shared_ptr<VirtualPad> &pad, const Corvane
         m_vigem.update(pad, state);
 }
 
-void InputRouter::_applyPlayer(const PlayerPtr &player, const CorvaneState &state)
+void InputRouter::_applyPlayer(const PlayerPtr &player, Phone &phone, const CorvaneState &state)
 {
-    player->m_state = state;
-    _feedPad(player->m_pad, state);
+    phone.state = state;
+    _feedPad(m_roster.padOf(*player), state);
     _syncKeys();
     m_lastPlayer = player;
     _setLastState(state);
@@ -152,31 +181,37 @@ void InputRouter::_syncKeys()
                 if (std::find(wanted.begin(), wanted.end(), key) == wanted.end())
                     wanted.push_back(key);
         };
-        for (const PlayerPtr &player : m_roster.list())
-            add(player->m_state);
+        for (const PlayerPtr &player : m_roster.list()) {
+            const PhonePtr *phone = _find(player.get());
+            add(phone ? (*phone)->state : CorvaneState{});
+        }
         add(m_testState);
     }
     m_keyboard.sync(wanted);
 }
 
 // Undoes the mouse buttons only this phone holds; the mouse itself is shared.
-void InputRouter::_releaseMouseOf(const ConnectedPlayer &player)
+void InputRouter::_releaseMouseOf(const Phone &phone)
 {
-    const auto &players = m_roster.list();
-    auto othersHold = [&](bool ConnectedPlayer::*held) {
-        return std::any_of(players.begin(), players.end(),
-                           [&](const PlayerPtr &p) { return p.get() != &player && (*p).*held; });
+    auto othersHold = [&](bool Phone::*held) {
+        return std::any_of(m_phones.begin(), m_phones.end(),
+                           [&](const PhonePtr &p) { return p.get() != &phone && (*p).*held; });
     };
-    if (player.m_leftHeld && !othersHold(&ConnectedPlayer::m_leftHeld) && m_mouse.leftHeld())
+    if (phone.leftHeld && !othersHold(&Phone::leftHeld) && m_mouse.leftHeld())
         m_mouse.leftUp();
-    if (player.m_rightHeld && !othersHold(&ConnectedPlayer::m_rightHeld) && m_mouse.rightHeld())
+    if (phone.rightHeld && !othersHold(&Phone::rightHeld) && m_mouse.rightHeld())
         m_mouse.rightUp();
 }
 
 void InputRouter::playerGone(const PlayerPtr &player)
 {
-    _releaseMouseOf(*player);
-    player->m_leftHeld = player->m_rightHeld = false;
+    const auto it = std::find_if(m_phones.begin(), m_phones.end(),
+                                 [&](const PhonePtr &p) { return p->player == player.get(); });
+    if (it != m_phones.end()) {
+        const PhonePtr gone = *it;
+        m_phones.erase(it);
+        _releaseMouseOf(*gone);
+    }
     _syncKeys();
     if (m_lastPlayer == player) {
         m_lastPlayer.reset();
@@ -190,8 +225,8 @@ void InputRouter::onOutputSettingsChanged(bool running)
     if (!running)
         return;
     for (const PlayerPtr &player : m_roster.list())
-        if (player->m_pad)
-            m_vigem.update(player->m_pad, CorvaneState{});
+        if (const auto pad = m_roster.padOf(*player))
+            m_vigem.update(pad, CorvaneState{});
     if (m_testPad)
         m_vigem.update(m_testPad, CorvaneState{});
 }
@@ -206,12 +241,14 @@ void InputRouter::releaseAll()
     if (m_mouse.rightHeld())
         m_mouse.rightUp();
     m_keyboard.releaseAll();
+    m_phones.clear();
     m_lastPlayer.reset();
     _setLastState(CorvaneState{});
 }
 
 void InputRouter::reset(bool notify)
 {
+    m_phones.clear();
     m_lastPlayer.reset();
     m_testPad.reset();
     m_testState = CorvaneState{};

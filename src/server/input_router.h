@@ -7,8 +7,11 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -59,13 +62,36 @@ signals:
     void lastStateChanged(const corvane::CorvaneState &state);
 
 private:
-    void _applyPlayer(const PlayerPtr &player, const CorvaneState &state);
     void _syncKeys();
     void _applyPending();
     // Sends a state to a source's virtual controller unless the mode is keyboard only.
     void _feedPad(const std::shared_ptr<VirtualPad> &pad, const CorvaneState &state);
     void _setLastState(const CorvaneState &state, bool notify = true);
-    void _releaseMouseOf(const ConnectedPlayer &player);
+    // What the router keeps of one phone.
+    struct Phone {
+        const ConnectedPlayer *player = nullptr;
+        CorvaneState state; // the last one applied
+        // The newest state not yet applied, and the router's turn in which this phone
+        // last had a state applied at once.
+        std::optional<CorvaneState> pending;
+        std::uint64_t appliedInTurn = 0;
+        // Mouse buttons this phone pressed and has not let go, undone when it leaves.
+        bool leftHeld = false;
+        bool rightHeld = false;
+        // Motion below a whole pixel not sent yet, so that slow strokes add up.
+        double mouseRestX = 0.0;
+        double mouseRestY = 0.0;
+    };
+    // Shared, so that a phone let go while its own message is handled stays whole until
+    // the handling ends.
+    using PhonePtr = std::shared_ptr<Phone>;
+
+    // The phone's record; none before its first message.
+    const PhonePtr *_find(const ConnectedPlayer *player) const;
+    // The record of a phone on the roster, made at its first message; none once it has left.
+    PhonePtr _phoneOf(const PlayerPtr &player);
+    void _applyPlayer(const PlayerPtr &player, Phone &phone, const CorvaneState &state);
+    void _releaseMouseOf(const Phone &phone);
 
     KeyMappingService &m_keyMapping;
     VigemService &m_vigem;
@@ -76,6 +102,7 @@ private:
     bool m_turnScheduled = false;
     std::uint64_t m_turn = 1;
     std::size_t m_firstTurn = 0; // who goes first on the next turn
+    std::vector<PhonePtr> m_phones; // the players that sent anything since they joined
     PlayerPtr m_lastPlayer;
     std::shared_ptr<VirtualPad> m_testPad;
     CorvaneState m_testState;

@@ -11,42 +11,19 @@
 namespace corvane {
 
 PlayerRoster::PlayerRoster(VigemService &vigem, Timings timings, QObject *parent)
-    : QObject(parent), m_vigem(vigem), m_timings(timings), m_liveness(new QTimer(this))
+    : QObject(parent), m_vigem(vigem), m_timings(timings)
 {
-    // Checked several times per ping interval, so a silent phone goes soon after its limit.
-    m_liveness->setInterval(std::max(std::chrono::milliseconds(1),
-                                     std::min(m_timings.pingInterval, m_timings.silenceLimit) / 4));
-    connect(m_liveness, &QTimer::timeout, this, &PlayerRoster::_checkLiveness);
 }
 
-bool PlayerRoster::_overQueued(const ConnectedPlayer &player) const
+PlayerRoster::Entry *PlayerRoster::_find(const ConnectedPlayer *player)
 {
-    return player.m_socket && player.m_socket->bytesToWrite() > m_timings.maxQueuedBytes;
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.player.get() == player; });
+    return it == m_entries.end() ? nullptr : &*it;
 }
 
-void PlayerRoster::_checkLiveness()
+const PlayerRoster::Entry *PlayerRoster::_find(const ConnectedPlayer *player) const
 {
-    const std::vector<PlayerPtr> players = m_players; // lost() takes players out
-    for (const PlayerPtr &player : players) {
-        if (!contains(player.get()))
-            continue;
-        if (player->m_heard.elapsed() >= m_timings.silenceLimit.count() || _overQueued(*player)) {
-            emit lost(player);
-            continue;
-        }
-        if (WsConnection *socket = player->m_socket; socket && socket->pingOutstanding()
-                                                     && socket->pingAge() >= m_timings.pingInterval / 2
-                                                     && player->m_link.band != LinkBand::noAnswer) {
-            player->m_link.band = LinkBand::noAnswer;
-            emit linkChanged(player);
-        }
-        if (player->m_pinged.elapsed() >= m_timings.pingInterval.count() && player->m_socket) {
-            player->m_socket->ping();
-            player->m_pinged.restart();
-        }
-    }
-    if (m_players.empty())
-        m_liveness->stop();
+    return const_cast<PlayerRoster *>(this)->_find(player);
 }
 
 bool PlayerRoster::contains(const ConnectedPlayer *player) const
@@ -58,56 +35,26 @@ int PlayerRoster::_lowestFreeNumber() const
 {
     for (int n = 1;; ++n) {
         const bool taken =
-            std::any_of(m_players.begin(), m_players.end(), [n](const PlayerPtr &p) { return p->m_number == n; });
+            std::any_of(m_players.begin(), m_players.end(), [n](const PlayerPtr &p) { return p->number() == n; });
         if (!taken)
             return n;
     }
 }
 
-PlayerPtr PlayerRoster::add(WsConnection *socket)
+PlayerPtr PlayerRoster::add(WsConnection *socket, const PhoneIdentity &who, std::shared_ptr<const PlayerLink> link)
 {
     const QHostAddress peer = socket->peerAddress();
-    PlayerPtr player(new ConnectedPlayer());
-    player->m_address = peer.isNull() ? QStringLiteral("unknown") : peer.toString();
-    player->m_socket = socket;
-    player->m_number = _lowestFreeNumber();
-    player->m_heard.start();
-    player->m_pinged.start();
+    Entry entry;
+    entry.seat = std::make_shared<ConnectedPlayer::Seat>();
+    entry.seat->number = _lowestFreeNumber();
+    entry.socket = socket;
+    entry.player = std::make_shared<ConnectedPlayer>(peer.isNull() ? QStringLiteral("unknown") : peer.toString(), who,
+                                                     entry.seat, std::move(link));
+    PlayerPtr player = entry.player;
     m_players.push_back(player);
-
-    // Any frame is a sign of life. Pongs the phone is owed must not pile up: checked
-    // after each read, once its pings are answered.
-    std::weak_ptr<ConnectedPlayer> weak = player;
-    player->m_subscription.push_back(connect(socket, &WsConnection::heard, this, [this, weak] {
-        auto p = weak.lock();
-        if (!p)
-            return;
-        p->m_heard.restart();
-        if (contains(p.get()) && _overQueued(*p))
-            emit lost(p);
-    }));
-    player->m_subscription.push_back(connect(socket, &WsConnection::roundTrip, this,
-                                             [this, weak](std::chrono::microseconds time) {
-                                                 if (auto p = weak.lock())
-                                                     _onRoundTrip(p, time);
-                                             }));
-    if (!m_liveness->isActive())
-        m_liveness->start();
-
+    m_entries.push_back(std::move(entry));
     attachPad(player);
     return player;
-}
-
-void PlayerRoster::_onRoundTrip(const PlayerPtr &player, std::chrono::microseconds time)
-{
-    if (!contains(player.get()))
-        return;
-    const int ms = linkMs(double(time.count()));
-    player->m_link = {ms, linkBand(ms, player->m_link.band)};
-    // The phone learns its own link; the app ignores messages it does not know.
-    if (player->m_socket)
-        player->m_socket->sendText(linkMessage(ms));
-    emit linkChanged(player);
 }
 
 bool PlayerRoster::remove(const PlayerPtr &player)
@@ -115,68 +62,95 @@ bool PlayerRoster::remove(const PlayerPtr &player)
     const auto it = std::find(m_players.begin(), m_players.end(), player);
     if (it == m_players.end())
         return false;
+    const auto entry = m_entries.begin() + (it - m_players.begin());
+    Entry gone = std::move(*entry);
     m_players.erase(it);
-    cancelSubscription(*player);
-    if (auto pad = std::exchange(player->m_pad, nullptr))
+    m_entries.erase(entry);
+    _cancelSlotSearch(gone);
+    if (auto pad = gone.pad) {
+        _setPad(gone, nullptr);
         m_vigem.removePad(pad);
+    }
     return true;
 }
 
 std::vector<PlayerPtr> PlayerRoster::takeAll()
 {
-    std::vector<PlayerPtr> all = std::exchange(m_players, {});
-    for (const PlayerPtr &player : all) {
-        cancelSubscription(*player);
-        player->m_pad.reset();
+    for (Entry &entry : m_entries) {
+        _cancelSlotSearch(entry);
+        _setPad(entry, nullptr);
     }
-    return all;
+    m_entries.clear();
+    return std::exchange(m_players, {});
+}
+
+void PlayerRoster::unplugAll()
+{
+    for (Entry &entry : m_entries) {
+        if (auto pad = entry.pad) {
+            _setPad(entry, nullptr);
+            m_vigem.removePad(pad);
+        }
+    }
 }
 
 void PlayerRoster::forgetPads()
 {
-    for (const PlayerPtr &player : m_players) {
-        _cancelSlotSearch(*player);
-        player->m_pad.reset();
+    for (Entry &entry : m_entries) {
+        _cancelSlotSearch(entry);
+        _setPad(entry, nullptr);
     }
 }
 
-void PlayerRoster::_cancelSlotSearch(ConnectedPlayer &player)
+std::shared_ptr<VirtualPad> PlayerRoster::padOf(const ConnectedPlayer &player) const
 {
-    if (player.m_slotSearch) {
-        player.m_slotSearch->stop();
-        player.m_slotSearch->deleteLater();
-    }
+    const Entry *entry = _find(&player);
+    return entry ? entry->pad : nullptr;
 }
 
-void PlayerRoster::cancelSubscription(ConnectedPlayer &player)
+PlayerPtr PlayerRoster::playerWithPad(const std::shared_ptr<VirtualPad> &pad) const
 {
-    for (const auto &connection : player.m_subscription)
-        QObject::disconnect(connection);
-    player.m_subscription.clear();
-    _cancelSlotSearch(player);
+    if (!pad)
+        return nullptr;
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.pad == pad; });
+    return it == m_entries.end() ? nullptr : it->player;
+}
+
+void PlayerRoster::_setPad(Entry &entry, std::shared_ptr<VirtualPad> pad)
+{
+    entry.pad = std::move(pad);
+    entry.seat->hasPad = entry.pad != nullptr;
+}
+
+void PlayerRoster::_cancelSlotSearch(Entry &entry)
+{
+    if (entry.slotSearch) {
+        entry.slotSearch->stop();
+        entry.slotSearch->deleteLater();
+    }
 }
 
 void PlayerRoster::attachPad(const PlayerPtr &player)
 {
-    if (player->m_pad)
+    Entry *entry = _find(player.get());
+    if (!entry || entry->pad)
         return;
-    player->m_pad = m_vigem.addPad();
-    _sendPlayerNumber(*player);
+    _setPad(*entry, m_vigem.addPad());
+    _sendPlayerNumber(*entry);
     // Without controller slots (uinput) the number stays as given.
-    if (!player->m_pad || !m_vigem.hasSlots())
+    if (!entry->pad || !m_vigem.hasSlots())
         return;
     auto *timer = new QTimer(this);
     timer->setInterval(m_timings.slotSearchInterval);
-    player->m_slotSearch = timer;
-    std::weak_ptr<ConnectedPlayer> weak = player;
-    std::weak_ptr<VirtualPad> pad = player->m_pad;
-    connect(timer, &QTimer::timeout, timer, [this, weak, pad, timer, attempts = 0]() mutable {
-        auto p = weak.lock();
-        const bool present = p && contains(p.get());
+    entry->slotSearch = timer;
+    const ConnectedPlayer *key = player.get();
+    std::weak_ptr<VirtualPad> pad = entry->pad;
+    connect(timer, &QTimer::timeout, timer, [this, key, pad, timer, attempts = 0]() mutable {
+        Entry *e = _find(key);
         const auto padNow = pad.lock();
-        const std::optional<unsigned> slot = present && padNow ? m_vigem.userIndex(padNow) : std::optional<unsigned>();
+        const std::optional<unsigned> slot = e && padNow ? m_vigem.userIndex(padNow) : std::optional<unsigned>();
         if (!slot) {
-            if (++attempts < m_timings.slotSearchTicks && present)
+            if (++attempts < m_timings.slotSearchTicks && e)
                 return;
             timer->stop();
             timer->deleteLater();
@@ -185,23 +159,23 @@ void PlayerRoster::attachPad(const PlayerPtr &player)
         timer->stop();
         timer->deleteLater();
         const int wanted = static_cast<int>(*slot) + 1;
-        if (wanted > maxPlayers || wanted == p->m_number)
+        if (wanted > maxPlayers || wanted == e->seat->number)
             return;
         const bool taken = std::any_of(m_players.begin(), m_players.end(),
-                                       [&](const PlayerPtr &o) { return o != p && o->m_number == wanted; });
+                                       [&](const PlayerPtr &o) { return o.get() != key && o->number() == wanted; });
         if (taken)
             return;
-        p->m_number = wanted;
-        _sendPlayerNumber(*p);
+        e->seat->number = wanted;
+        _sendPlayerNumber(*e);
         emit numberMoved();
     });
     timer->start();
 }
 
-void PlayerRoster::_sendPlayerNumber(ConnectedPlayer &player)
+void PlayerRoster::_sendPlayerNumber(const Entry &entry)
 {
-    if (player.m_socket)
-        player.m_socket->sendText(playerNumberMessage(player.m_number));
+    if (entry.socket)
+        entry.socket->sendText(playerNumberMessage(entry.seat->number));
 }
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include "phone_limits.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QTimer;
 
@@ -14,6 +15,8 @@ class QTimer;
 namespace corvane {
 
 class VigemService;
+class VirtualPad;
+class WsConnection;
 
 class PlayerRoster : public QObject {
     Q_OBJECT
@@ -22,9 +25,6 @@ public:
     struct Timings {
         std::chrono::milliseconds slotSearchInterval;
         int slotSearchTicks;
-        std::chrono::milliseconds pingInterval;
-        std::chrono::milliseconds silenceLimit;
-        qint64 maxQueuedBytes;
     };
 
     PlayerRoster(VigemService &vigem, Timings timings, QObject *parent = nullptr);
@@ -33,40 +33,50 @@ public:
     bool full() const { return m_players.size() >= maxPlayers; }
     bool contains(const ConnectedPlayer *player) const;
 
-    // A new player with the lowest free number, its controller attached and its number told.
-    PlayerPtr add(WsConnection *socket);
+    // A new player with the lowest free number, its controller attached and its number
+    // told. link: what the liveness check measures of it, for the player to show.
+    PlayerPtr add(WsConnection *socket, const PhoneIdentity &who, std::shared_ptr<const PlayerLink> link);
     // Takes the player out and unplugs its controller; false when it had already gone.
     bool remove(const PlayerPtr &player);
     // Everyone out at once (stop, dispose); their controllers go with the bridge.
     std::vector<PlayerPtr> takeAll();
+    // Every player's controller unplugged now (a stop lets go of them first).
+    void unplugAll();
+
+    // The player's virtual controller; none without one, or when it is not a player.
+    std::shared_ptr<VirtualPad> padOf(const ConnectedPlayer &player) const;
+    // Whose controller that is; none when no player's.
+    PlayerPtr playerWithPad(const std::shared_ptr<VirtualPad> &pad) const;
 
     void attachPad(const PlayerPtr &player);
     // The bridge was torn down as a whole: no player holds a controller any more.
     void forgetPads();
 
-    static void cancelSubscription(ConnectedPlayer &player);
-
 signals:
     // A player's number moved to its controller slot.
     void numberMoved();
-    // Nothing heard from this player for too long, or it let too much pile up unsent:
-    // it is to be let go.
-    void lost(const corvane::PlayerPtr &player);
-    // A player's link changed: a new round trip, or a ping left unanswered.
-    void linkChanged(const corvane::PlayerPtr &player);
 
 private:
+    // What the roster keeps of one player.
+    struct Entry {
+        PlayerPtr player;
+        std::shared_ptr<ConnectedPlayer::Seat> seat;
+        QPointer<WsConnection> socket; // the number is told on it
+        std::shared_ptr<VirtualPad> pad;
+        QPointer<QTimer> slotSearch;
+    };
+
+    Entry *_find(const ConnectedPlayer *player);
+    const Entry *_find(const ConnectedPlayer *player) const;
     int _lowestFreeNumber() const;
-    void _checkLiveness();
-    bool _overQueued(const ConnectedPlayer &player) const;
-    void _onRoundTrip(const PlayerPtr &player, std::chrono::microseconds time);
-    static void _sendPlayerNumber(ConnectedPlayer &player);
-    static void _cancelSlotSearch(ConnectedPlayer &player);
+    static void _setPad(Entry &entry, std::shared_ptr<VirtualPad> pad);
+    static void _sendPlayerNumber(const Entry &entry);
+    static void _cancelSlotSearch(Entry &entry);
 
     VigemService &m_vigem;
     Timings m_timings;
-    std::vector<PlayerPtr> m_players;
-    QTimer *m_liveness;
+    std::vector<PlayerPtr> m_players; // in the order they joined
+    std::vector<Entry> m_entries;     // the same order
 };
 
 } // namespace corvane

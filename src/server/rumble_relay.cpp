@@ -1,9 +1,10 @@
 #include "rumble_relay.h"
 
-#include "ws_connection.h"
 #include "wire_messages.h"
+#include "ws_connection.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 namespace corvane {
 
 struct RumbleRelay::Phone {
-    std::weak_ptr<ConnectedPlayer> player;
+    QPointer<WsConnection> socket;
     Rumble game;
     bool buzzing = false;
     Rumble sent; // what the phone plays now, as far as we told it: it starts silent
@@ -33,43 +34,46 @@ RumbleRelay::RumbleRelay(std::chrono::milliseconds interval, QObject *parent) : 
 
 RumbleRelay::~RumbleRelay() = default;
 
-RumbleRelay::Phone &RumbleRelay::_phoneOf(const PlayerPtr &player)
+void RumbleRelay::add(const ConnectedPlayer *player, WsConnection *socket)
 {
-    auto &slot = m_phones[player.get()];
-    if (!slot) {
-        slot = std::make_unique<Phone>();
-        Phone *phone = slot.get();
-        phone->player = player;
-        for (QTimer *timer : {&phone->due, &phone->buzzEnd}) {
-            timer->setSingleShot(true);
-            timer->setTimerType(Qt::PreciseTimer);
-        }
-        connect(&phone->due, &QTimer::timeout, this, [this, phone] { _sendDue(*phone); });
-        connect(&phone->buzzEnd, &QTimer::timeout, this, [this, phone] {
-            phone->buzzing = false;
-            _sendDue(*phone);
-        });
+    auto &slot = m_phones[player];
+    slot = std::make_unique<Phone>();
+    Phone *phone = slot.get();
+    phone->socket = socket;
+    for (QTimer *timer : {&phone->due, &phone->buzzEnd}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
     }
-    return *slot;
+    connect(&phone->due, &QTimer::timeout, this, [this, phone] { _sendDue(*phone); });
+    connect(&phone->buzzEnd, &QTimer::timeout, this, [this, phone] {
+        phone->buzzing = false;
+        _sendDue(*phone);
+    });
+}
+
+RumbleRelay::Phone *RumbleRelay::_find(const ConnectedPlayer *player)
+{
+    const auto it = m_phones.find(player);
+    return it == m_phones.end() ? nullptr : it->second.get();
 }
 
 void RumbleRelay::gameRumble(const PlayerPtr &player, const Rumble &rumble)
 {
-    if (!player)
+    Phone *phone = _find(player.get());
+    if (!phone)
         return;
-    Phone &phone = _phoneOf(player);
-    phone.game = rumble;
-    _sendDue(phone);
+    phone->game = rumble;
+    _sendDue(*phone);
 }
 
 void RumbleRelay::buzz(const PlayerPtr &player, std::chrono::milliseconds length)
 {
-    if (!player)
+    Phone *phone = _find(player.get());
+    if (!phone)
         return;
-    Phone &phone = _phoneOf(player);
-    phone.buzzing = true;
-    phone.buzzEnd.start(length);
-    _sendDue(phone);
+    phone->buzzing = true;
+    phone->buzzEnd.start(length);
+    _sendDue(*phone);
 }
 
 void RumbleRelay::_sendDue(Phone &phone)
@@ -88,10 +92,9 @@ void RumbleRelay::_sendDue(Phone &phone)
         return;
     }
     phone.due.stop();
-    const PlayerPtr player = phone.player.lock();
-    if (!player || !player->m_socket)
+    if (!phone.socket)
         return;
-    player->m_socket->sendText(rumbleMessage(wanted));
+    phone.socket->sendText(rumbleMessage(wanted));
     phone.sent = wanted;
     phone.sentAt.start();
 }

@@ -14,6 +14,8 @@
 
 namespace corvane {
 
+class WsConnection;
+
 class RumbleRelay : public QObject {
     Q_OBJECT
 public:
@@ -23,6 +25,9 @@ public:
     explicit RumbleRelay(std::chrono::milliseconds interval = defaultInterval, QObject *parent = nullptr);
     ~RumbleRelay() override;
 
+    // A player joined: what it is sent goes out on this connection. Rumble for a player
+    // not added is not sent.
+    void add(const ConnectedPlayer *player, WsConnection *socket);
     // The game's rumble on this player's controller now.
     void gameRumble(const PlayerPtr &player, const Rumble &rumble);
     // Full speed on both motors for a moment, over whatever the game plays.
@@ -33,7 +38,7 @@ public:
 
 private:
     struct Phone;
-    Phone &_phoneOf(const PlayerPtr &player);
+    Phone *_find(const ConnectedPlayer *player);
     void _sendDue(Phone &phone);
 
     std::chrono::milliseconds m_interval;

@@ -6,6 +6,7 @@
 #include "input_router.h"
 #include "keyboard_service.h"
 #include "mouse_service.h"
+#include "player_liveness.h"
 #include "player_roster.h"
 #include "rumble_relay.h"
 #include "secure_lane.h"
@@ -23,6 +24,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace corvane {
 
@@ -159,6 +161,7 @@ struct WsServer::Impl {
     MouseService mouse;
     DiscoveryBroadcaster *discovery;
     PlayerRoster roster;
+    PlayerLiveness liveness;
     InputRouter router;
     RumbleRelay rumble;
     Rumble testRumble;
@@ -169,7 +172,18 @@ struct WsServer::Impl {
     ServerGate *gate;
     SecureLane secure;
 
+    // Each player's connection, and the server's subscriptions to it: its frames and its
+    // end. Cancelled when the player goes or the server stops.
+    struct Connection {
+        PlayerPtr player;
+        QPointer<WsConnection> socket;
+        std::vector<QMetaObject::Connection> subscription;
+    };
+    std::vector<Connection> connections;
+
     Phase phase = Phase::stopped;
+    // Starts that wait for the stop under way to end; each is woken once, on a later turn.
+    std::vector<QPointer<QTimer>> stopWaiters;
     bool disposed = false;
     // Bumped by stop and dispose, so a start that was waiting gives up.
     quint64 generation = 0;
@@ -192,8 +206,8 @@ struct WsServer::Impl {
           keyboard(makeKeyOutput(options.libraries)),
           mouse(makeMouseOutput(options.libraries)),
           discovery(new DiscoveryBroadcaster(options.beaconHost, options.beaconPort, options.beaconInterval, owner)),
-          roster(vigem, {options.slotSearchInterval, options.slotSearchTicks, options.pingInterval, options.silenceLimit,
-                         options.maxQueuedBytes}),
+          roster(vigem, {options.slotSearchInterval, options.slotSearchTicks}),
+          liveness({options.pingInterval, options.silenceLimit, options.maxQueuedBytes}),
           router(keyMapping, vigem, keyboard, mouse, roster),
           trust(options.settingsStore),
           names(options.settingsStore),
@@ -227,8 +241,8 @@ struct WsServer::Impl {
         approval.setAsking(asking());
         approval.setPlayingCheck([this](const PhoneIdentity &who) {
             for (const PlayerPtr &player : roster.list())
-                if (player->m_identity.kind == who.kind && player->m_identity.trustId() == who.trustId())
-                    return player->m_number;
+                if (player->kind() == who.kind && player->trustId() == who.trustId())
+                    return player->number();
             return 0;
         });
     }
@@ -240,9 +254,67 @@ struct WsServer::Impl {
             setTestRumble(r);
             return;
         }
-        for (const PlayerPtr &player : roster.list())
-            if (player->m_pad == pad)
-                rumble.gameRumble(player, r);
+        if (const PlayerPtr player = roster.playerWithPad(pad))
+            rumble.gameRumble(player, r);
+    }
+
+    void setPhase(Phase next)
+    {
+        const bool stopEnded = phase == Phase::stopping && next != Phase::stopping;
+        phase = next;
+        if (stopEnded)
+            for (const QPointer<QTimer> &waiter : std::exchange(stopWaiters, {}))
+                if (waiter)
+                    waiter->start(0);
+    }
+
+    // Resumes once the stop under way has ended: finished, or cut short by dispose or the
+    // server's end.
+    QCoro::Task<> stopEnded()
+    {
+        // The timer lives in this frame, so it fires even when the server is gone. It runs
+        // (an awaited timer must) at the longest interval until the stop's end restarts it
+        // at 0; were it ever to run out, the caller only looks at the phase once more.
+        QTimer gate;
+        gate.setSingleShot(true);
+        gate.start(std::numeric_limits<int>::max());
+        stopWaiters.push_back(&gate);
+        co_await qCoro(gate).waitForTimeout();
+    }
+
+    QPointer<WsConnection> socketOf(const ConnectedPlayer &player) const
+    {
+        for (const Connection &c : connections)
+            if (c.player.get() == &player)
+                return c.socket;
+        return nullptr;
+    }
+
+    // The player's connection is no longer listened to; its socket, if it still has one.
+    QPointer<WsConnection> dropConnection(const ConnectedPlayer &player)
+    {
+        const auto it = std::find_if(connections.begin(), connections.end(),
+                                     [&](const Connection &c) { return c.player.get() == &player; });
+        if (it == connections.end())
+            return nullptr;
+        for (const auto &subscription : it->subscription)
+            QObject::disconnect(subscription);
+        QPointer<WsConnection> socket = it->socket;
+        connections.erase(it);
+        return socket;
+    }
+
+    // Every connection dropped at once (stop, dispose), in the order the players joined.
+    std::vector<QPointer<WsConnection>> dropConnections()
+    {
+        std::vector<QPointer<WsConnection>> sockets;
+        for (Connection &c : connections) {
+            for (const auto &subscription : c.subscription)
+                QObject::disconnect(subscription);
+            sockets.push_back(c.socket);
+        }
+        connections.clear();
+        return sockets;
     }
 
     void setTestRumble(const Rumble &r)
@@ -297,25 +369,28 @@ struct WsServer::Impl {
             turnAway(socket, ws::close_code::tryAgainLater, "full");
             return;
         }
-        PlayerPtr player = roster.add(socket);
-        player->m_identity = who;
-        q->m_views->playersChanged();
+        auto link = std::make_shared<PlayerLink>(); // measured, and written, by the liveness check
+        PlayerPtr player = roster.add(socket, who, link);
+        liveness.watch(player, socket, std::move(link));
+        rumble.add(player.get(), socket);
 
         std::weak_ptr<ConnectedPlayer> weak = player;
-        player->m_subscription.insert(
-            player->m_subscription.end(),
-            {
-                QObject::connect(socket, &WsConnection::textMessage, q,
-                                 [this, weak](std::string_view text) {
-                                     if (auto p = weak.lock())
-                                         playerFrame(p, text);
-                                 }),
-                QObject::connect(socket, &WsConnection::disconnected, q,
-                                 [this, weak] {
-                                     if (auto p = weak.lock())
-                                         onPlayerGone(p);
-                                 }),
-            });
+        connections.push_back(
+            {player,
+             socket,
+             {
+                 QObject::connect(socket, &WsConnection::textMessage, q,
+                                  [this, weak](std::string_view text) {
+                                      if (auto p = weak.lock())
+                                          playerFrame(p, text);
+                                  }),
+                 QObject::connect(socket, &WsConnection::disconnected, q,
+                                  [this, weak] {
+                                      if (auto p = weak.lock())
+                                          onPlayerGone(p);
+                                  }),
+             }});
+        q->m_views->playersChanged();
         // Reading begins now; the socket may also have ended while the player was set up.
         socket->start();
         if (!firstMessage.empty() && roster.contains(player.get()))
@@ -335,7 +410,7 @@ struct WsServer::Impl {
     // Ends a phone's connection from this side and lets go of all it held at once.
     void letGo(const PlayerPtr &player, std::uint16_t code)
     {
-        if (WsConnection *socket = player->m_socket) {
+        if (WsConnection *socket = socketOf(*player)) {
             socket->close(code);
             socket->flush();
         }
@@ -346,9 +421,11 @@ struct WsServer::Impl {
     {
         if (!roster.remove(player))
             return;
+        const QPointer<WsConnection> socket = dropConnection(*player);
+        liveness.forget(player.get());
         rumble.forget(player.get());
         router.playerGone(player);
-        if (WsConnection *socket = player->m_socket)
+        if (socket)
             socket->dispose();
         q->m_views->playersChanged();
     }
@@ -366,8 +443,10 @@ struct WsServer::Impl {
     {
         ++generation;
         approval.clear();
-        for (const PlayerPtr &player : roster.takeAll()) {
-            if (WsConnection *socket = player->m_socket) {
+        roster.takeAll();
+        liveness.forgetAll();
+        for (const QPointer<WsConnection> &socket : dropConnections()) {
+            if (socket) {
                 socket->close(ws::close_code::goingAway);
                 socket->flush();
                 socket->deleteLater();
@@ -378,7 +457,7 @@ struct WsServer::Impl {
         setTestRumble({});
         gate->close();
         releaseOutputs();
-        phase = Phase::stopped;
+        setPhase(Phase::stopped);
     }
 };
 
@@ -407,12 +486,12 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
     connect(&d->names, &PhoneNames::changed, &views.players, &PlayersView::changed);
     connect(&d->names, &PhoneNames::changed, &views.admission, &AdmissionView::changed);
     connect(&d->roster, &PlayerRoster::numberMoved, this, [this] { m_views->playersChanged(); });
-    connect(&d->roster, &PlayerRoster::linkChanged, &views.players, &PlayersView::linkChanged);
+    connect(&d->liveness, &PlayerLiveness::linkChanged, &views.players, &PlayersView::linkChanged);
     connect(d->gate, &ServerGate::refusedForRoom, this, [this] {
         if (d->roster.full())
             emit m_views->players.phoneRefused();
     });
-    connect(&d->roster, &PlayerRoster::lost, this,
+    connect(&d->liveness, &PlayerLiveness::lost, this,
             [this](const PlayerPtr &player) { d->letGo(player, ws::close_code::goingAway); });
     connect(&d->router, &InputRouter::lastStateChanged, &views.pad, &OnscreenPadView::lastStateChanged);
     d->settingsSubscription = connect(&keyMapping, &KeyMappingService::changed, this, [this] {
@@ -433,10 +512,10 @@ QCoro::Task<> WsServer::start()
     QPointer<WsServer> alive(this);
     // A start asked for while a stop is under way begins once that stop has finished.
     while (alive && !d->disposed && d->phase == Phase::stopping)
-        co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_await d->stopEnded();
     if (!alive || d->disposed || d->phase != Phase::stopped)
         co_return;
-    d->phase = Phase::starting;
+    d->setPhase(Phase::starting);
     d->startError.clear();
     d->startPortTaken = false;
     const quint64 generation = d->generation;
@@ -448,7 +527,7 @@ QCoro::Task<> WsServer::start()
     if (!d->gate->listen(d->options.port, &d->startError)) {
         d->startPortTaken = d->gate->lastListenInUse();
         ++d->startFailures;
-        d->phase = Phase::stopped;
+        d->setPhase(Phase::stopped);
         emit m_views->setup.changed();
         co_return;
     }
@@ -487,7 +566,7 @@ QCoro::Task<> WsServer::start()
     emit m_views->admission.changed();
 
     d->gate->startAccepting();
-    d->phase = Phase::running;
+    d->setPhase(Phase::running);
     m_views->runningChanged();
 }
 
@@ -497,7 +576,7 @@ QCoro::Task<> WsServer::stop()
         co_return; // the stop under way does it all
     const quint64 generation = ++d->generation;
     // No new phone is let in while the others are being closed.
-    d->phase = Phase::stopping;
+    d->setPhase(Phase::stopping);
     d->secure.stopWatching();
     QPointer<WsServer> alive(this);
     auto abandoned = [&] { return !alive || d->generation != generation; };
@@ -505,16 +584,16 @@ QCoro::Task<> WsServer::stop()
     // Everything the phones hold is let go first, at once: keys, mouse buttons and
     // controllers. Closing their connections may take its time after that.
     d->approval.clear();
-    for (const PlayerPtr &player : d->roster.list())
-        if (player->m_pad)
-            d->vigem.removePad(player->m_pad);
-    const std::vector<PlayerPtr> players = d->roster.takeAll(); // no frame of theirs is routed now
+    d->roster.unplugAll();
+    d->roster.takeAll();
+    d->liveness.forgetAll();
+    d->rumble.forgetAll();
+    const std::vector<QPointer<WsConnection>> sockets = d->dropConnections(); // no frame of theirs is routed now
     d->router.releaseAll();
 
     // All closed together, so a phone that never answers costs one wait, not one each.
     std::vector<QPointer<WsConnection>> closing;
-    for (const PlayerPtr &player : players) {
-        QPointer<WsConnection> socket = player->m_socket;
+    for (const QPointer<WsConnection> &socket : sockets) {
         if (!socket)
             continue;
         if (socket->isConnected()) {
@@ -534,7 +613,7 @@ QCoro::Task<> WsServer::stop()
     d->router.reset(false);
     d->gate->close();
     d->releaseOutputs();
-    d->phase = Phase::stopped;
+    d->setPhase(Phase::stopped);
     m_views->runningChanged();
     emit m_views->players.changed(); // all of them went
 }
@@ -606,8 +685,8 @@ QCoro::Task<> WsServer::Views::Players::disconnectPlayer(PlayerPtr player)
     // With approval on, a phone sent away must be allowed again to come back.
     const bool sentAway = d.approval.asking() && d.roster.contains(player.get());
     if (sentAway)
-        d.approval.sendAway(player->m_identity);
-    QPointer<WsConnection> socket = player->m_socket;
+        d.approval.sendAway(player->identity());
+    QPointer<WsConnection> socket = d.socketOf(*player);
     if (socket && socket->isConnected()) {
         socket->close();
         co_await waitUntilClosed(socket, d.options.closeWait);

@@ -284,6 +284,32 @@ TEST_F(WsServerTest, StartDuringAStopBeginsOnceTheStopHasFinished)
     EXPECT_EQ(trace.calls("vigem_alloc").size(), 2u);
 }
 
+// A start waiting for a stop ends with the server: disposed or destroyed, it is woken and
+// gives up rather than waiting on for a stop that will never finish.
+TEST_F(WsServerTest, StartWaitingForAStopEndsWhenTheServerGoes)
+{
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "disposed");
+        auto o = options();
+        o.closeWait = std::chrono::seconds(60); // the phone never answers: the stop would wait that long
+        startServer(o);
+        RawClient silent;
+        ASSERT_TRUE(silent.handshake(server->setup().port()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->players().list().size() == 1; }, 3000));
+        auto stopping = server->stop();
+        auto starting = server->start();
+        EXPECT_FALSE(starting.isReady());
+        if (destroy)
+            server.reset();
+        else
+            server->dispose();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return starting.isReady(); }, 3000));
+        EXPECT_TRUE(!server || !server->running());
+        server.reset(); // the closing phone goes with it, and the stop ends
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stopping.isReady(); }, 3000));
+    }
+}
+
 // Each pong gives the player its link and tells the phone {"type":"link","ms":N}; a phone
 // that leaves a ping unanswered shows "no answer" until it is let go.
 TEST_F(WsServerTest, PongsGiveEachPlayerItsLinkAndTellThePhone)
