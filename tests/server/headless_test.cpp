@@ -332,7 +332,10 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
         ASSERT_TRUE(QTest::qWaitFor([&] { return out.contains("The phone at 127.0.0.2 (Corvane app) wants to join."); }, 5000));
         type("n\n");
         EXPECT_TRUE(QTest::qWaitFor([&] { return denied.closeCode() == 1008; }, 5000));
-        EXPECT_TRUE(out.contains("Denied: the phone at 127.0.0.2 (Corvane app) is turned away.\n"));
+        // The line and the close travel apart (a pipe, a socket): either may come first.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return out.contains("Denied: the phone at 127.0.0.2 (Corvane app) is turned away.\n"); }, 5000))
+            << out.toStdString();
 
         // The printed browser address: its page joins without a question.
         const QByteArray host = "127.0.0.1:" + QByteArray::number(port);
