@@ -278,8 +278,8 @@ TEST_F(HeadlessTest, AskQuestionsAreAnsweredOnStandardInputFromAPipeOrATerminal)
         }
         out.clear();
         QFile::remove(config.filePath(QStringLiteral("Corvane/Corvane Server.conf"))); // nobody remembered
-        int master = -1;
 #ifndef _WIN32
+        int master = -1;
         std::string slave;
         if (terminal) {
             master = posix_openpt(O_RDWR | O_NOCTTY);

@@ -307,8 +307,9 @@ TEST_F(DesktopFixture, AFifthPhoneIsSaidUnderThePlayers)
     for (int i = 0; i < 5; ++i) {
         phones.push_back(std::make_unique<QWebSocket>());
         phones.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(app.server().setup().port())));
-        if (i < 4)
+        if (i < 4) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return int(app.server().players().list().size()) == i + 1; }, 5000));
+        }
     }
     auto *note = app.screen().body()->findChild<QWidget *>(QStringLiteral("refusedNote"));
     ASSERT_NE(note, nullptr);
