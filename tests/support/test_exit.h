@@ -3,17 +3,9 @@
 // now and then hangs in its exit (in the libraries' detach, after main has returned), in
 // test programs without Qt as well; the results are out by then, so the Windows build
 // ends the process at once with their code.
-#include <cstdio>
+#include "lean_windows.h"
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include <cstdio>
 
 namespace corvane::test {
 

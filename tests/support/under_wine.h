@@ -1,15 +1,7 @@
 #pragma once
 // Whether the Windows build's tests run under Wine (its ntdll exports wine_get_version),
 // for the few tests that need what Wine does not do the way Windows does.
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-#endif
+#include "lean_windows.h"
 
 namespace corvane::test {
 
