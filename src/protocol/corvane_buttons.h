@@ -3,7 +3,6 @@
 #include "corvane_state.h"
 
 #include <array>
-#include <cstdint>
 #include <string_view>
 
 namespace corvane {
