@@ -29,6 +29,10 @@ SecureLane::SecureLane(std::optional<QString> folder, const std::function<std::u
     else if (store)
         if (const std::unique_ptr<QSettings> settings = store())
             m_folder = identityFolderBeside(*settings);
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+        if (refresh(m_addresses(), QDateTime::currentDateTimeUtc()))
+            emit renewed();
+    });
 }
 
 SecureLane::~SecureLane() = default;
@@ -64,13 +68,11 @@ bool SecureLane::prepareAt(const QStringList &addresses, const QDateTime &now)
 }
 
 namespace {
-// Serves TLS with one configuration to whoever connects, and says how the first try went.
+// Serves TLS with one configuration to whoever connects: each connection is queued, its
+// handshake under way.
 class TrialServer : public QTcpServer {
 public:
     explicit TrialServer(QSslConfiguration configuration) : m_configuration(std::move(configuration)) {}
-    std::function<void()> done;
-    bool served = false;
-    QString error;
 
 protected:
     void incomingConnection(qintptr descriptor) override
@@ -81,16 +83,8 @@ protected:
             return;
         }
         socket->setSslConfiguration(m_configuration);
-        connect(socket, &QSslSocket::encrypted, this, [this] {
-            served = true;
-            done();
-        });
-        connect(socket, &QSslSocket::errorOccurred, this, [this, socket] {
-            if (error.isEmpty())
-                error = socket->errorString();
-            done();
-        });
         socket->startServerEncryption();
+        addPendingConnection(socket);
     }
 
 private:
@@ -106,20 +100,34 @@ QCoro::Task<bool> SecureLane::tryServing(std::chrono::milliseconds limit)
     gate.setSingleShot(true);
     const auto open = [&gate] { gate.start(0); };
     TrialServer server(configuration());
-    server.done = open;
     if (!server.listen(QHostAddress::LocalHost, 0))
         co_return true; // nothing to try with: the lane is not held back for that
+    bool served = false;
+    QString error;
+    QObject::connect(&server, &QTcpServer::newConnection, &gate, [&] {
+        while (auto *socket = qobject_cast<QSslSocket *>(server.nextPendingConnection())) {
+            QObject::connect(socket, &QSslSocket::encrypted, &gate, [&] {
+                served = true;
+                open();
+            });
+            QObject::connect(socket, &QSslSocket::errorOccurred, &gate, [&, socket] {
+                if (error.isEmpty())
+                    error = socket->errorString();
+                open();
+            });
+        }
+    });
     QSslSocket client;
     client.setPeerVerifyMode(QSslSocket::VerifyNone);
     QObject::connect(&client, &QSslSocket::errorOccurred, &gate, open);
     gate.start(limit);
     client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
     co_await qCoro(gate).waitForTimeout();
-    if (server.served)
+    if (served)
         co_return true;
     m_identity.reset();
     m_error = QStringLiteral("TLS could not be served with this PC’s certificate: %1")
-                  .arg(server.error.isEmpty() ? client.errorString() : server.error);
+                  .arg(error.isEmpty() ? client.errorString() : error);
     co_return false;
 }
 
@@ -132,21 +140,15 @@ bool SecureLane::refresh(const QStringList &addresses, const QDateTime &now)
     return m_identity->certificate != before;
 }
 
-void SecureLane::watch(std::chrono::milliseconds interval, std::function<QStringList()> addresses,
-                       std::function<void()> renewed)
+void SecureLane::watch(std::chrono::milliseconds interval, std::function<QStringList()> addresses)
 {
-    m_watch = std::make_unique<QTimer>();
-    QObject::connect(m_watch.get(), &QTimer::timeout, m_watch.get(),
-                     [this, addresses = std::move(addresses), renewed = std::move(renewed)] {
-                         if (refresh(addresses(), QDateTime::currentDateTimeUtc()) && renewed)
-                             renewed();
-                     });
-    m_watch->start(interval);
+    m_addresses = std::move(addresses);
+    m_watch.start(interval);
 }
 
 void SecureLane::stopWatching()
 {
-    m_watch.reset();
+    m_watch.stop();
 }
 
 QSslConfiguration SecureLane::configuration() const

@@ -4,17 +4,17 @@
 #include "own_certificate.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QTimer;
 
 namespace corvane {
 
@@ -23,7 +23,8 @@ QString secureAddressOf(const QString &plainAddress);
 // The fingerprint's first characters, enough to tell this PC's certificate from another's.
 QString fingerprintStart(const QString &fingerprint);
 
-class SecureLane {
+class SecureLane : public QObject {
+    Q_OBJECT
 public:
     // folder: where the certificate is kept; unset: beside the settings of the store (or,
     // without a store, for this run only); empty: for this run only.
@@ -43,10 +44,9 @@ public:
     // certificate in use, or its end is near (at `now`), a new one is made and kept. True
     // when the lane now serves another certificate. Without one in use, nothing.
     bool refresh(const QStringList &addresses, const QDateTime &now);
-    // refresh() every `interval` with `addresses()` and the clock; `renewed` after each
-    // change (the gate is then given configuration()). Until stopWatching().
-    void watch(std::chrono::milliseconds interval, std::function<QStringList()> addresses,
-               std::function<void()> renewed);
+    // refresh() every `interval` with `addresses()` and the clock, telling renewed() after
+    // each change (the gate is then given configuration()). Until stopWatching().
+    void watch(std::chrono::milliseconds interval, std::function<QStringList()> addresses);
     void stopWatching();
     bool ready() const { return m_identity.has_value(); }
     QSslConfiguration configuration() const;
@@ -55,13 +55,18 @@ public:
     QString error() const { return m_error; }
     QString folder() const { return m_folder; }
 
+signals:
+    // The watch made a new certificate: the lane serves configuration() from now on.
+    void renewed();
+
 private:
     bool prepareAt(const QStringList &addresses, const QDateTime &now);
 
     QString m_folder;
     std::optional<TlsIdentity> m_identity;
     QString m_error;
-    std::unique_ptr<QTimer> m_watch;
+    QTimer m_watch;
+    std::function<QStringList()> m_addresses;
 };
 
 // How often a running server looks again at this PC's addresses for its certificate.

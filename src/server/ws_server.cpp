@@ -480,6 +480,11 @@ WsServer::WsServer(KeyMappingService &keyMapping, Options options, QObject *pare
                 emit m_views->admission.changed();
             });
     connect(&d->approval, &PhoneApproval::changed, &views.admission, &AdmissionView::changed);
+    // A new certificate for the PC's new addresses: served from the next connection on.
+    connect(&d->secure, &SecureLane::renewed, this, [this] {
+        d->gate->setSecureLane(d->secure.configuration());
+        emit m_views->admission.changed();
+    });
     connect(&d->approval, &PhoneApproval::claimed, &views.players,
             [&views](int number, const PhoneIdentity &) { emit views.players.identityClaimed(number); });
     // The names are shown with the players and with the phones waiting or remembered.
@@ -550,10 +555,7 @@ QCoro::Task<> WsServer::start()
     }
     d->gate->setSecureLane(d->options.secureLane ? d->secure.configuration() : QSslConfiguration());
     if (d->gate->secureLane())
-        d->secure.watch(addressRecheck, &listLocalIps, [this] {
-            d->gate->setSecureLane(d->secure.configuration());
-            emit m_views->admission.changed();
-        });
+        d->secure.watch(addressRecheck, &listLocalIps);
 
     d->vigem.initialize();
     d->mouse.initialize();

@@ -517,7 +517,8 @@ TEST(SecureLaneRenewal, ANewAddressOrANearEndWhileServingBringsANewCertificate)
     // Watching: each change is told once, and none after the watch ends.
     QStringList addresses = home;
     int renewals = 0;
-    lane.watch(std::chrono::milliseconds(10), [&] { return addresses; }, [&] { ++renewals; });
+    QObject::connect(&lane, &SecureLane::renewed, [&] { ++renewals; });
+    lane.watch(std::chrono::milliseconds(10), [&] { return addresses; });
     QTest::qWait(50);
     EXPECT_EQ(renewals, 1); // the last one begins in 335 days: not good today, so made anew once
     addresses = {QStringLiteral("192.168.50.2")};
